@@ -1,0 +1,37 @@
+# A thin front for CMake: make run, make test, make bench, make fuzz, make format.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all run test bench fuzz format deps clean
+
+all: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: all
+	./$(BUILD)/quire
+
+test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: all
+	cmake --build $(BUILD) -j $(JOBS) --target bench
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCH=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	./build-fuzz/fuzz/check_payload_fuzzer -max_total_time=60 fuzz/corpus/payload
+
+format:
+	clang-format -i $$(git ls-files '*.cc' '*.h')
+
+deps:
+	@bash .ci/deps.sh
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

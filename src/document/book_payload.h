@@ -1,0 +1,59 @@
+// The book payload as it travels: header, text store and fragment table,
+// followed by a trailer at the very end of the reader's executable. The
+// reader checks a payload once before it installs it; the binder writes
+// payloads with the same layout and checks them the same way, so that it
+// never writes a book the reader would refuse.
+
+#ifndef QUIRE_DOCUMENT_BOOK_PAYLOAD_H_
+#define QUIRE_DOCUMENT_BOOK_PAYLOAD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/document_header.h"
+
+namespace quire {
+
+constexpr std::size_t PayloadSize =
+    HeaderSize + TextStoreSize + FragmentTableSize;  // 102,368 bytes.
+constexpr std::size_t TextStoreOffset = HeaderSize;
+constexpr std::size_t FragmentTableOffset = HeaderSize + TextStoreSize;
+constexpr char TrailerMagic[] = "QUIREBK1";  // 8 bytes, no terminator stored.
+constexpr std::size_t TrailerSize = 16;      // Magic, length, CRC-32.
+
+// The verdict on a payload. Problem is one line naming the broken rule.
+struct PayloadCheck {
+  bool PayloadValid = false;
+  std::string Problem = {};
+};
+
+// Checks every rule of a well-formed book, so that the rest of the program
+// can read the blocks in place without checks of its own.
+PayloadCheck CheckPayload(std::span<const uint8_t> payload);
+
+// Where the payload sits in a file that may end in a trailer.
+struct PayloadLocation {
+  bool HasTrailer = false;   // The file ends in the magic.
+  bool TrailerValid = false; // Length and CRC match.
+  std::size_t Offset = 0;    // Start of the payload in the file.
+  std::string Problem = {};  // Why a trailer with the magic is refused.
+};
+
+// Looks at the last TrailerSize bytes of `file`.
+PayloadLocation LocatePayload(std::span<const uint8_t> file);
+
+// The payload and its trailer, ready to append to a reader executable.
+std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
+                                        const TextStoreBlock& store,
+                                        const FragmentTableBlock& fragments);
+
+// Copies a checked payload into Header, TextStore, FragmentTable and sets
+// LineCount. The caller has checked it with CheckPayload.
+void InstallPayload(std::span<const uint8_t> payload);
+
+}  // namespace quire
+
+#endif  // QUIRE_DOCUMENT_BOOK_PAYLOAD_H_

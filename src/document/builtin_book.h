@@ -1,0 +1,24 @@
+// The book compiled into the reader (Quire's own guide, bound at build time),
+// and the choice between it and a book appended to the reader's executable.
+// Only the reader links this: the binder must not need a bound book.
+
+#ifndef QUIRE_DOCUMENT_BUILTIN_BOOK_H_
+#define QUIRE_DOCUMENT_BUILTIN_BOOK_H_
+
+#include <cstdint>
+#include <span>
+
+#include "document/book_payload.h"
+
+namespace quire {
+
+// The payload (without trailer) of the compiled-in book.
+std::span<const uint8_t> BuiltinPayload();
+
+// Installs the book appended to the running executable, else the compiled-in
+// one. Returns the check; nothing is installed when it fails.
+PayloadCheck LoadBook();
+
+}  // namespace quire
+
+#endif  // QUIRE_DOCUMENT_BUILTIN_BOOK_H_

@@ -1,0 +1,151 @@
+// The book's header record, its text store and its fragment table, laid out
+// byte for byte as they are bound. The reader holds one instance of each for
+// the whole run and reads them in place; the binder fills the same records.
+// Every byte of the record is a uint8_t (words are stored as byte pairs), so
+// the record has no padding and no alignment of its own.
+
+#ifndef QUIRE_DOCUMENT_DOCUMENT_HEADER_H_
+#define QUIRE_DOCUMENT_DOCUMENT_HEADER_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quire {
+
+constexpr std::size_t HeaderSize = 36960;
+constexpr std::size_t TextStoreSize = 64512;
+constexpr std::size_t FragmentCount = 128;
+constexpr std::size_t FragmentEntrySize = 7;
+constexpr std::size_t FragmentTableSize = FragmentCount * FragmentEntrySize;
+
+constexpr std::size_t MaxLines = 16800;  // Document and picture lines together.
+constexpr std::size_t MaxSections = 56;
+constexpr std::size_t MaxSectionStarts = 140;
+constexpr std::size_t MaxTitleLines = 3;
+constexpr std::size_t MaxInfoLines = 10;
+constexpr std::size_t TitleLength = 40;
+constexpr std::size_t BannerLength = 30;
+constexpr std::size_t InfoLineLength = 58;
+
+// Bytes that hold no data: string tails, unused slots and table entries.
+constexpr uint8_t FillerByte = 0x49;
+
+// A little-endian word stored as two bytes.
+struct Word {
+  uint8_t Bytes[2] = {0, 0};
+
+  constexpr uint16_t Value() const {
+    return static_cast<uint16_t>(Bytes[0] | (Bytes[1] << 8));
+  }
+  constexpr void Set(uint16_t value) {
+    Bytes[0] = static_cast<uint8_t>(value & 0xFF);
+    Bytes[1] = static_cast<uint8_t>(value >> 8);
+  }
+};
+
+// A length-prefixed string of at most N characters, occupying N + 1 bytes.
+template <std::size_t N>
+struct ShortString {
+  uint8_t Length = 0;
+  uint8_t Chars[N] = {};
+
+  // The characters in use; a length byte above N is taken as N.
+  std::string_view View() const {
+    return {reinterpret_cast<const char*>(Chars), Length <= N ? Length : N};
+  }
+};
+
+struct DocumentHeader {
+  uint8_t Reserved0 = 0;
+  uint8_t LeftMargin = 0;
+  uint8_t StartScheme = 0;
+  uint8_t CustomScheme[5] = {};  // Bar, normal, bold, italic, underline.
+  uint8_t MenuColours[2] = {};   // Menu colours and highlight of style 1.
+  ShortString<BannerLength> Banner = {};
+  uint8_t TitleLineCount = 0;
+  ShortString<TitleLength> TitleLines[MaxTitleLines] = {};
+  uint8_t MenuStyle = 0;
+  uint8_t SectionCount = 0;
+  ShortString<TitleLength> SectionTitles[MaxSections] = {};
+  Word Reserved2463 = {};
+  uint8_t Reserved2465[12] = {};
+  Word LineCount = {};
+  Word LineOffsets[MaxLines] = {};  // Element 0 is line 1.
+  uint8_t SectionStartCount = 0;
+  Word SectionStarts[MaxSectionStarts] = {};  // Element 0 is section 1.
+  uint8_t Compressed = 0;
+  uint8_t InfoLineCount = 0;
+  ShortString<InfoLineLength> InfoLines[MaxInfoLines] = {};
+  uint8_t OutputPermission = 0;  // 0 none, 1 print, 2 print and file.
+  uint8_t PageBreakMarker = 0;
+  uint8_t MenuPicture = 0;
+  uint8_t MenuPictureLines = 0;
+  uint8_t Reserved36956[4] = {};
+};
+
+static_assert(sizeof(DocumentHeader) == HeaderSize);
+static_assert(offsetof(DocumentHeader, Banner) == 10);
+static_assert(offsetof(DocumentHeader, TitleLines) == 42);
+static_assert(offsetof(DocumentHeader, MenuStyle) == 165);
+static_assert(offsetof(DocumentHeader, SectionTitles) == 167);
+static_assert(offsetof(DocumentHeader, LineCount) == 2477);
+static_assert(offsetof(DocumentHeader, LineOffsets) == 2479);
+static_assert(offsetof(DocumentHeader, SectionStartCount) == 36079);
+static_assert(offsetof(DocumentHeader, SectionStarts) == 36080);
+static_assert(offsetof(DocumentHeader, Compressed) == 36360);
+static_assert(offsetof(DocumentHeader, InfoLines) == 36362);
+static_assert(offsetof(DocumentHeader, OutputPermission) == 36952);
+static_assert(offsetof(DocumentHeader, MenuPictureLines) == 36955);
+
+// One fragment: Length characters (2 to 6 in a bound book) of Chars.
+struct FragmentEntry {
+  uint8_t Length = 0;
+  uint8_t Chars[6] = {};
+
+  std::string_view View() const {
+    return {reinterpret_cast<const char*>(Chars), Length <= 6 ? Length : 6u};
+  }
+};
+static_assert(sizeof(FragmentEntry) == FragmentEntrySize);
+
+using TextStoreBlock = std::array<uint8_t, TextStoreSize>;
+using FragmentTableBlock = std::array<FragmentEntry, FragmentCount>;
+
+// The loaded book. Checked once when it is installed, so that every other
+// module may trust its counts, offsets and lengths.
+extern DocumentHeader Header;
+extern TextStoreBlock TextStore;
+extern FragmentTableBlock FragmentTable;
+
+// Document lines of the loaded book (the header's LineCount, picture lines
+// not included). Kept apart so that hot paths need not decode the word.
+extern uint16_t LineCount;
+
+// The section number left by the last SectionFirstLine; 0 with no sections.
+extern uint16_t CurrentSection;
+
+// Offset in TextStore of the first byte of `line` (1 .. LineCount +
+// MenuPictureLines).
+inline uint16_t LineStart(uint16_t line) {
+  return Header.LineOffsets[line - 1].Value();
+}
+
+// First line of section `section` (1 .. SectionStartCount).
+inline uint16_t SectionStart(uint16_t section) {
+  return Header.SectionStarts[section - 1].Value();
+}
+
+// First line of the section holding `line`, and sets CurrentSection. A line
+// before the first section start counts as section 1. With no sections the
+// whole book is one range starting at line 1, and CurrentSection is 0.
+uint16_t SectionFirstLine(uint16_t line);
+
+// Last line of the section holding `line` (of section 1 for a line before
+// the first section start); LineCount with no sections.
+uint16_t SectionLastLine(uint16_t line);
+
+}  // namespace quire
+
+#endif  // QUIRE_DOCUMENT_DOCUMENT_HEADER_H_

@@ -1,0 +1,98 @@
+// The meaning of the stored bytes of one line: line kinds, runs, escapes,
+// fragment codes, tabs and style codes. Search, file output, printing and the
+// program list read lines only through GetLineText; the page display walks
+// the same bytes itself with ReadRun, because it also needs attributes and
+// columns. The binder encodes lines with the same constants.
+
+#ifndef QUIRE_DOCUMENT_LINE_DECODING_H_
+#define QUIRE_DOCUMENT_LINE_DECODING_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quire {
+
+// No decoded line is longer than this; the rest of a longer one is cut off.
+constexpr std::size_t MaxLineLength = 255;
+
+// Stored bytes with a meaning of their own.
+constexpr uint8_t CarriageReturn = 13;
+constexpr uint8_t Tab = 9;
+constexpr uint8_t FormFeed = 12;
+constexpr uint8_t EscByte = 27;   // First byte of an attribute-coded line, ESC form.
+constexpr uint8_t NulByte = 0;    // First byte of an attribute-coded line, NUL form.
+constexpr uint8_t LiteralMarker = 0x01;  // In a compressed book: no fragments.
+constexpr uint8_t FirstFragmentCode = 127;
+constexpr uint8_t LastFragmentCode = 254;
+constexpr std::size_t TabWidth = 8;
+
+// Style codes: they take no column.
+constexpr uint8_t UnderlineOn = 3;
+constexpr uint8_t UnderlineOff = 4;
+constexpr uint8_t BoldOff = 5;
+constexpr uint8_t BoldOn = 6;
+constexpr uint8_t ItalicOn = 16;
+constexpr uint8_t ItalicOff = 17;
+
+// The third byte of an escape (NUL, NUL, digit) and what it stands for; any
+// other third byte stands for 0.
+constexpr uint8_t EscapeDigitTab = '1';
+constexpr uint8_t EscapeDigitLineFeed = '2';
+constexpr uint8_t EscapeDigitCarriageReturn = '3';
+constexpr uint8_t EscapeDigit26 = '4';
+constexpr uint8_t EscapeDigitEsc = '5';
+constexpr uint8_t EscapeDigitNul = '0';
+
+// Line prefixes acted on by the display, file output and the launcher.
+constexpr char ScreenOnlyPrefix[] = "-C-";
+constexpr char ProgramTagPrefix[] = "[X";
+
+bool IsStyleCode(uint8_t byte);
+
+// Whether `byte` is a fragment code in a plain line of the loaded book
+// (the book is compressed and the line is not literal).
+inline bool IsFragmentCode(uint8_t byte) {
+  return byte >= FirstFragmentCode && byte <= LastFragmentCode;
+}
+
+// What one escape's third byte stands for.
+uint8_t EscapedByte(uint8_t digit);
+
+struct LineText {
+  std::string Text = {};        // At most MaxLineLength characters.
+  bool AttributeCoded = false;  // Stored as runs; Text holds no attributes.
+};
+
+// Decodes `line` (1 .. LineCount) of the loaded book. Style codes stay in the
+// text only when `keepStyleCodes` is set. A line past the end is an empty
+// plain line, not an error.
+LineText GetLineText(uint16_t line, bool keepStyleCodes);
+
+// Same, into `text` (cleared first), for the hot paths that reuse one buffer.
+// Returns whether the line is attribute-coded.
+bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text);
+
+struct Run {
+  uint8_t Attr = 0;       // ESC form only.
+  uint8_t Character = 0;
+  uint8_t Count = 0;
+  uint16_t Next = 0;      // Position after the run.
+  uint8_t ByteCount = 0;  // Bytes the run occupied: 1 per raw unit, 3 per escape.
+};
+
+// Reads the run at TextStore position `position` of an attribute-coded line
+// of the form `escForm`. Never reads past the line's carriage return: at the
+// carriage return nothing is read (ByteCount 0, Next == position), and a run
+// cut short by it stops before it with the units read so far.
+Run ReadRun(uint16_t position, bool escForm);
+
+// A blank for any character below 32: runs may repeat control bytes that
+// must not be taken as text.
+inline uint8_t Printable(uint8_t character) {
+  return character < 32 ? ' ' : character;
+}
+
+}  // namespace quire
+
+#endif  // QUIRE_DOCUMENT_LINE_DECODING_H_

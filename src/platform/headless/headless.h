@@ -1,0 +1,57 @@
+// The headless platform that unit tests link in place of the terminal: keys
+// from a script, a virtual clock, a display kind and size the test chooses,
+// and the screen read back cell by cell.
+
+#ifndef QUIRE_PLATFORM_HEADLESS_HEADLESS_H_
+#define QUIRE_PLATFORM_HEADLESS_HEADLESS_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "platform/key_input.h"
+
+namespace quire {
+
+// Keys for ReadPcKey, in order. Plain characters and scan codes:
+// ScriptKeys({Key('f'), Scan(0x50)}).
+constexpr PcKey Key(uint8_t ascii) {
+  return {.Ascii = ascii, .ScanCode = 0};
+}
+constexpr PcKey Scan(uint8_t scanCode) {
+  return {.Ascii = 0, .ScanCode = scanCode};
+}
+void ScriptKeys(std::initializer_list<PcKey> keys);
+void ScriptText(const std::string& text);  // One plain key per character.
+void ClearKeyScript();
+
+// Set when ReadPcKey found the script empty; it then answers Esc.
+extern bool KeyScriptRanOut;
+
+// Milliseconds the program has waited since the last reset.
+extern uint64_t VirtualClockMs;
+
+// What TerminalVideoMode and TerminalRows answer.
+void SetHeadlessDisplay(uint8_t videoMode, uint8_t rows);
+
+// Makes the next ReadPcKey see a resize to `rows` before its next key.
+void ScriptResize(uint8_t rows);
+
+// How many times PresentScreen ran, and the code ExitProgram was called with
+// (ExitProgram ends the test process, for death tests).
+extern int PresentCount;
+
+// Screen memory read back: the 80 characters of `row`, the attribute of a
+// cell, the character of a cell.
+std::string RowText(int row);
+uint8_t AttrAt(int column, int row);
+uint8_t CharCodeAt(int column, int row);
+bool CursorShown();
+
+// The headless platform back to its start state: keys, clock, display
+// (colour, 25 rows), counters.
+void ResetHeadless();
+
+}  // namespace quire
+
+#endif  // QUIRE_PLATFORM_HEADLESS_HEADLESS_H_

@@ -1,0 +1,46 @@
+// The terminal's life around the reader: what kind of display it is, the
+// alternate screen while the viewer shows its screens, and a clean terminal
+// on every way out. The reader links terminal_session.cc (curses); unit tests
+// link a headless twin whose display kind and size a test sets.
+
+#ifndef QUIRE_PLATFORM_TERMINAL_H_
+#define QUIRE_PLATFORM_TERMINAL_H_
+
+#include <cstdint>
+#include <string>
+
+namespace quire {
+
+// Takes the terminal for full-screen use (alternate screen, keys raw, flow
+// control off, signals hooked so that every way out restores it). Reads from
+// /dev/tty when standard input is not a terminal. Returns false and fills
+// `error` when no terminal can be used.
+bool OpenTerminal(std::string* error);
+
+// Gives the terminal back as it was. Safe to call more than once.
+void CloseTerminal();
+
+// Around a child program: the normal screen and the terminal's own modes
+// while it runs, then the viewer's screen again (fully repainted).
+void SuspendTerminalForChild();
+void ResumeTerminalAfterChild();
+
+// Shows screen memory on the terminal now: only what changed since the last
+// call, scrolls as scrolls. ReadPcKey, KeyWaiting and WaitMilliseconds call it.
+void PresentScreen();
+
+// The terminal as a PC display: 3 (colour text) or 7 (monochrome text, when
+// NO_COLOR is set to a non-empty value or the terminal has fewer than 8
+// colours).
+uint8_t TerminalVideoMode();
+
+// The terminal's rows, at most 50 (and at least 24 once the reader shows its
+// screens: a smaller terminal gets a notice until it is large enough).
+uint8_t TerminalRows();
+
+// Restores the terminal and ends the program with `code`.
+[[noreturn]] void ExitProgram(int code);
+
+}  // namespace quire
+
+#endif  // QUIRE_PLATFORM_TERMINAL_H_

@@ -1,0 +1,45 @@
+// Books made for tests: the lines are given as the bytes they are stored as
+// (without their carriage returns), and the rest of the header as fields.
+
+#ifndef QUIRE_TESTS_SUPPORT_TEST_BOOK_H_
+#define QUIRE_TESTS_SUPPORT_TEST_BOOK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quire {
+
+struct TestSection {
+  uint16_t FirstLine = 1;
+  std::string Title = {};
+};
+
+struct TestBook {
+  std::vector<std::string> Lines = {};          // Stored bytes, no CR.
+  std::vector<TestSection> Sections = {};
+  bool Compressed = false;
+  std::vector<std::string> Fragments = {};      // Entry 0 is code 127.
+  std::string Banner = {};
+  std::vector<std::string> TitleLines = {};
+  std::vector<std::string> InfoLines = {};
+  uint8_t LeftMargin = 0;
+  uint8_t StartScheme = 0;
+  uint8_t CustomScheme[5] = {0x70, 0x07, 0x0E, 0x0A, 0x0F};
+  uint8_t MenuStyle = 1;
+  uint8_t MenuColours[2] = {0x1F, 0x70};
+  uint8_t OutputPermission = 2;
+  uint8_t PageBreakMarker = 0;
+  std::vector<std::string> PictureLines = {};   // Stored after the last line.
+};
+
+// Builds the payload, checks it as the reader would (a test fails loudly on
+// a malformed test book) and installs it.
+void UseTestBook(const TestBook& book);
+
+// A book of `count` plain lines "Line 1", "Line 2", ...
+TestBook NumberedLines(int count);
+
+}  // namespace quire
+
+#endif  // QUIRE_TESTS_SUPPORT_TEST_BOOK_H_
