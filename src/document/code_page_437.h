@@ -1,0 +1,31 @@
+// Code page 437, the character set of every stored byte, against Unicode:
+// the binder reads UTF-8 manuscripts through it, the presenter shows each
+// byte as its glyph, and plain output writes the book as UTF-8.
+
+#ifndef QUIRE_DOCUMENT_CODE_PAGE_437_H_
+#define QUIRE_DOCUMENT_CODE_PAGE_437_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quire {
+
+// The glyph of `byte`, the codes below 32 and 127 included (0 is U+0000).
+char32_t Cp437ToUnicode(uint8_t byte);
+
+// The byte whose glyph is `codePoint`; false when code page 437 has none.
+// U+0000 to U+007F map to themselves, so that control characters of a
+// manuscript stay control characters.
+bool UnicodeToCp437(char32_t codePoint, uint8_t* byte);
+
+// Appends the UTF-8 form of `codePoint` to `out`.
+void AppendUtf8(char32_t codePoint, std::string& out);
+
+// Every byte as the UTF-8 form of its glyph (bytes below 32 and 127 as
+// well: callers drop or keep control codes before they convert).
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace quire
+
+#endif  // QUIRE_DOCUMENT_CODE_PAGE_437_H_
