@@ -124,6 +124,9 @@ extern FragmentTableBlock FragmentTable;
 extern uint16_t LineCount;
 
 // The section number left by the last SectionFirstLine; 0 with no sections.
+// It is also 0 for a line before the first section start: "next section"
+// (SectionStarts[CurrentSection + 1]) then goes to section 1, and "previous
+// section" treats 0 as "go to line 1", so that neither reads entry 0.
 extern uint16_t CurrentSection;
 
 // Offset in TextStore of the first byte of `line` (1 .. LineCount +
