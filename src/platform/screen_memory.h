@@ -19,7 +19,8 @@ constexpr int MaxScreenRows = 50;
 constexpr int RowBytes = 160;
 constexpr std::size_t ScreenBytes = MaxScreenRows * RowBytes;
 
-// Cell (column, row), both from 1, is at (row - 1) * RowBytes + (column - 1) * 2.
+// Cell (column, row), both from 1, is at (row - 1) * RowBytes + (column - 1)
+// * 2.
 extern std::array<uint8_t, ScreenBytes> ScreenMemory;
 
 inline std::size_t CellOffset(int column, int row) {
@@ -35,15 +36,15 @@ struct RowScroll {
 };
 
 struct ConsoleState {
-  uint8_t TextAttr = 0x07;    // Attribute of console output and clears.
-  uint8_t WindowTop = 1;      // Console window rows; columns are always 1-80.
+  uint8_t TextAttr = 0x07;  // Attribute of console output and clears.
+  uint8_t WindowTop = 1;    // Console window rows; columns are always 1-80.
   uint8_t WindowBottom = 25;
-  uint8_t CursorColumn = 1;   // Absolute screen position, from 1.
+  uint8_t CursorColumn = 1;  // Absolute screen position, from 1.
   uint8_t CursorRow = 1;
-  uint8_t CursorStart = 6;    // Scan lines of the cursor; 0 and 0 hide it.
+  uint8_t CursorStart = 6;  // Scan lines of the cursor; 0 and 0 hide it.
   uint8_t CursorEnd = 7;
-  uint8_t Rows = 25;          // Text rows of the current mode, at most 50.
-  uint8_t VideoMode = 3;      // 3 colour text, 7 monochrome text.
+  uint8_t Rows = 25;      // Text rows of the current mode, at most 50.
+  uint8_t VideoMode = 3;  // 3 colour text, 7 monochrome text.
 };
 
 extern ConsoleState Console;
@@ -52,7 +53,9 @@ extern ConsoleState Console;
 // start state for `rows` rows, and no scrolls pending.
 void ClearScreenMemory(uint8_t rows = 25);
 
-// Limits the console window to rows top .. bottom (clamped to the mode's rows).
+// Limits the console window to rows top .. bottom (clamped to the mode's rows)
+// and puts the cursor at its top left, as the PC runtime's window call does.
+// A window whose top is past its bottom is ignored.
 void SetConsoleWindow(uint8_t top, uint8_t bottom);
 
 // Cursor positions relative to the console window, as the runtime reports
@@ -71,8 +74,20 @@ void ConsoleClearWindow();
 
 // Writes bytes at the cursor in TextAttr and advances the cursor; output that
 // passes column 80 goes on at the next row, and is dropped past the window's
-// last row rather than scrolling it.
+// last row rather than scrolling it. As on the PC console, 7 rings the bell
+// (counted in PendingBells), 8 moves the cursor left, 10 moves it down a row
+// and 13 back to column 1; every other byte is stored as a character.
 void ConsoleWrite(std::string_view text);
+
+// Bells written since the presenter last took them.
+extern unsigned PendingBells;
+
+// The console after the terminal changed to `rows` text rows (clamped to
+// 1 .. MaxScreenRows): Console.Rows, a window that covered the whole screen
+// or reached past the new last row ends at it, the cursor kept inside the
+// window, and rows that come into view blank in light grey on black. The
+// owner of the screen redraws it afterwards.
+void ResizeConsole(uint8_t rows);
 
 // The scrolls since the presenter last took them, oldest first; at most
 // MaxPendingScrolls are kept (more are dropped and counted as a repaint).

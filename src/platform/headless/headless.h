@@ -37,15 +37,22 @@ void SetHeadlessDisplay(uint8_t videoMode, uint8_t rows);
 // Makes the next ReadPcKey see a resize to `rows` before its next key.
 void ScriptResize(uint8_t rows);
 
-// How many times PresentScreen ran, and the code ExitProgram was called with
-// (ExitProgram ends the test process, for death tests).
+// How many times PresentScreen ran (ExitProgram ends the test process with
+// its code, for death tests), and the bells it has taken from the console.
 extern int PresentCount;
+extern unsigned BellCount;
+
+// How many times a child program had the terminal (SuspendTerminalForChild),
+// and whether one has it now.
+extern int ChildRunCount;
+extern bool TerminalWithChild;
 
 // Screen memory read back: the 80 characters of `row`, the attribute of a
 // cell, the character of a cell.
 std::string RowText(int row);
 uint8_t AttrAt(int column, int row);
 uint8_t CharCodeAt(int column, int row);
+// Whether the cursor shape is a visible one (not 0 and 0, no off bit).
 bool CursorShown();
 
 // The headless platform back to its start state: keys, clock, display

@@ -1,0 +1,82 @@
+// Keys from a script and a virtual clock, so that tests never wait.
+
+#include <deque>
+
+#include "platform/headless/headless.h"
+#include "platform/key_input.h"
+#include "platform/screen_memory.h"
+#include "platform/terminal.h"
+
+namespace quire {
+
+void SetHeadlessRows(uint8_t rows);
+
+bool KeyScriptRanOut = false;
+uint64_t VirtualClockMs = 0;
+void (*ResizeHook)() = nullptr;
+
+namespace {
+
+std::deque<PcKey> ScriptedKeys;
+bool ResizeScripted = false;
+uint8_t ScriptedRows = 25;
+
+void ApplyScriptedResize() {
+  ResizeScripted = false;
+  SetHeadlessRows(ScriptedRows);
+  ResizeConsole(ScriptedRows);
+  if (ResizeHook != nullptr) {
+    ResizeHook();
+  }
+  PresentScreen();
+}
+
+}  // namespace
+
+void ScriptKeys(std::initializer_list<PcKey> keys) {
+  ScriptedKeys.insert(ScriptedKeys.end(), keys);
+}
+
+void ScriptText(const std::string& text) {
+  for (char c : text) {
+    ScriptedKeys.push_back(Key(static_cast<uint8_t>(c)));
+  }
+}
+
+void ClearKeyScript() {
+  ScriptedKeys.clear();
+  ResizeScripted = false;
+}
+
+void ScriptResize(uint8_t rows) {
+  ResizeScripted = true;
+  ScriptedRows = rows;
+}
+
+PcKey ReadPcKey() {
+  PresentScreen();
+  if (ResizeScripted) {
+    ApplyScriptedResize();
+  }
+  // A test that reads more keys than it scripted is wrong, but blocking here
+  // would hang the suite: answer Esc and let the fixture fail the test.
+  if (ScriptedKeys.empty()) {
+    KeyScriptRanOut = true;
+    return Key(27);
+  }
+  PcKey key = ScriptedKeys.front();
+  ScriptedKeys.pop_front();
+  return key;
+}
+
+bool KeyWaiting() {
+  PresentScreen();
+  return !ScriptedKeys.empty();
+}
+
+void WaitMilliseconds(unsigned milliseconds) {
+  PresentScreen();
+  VirtualClockMs += milliseconds;
+}
+
+}  // namespace quire

@@ -1,0 +1,114 @@
+// The headless screen and terminal: presenting takes what the console
+// recorded for the terminal, and tests read screen memory back directly.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/headless/headless.h"
+#include "platform/screen_memory.h"
+#include "platform/terminal.h"
+
+namespace quire {
+
+int PresentCount = 0;
+unsigned BellCount = 0;
+int ChildRunCount = 0;
+bool TerminalWithChild = false;
+
+namespace {
+
+uint8_t DisplayVideoMode = 3;
+uint8_t DisplayRows = 25;
+
+bool InScreen(int column, int row) {
+  return column >= 1 && column <= ScreenColumns && row >= 1 &&
+         row <= MaxScreenRows;
+}
+
+}  // namespace
+
+// Shared with the key script, which applies scripted resizes.
+void SetHeadlessRows(uint8_t rows) {
+  DisplayRows = rows;
+}
+
+void SetHeadlessDisplay(uint8_t videoMode, uint8_t rows) {
+  DisplayVideoMode = videoMode;
+  DisplayRows = rows;
+}
+
+std::string RowText(int row) {
+  std::string text;
+  if (row < 1 || row > MaxScreenRows) {
+    return text;
+  }
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    text.push_back(static_cast<char>(ScreenMemory[CellOffset(column, row)]));
+  }
+  return text;
+}
+
+uint8_t AttrAt(int column, int row) {
+  return InScreen(column, row) ? ScreenMemory[CellOffset(column, row) + 1] : 0;
+}
+
+uint8_t CharCodeAt(int column, int row) {
+  return InScreen(column, row) ? ScreenMemory[CellOffset(column, row)] : 0;
+}
+
+bool CursorShown() {
+  if ((Console.CursorStart & 0x20) != 0) {
+    return false;
+  }
+  return Console.CursorStart != 0 || Console.CursorEnd != 0;
+}
+
+void ResetHeadless() {
+  ClearKeyScript();
+  KeyScriptRanOut = false;
+  VirtualClockMs = 0;
+  DisplayVideoMode = 3;
+  DisplayRows = 25;
+  PresentCount = 0;
+  BellCount = 0;
+  ChildRunCount = 0;
+  TerminalWithChild = false;
+  ResizeHook = nullptr;
+}
+
+void PresentScreen() {
+  ++PresentCount;
+  BellCount += PendingBells;
+  PendingBells = 0;
+  ScrollsSinceLastPresent = {};
+}
+
+bool OpenTerminal(std::string* /*error*/) {
+  return true;
+}
+
+void CloseTerminal() {}
+
+void SuspendTerminalForChild() {
+  ++ChildRunCount;
+  TerminalWithChild = true;
+}
+
+void ResumeTerminalAfterChild() {
+  TerminalWithChild = false;
+}
+
+uint8_t TerminalVideoMode() {
+  return DisplayVideoMode;
+}
+
+uint8_t TerminalRows() {
+  return DisplayRows;
+}
+
+void ExitProgram(int code) {
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+}  // namespace quire
