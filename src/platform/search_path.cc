@@ -1,0 +1,131 @@
+#include "platform/search_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace quire {
+namespace {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
+}
+
+bool IsWanted(const std::string& path, FileWanted wanted) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  return wanted == FileWanted::Regular || access(path.c_str(), X_OK) == 0;
+}
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory.empty() ? "." : directory;
+  if (path.back() != '/') {
+    path += '/';
+  }
+  path += name;
+  return path;
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) {
+    return path;
+  }
+  return full.lexically_normal().string();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitPathList(std::string_view pathValue) {
+  std::vector<std::string> directories;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t colon = pathValue.find(':', start);
+    std::string_view entry = pathValue.substr(
+        start, colon == std::string_view::npos ? std::string_view::npos
+                                               : colon - start);
+    directories.emplace_back(entry.empty() ? "." : entry);
+    if (colon == std::string_view::npos) {
+      return directories;
+    }
+    start = colon + 1;
+  }
+}
+
+std::string FindInDirectory(const std::string& directory, std::string_view name,
+                            FileWanted wanted) {
+  if (name.empty() || name.find('/') != std::string_view::npos) {
+    return {};
+  }
+  std::string exact = JoinPath(directory, name);
+  if (IsWanted(exact, wanted)) {
+    return Absolute(exact);
+  }
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) {
+    return {};
+  }
+  // Several names may differ only in case; the smallest wins, so that the
+  // choice does not depend on the order the directory lists them in.
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view entryName = entry->d_name;
+    if (SameIgnoringCase(entryName, name) &&
+        (best.empty() || entryName < best) &&
+        IsWanted(JoinPath(directory, entryName), wanted)) {
+      best = entryName;
+    }
+  }
+  closedir(dir);
+  return best.empty() ? std::string() : Absolute(JoinPath(directory, best));
+}
+
+std::string FindInDirectories(const std::vector<std::string>& directories,
+                              std::string_view name, FileWanted wanted) {
+  for (const std::string& directory : directories) {
+    std::string found = FindInDirectory(directory, name, wanted);
+    if (!found.empty()) {
+      return found;
+    }
+  }
+  return {};
+}
+
+std::string ExecutableDirectory() {
+  std::error_code error;
+  std::filesystem::path self =
+      std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !self.has_parent_path()) {
+    return {};
+  }
+  return self.parent_path().string();
+}
+
+std::vector<std::string> HelpSearchDirectories(
+    std::string_view pathValue, const std::string& executableDirectory) {
+  std::vector<std::string> directories = {"."};
+  if (!pathValue.empty()) {
+    std::vector<std::string> path = SplitPathList(pathValue);
+    directories.insert(directories.end(), path.begin(), path.end());
+  }
+  if (!executableDirectory.empty()) {
+    directories.push_back(executableDirectory);
+  }
+  return directories;
+}
+
+}  // namespace quire

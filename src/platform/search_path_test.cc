@@ -1,0 +1,158 @@
+#include "platform/search_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quire {
+namespace {
+
+struct SplitCase {
+  const char* Name;
+  const char* PathValue;
+  std::vector<std::string> Expected;
+};
+
+const SplitCase SplitCases[] = {
+    {"TwoEntriesInOrder", "/usr/bin:/bin", {"/usr/bin", "/bin"}},
+    {"LeadingColonIsCurrentDirectory", ":/bin", {".", "/bin"}},
+    {"TrailingColonIsCurrentDirectory", "/bin:", {"/bin", "."}},
+    {"DoubleColonIsCurrentDirectory", "/a::/b", {"/a", ".", "/b"}},
+    {"EmptyValueIsCurrentDirectory", "", {"."}},
+    {"RelativeEntryKept", "tools", {"tools"}},
+};
+
+TEST(SplitPathList, SplitsAtColons) {
+  for (const SplitCase& c : SplitCases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Expected, SplitPathList(c.PathValue));
+  }
+}
+
+// A scratch directory tree, removed afterwards; the test runs inside it.
+class SearchPathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quire-search-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    Root = pattern;
+    std::error_code error;
+    Previous = std::filesystem::current_path(error);
+    std::filesystem::current_path(Root, error);
+    ASSERT_FALSE(error);
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::current_path(Previous, error);
+    std::filesystem::remove_all(Root, error);
+  }
+
+  // Creates `relative` (and its directories) under Root with `mode`.
+  std::string MakeFile(const std::string& relative, mode_t mode = 0644) {
+    std::filesystem::path path = Root / relative;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream(path) << "text\n";
+    chmod(path.c_str(), mode);
+    return path.string();
+  }
+  std::string MakeDirectory(const std::string& relative) {
+    std::error_code error;
+    std::filesystem::create_directories(Root / relative, error);
+    return (Root / relative).string();
+  }
+
+  std::filesystem::path Root;
+  std::filesystem::path Previous;
+};
+
+TEST_F(SearchPathTest, FindsExactName) {
+  std::string file = MakeFile("docs/HELP.DOC");
+  EXPECT_EQ(file, FindInDirectory(MakeDirectory("docs"), "HELP.DOC",
+                                  FileWanted::Regular));
+}
+
+TEST_F(SearchPathTest, MatchesNameWithoutRegardToCase) {
+  std::string file = MakeFile("docs/Help.doc");
+  EXPECT_EQ(file, FindInDirectory(MakeDirectory("docs"), "HELP.DOC",
+                                  FileWanted::Regular));
+}
+
+TEST_F(SearchPathTest, ExactNameWinsOverOtherCase) {
+  MakeFile("docs/help.doc");
+  std::string exact = MakeFile("docs/HELP.DOC");
+  EXPECT_EQ(exact, FindInDirectory(MakeDirectory("docs"), "HELP.DOC",
+                                   FileWanted::Regular));
+}
+
+TEST_F(SearchPathTest, RelativeDirectoryGivesAbsolutePath) {
+  std::string inSubdirectory = MakeFile("docs/HELP.DOC");
+  std::string inCurrent = MakeFile("HELP.DOC");
+  EXPECT_EQ(inSubdirectory,
+            FindInDirectory("docs", "help.doc", FileWanted::Regular));
+  EXPECT_EQ(inCurrent, FindInDirectory(".", "HELP.DOC", FileWanted::Regular));
+}
+
+TEST_F(SearchPathTest, RefusesWhatIsNotWanted) {
+  MakeDirectory("a/HELP.DOC");
+  MakeFile("b/tool", 0644);
+  struct Case {
+    const char* Name;
+    std::string Directory;
+    const char* FileName;
+    FileWanted Wanted;
+  };
+  const Case cases[] = {
+      {"DirectoryOfThatName", Root / "a", "HELP.DOC", FileWanted::Regular},
+      {"NotExecutable", Root / "b", "tool", FileWanted::Executable},
+      {"NoSuchDirectory", Root / "none", "HELP.DOC", FileWanted::Regular},
+      {"NameWithSlash", Root.string(), "b/tool", FileWanted::Regular},
+      {"EmptyName", Root / "b", "", FileWanted::Regular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ("", FindInDirectory(c.Directory, c.FileName, c.Wanted));
+  }
+}
+
+TEST_F(SearchPathTest, FindsExecutableProgram) {
+  std::string program = MakeFile("bin/Tool", 0755);
+  EXPECT_EQ(program,
+            FindInDirectory(Root / "bin", "TOOL", FileWanted::Executable));
+}
+
+TEST_F(SearchPathTest, FirstDirectoryWithAMatchWins) {
+  MakeFile("first/help.doc");
+  MakeFile("second/HELP.DOC");
+  std::vector<std::string> directories = {(Root / "missing").string(),
+                                          (Root / "first").string(),
+                                          (Root / "second").string()};
+  EXPECT_EQ((Root / "first/help.doc").string(),
+            FindInDirectories(directories, "HELP.DOC", FileWanted::Regular));
+  EXPECT_EQ("", FindInDirectories(directories, "OTHER", FileWanted::Regular));
+}
+
+TEST(HelpSearchDirectories, CurrentThenPathThenExecutable) {
+  EXPECT_EQ((std::vector<std::string>{".", "/a", "/b", "/opt/quire"}),
+            HelpSearchDirectories("/a:/b", "/opt/quire"));
+  EXPECT_EQ((std::vector<std::string>{"."}), HelpSearchDirectories("", ""));
+}
+
+TEST(ExecutableDirectory, HoldsTheRunningProgram) {
+  std::string directory = ExecutableDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ('/', directory.front());
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::is_directory(directory, error));
+  EXPECT_TRUE(std::filesystem::exists(
+      std::filesystem::path(directory) / "quire_platform_tests", error));
+}
+
+}  // namespace
+}  // namespace quire

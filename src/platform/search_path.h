@@ -1,0 +1,46 @@
+// Finding a file by name along a list of directories, the way the reader
+// looks for HELP.DOC and the launcher for programs: names are matched without
+// regard to case, as on the drives the books were written for, and the result
+// is the file's real, absolute path.
+
+#ifndef QUIRE_PLATFORM_SEARCH_PATH_H_
+#define QUIRE_PLATFORM_SEARCH_PATH_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quire {
+
+enum class FileWanted {
+  Regular,     // Any regular file (after symbolic links are followed).
+  Executable,  // A regular file this process may execute.
+};
+
+// The directories of a PATH value, in order. An empty entry (a leading or
+// trailing ":", or "::") stands for the current directory, as for the shell.
+std::vector<std::string> SplitPathList(std::string_view pathValue);
+
+// The absolute path of the file in `directory` whose name equals `name`
+// without regard to ASCII case, and of the kind wanted; an exact match wins
+// over a match that differs in case. Empty when there is none or the
+// directory cannot be read.
+std::string FindInDirectory(const std::string& directory, std::string_view name,
+                            FileWanted wanted);
+
+// FindInDirectory in each of `directories` in turn; the first match wins.
+std::string FindInDirectories(const std::vector<std::string>& directories,
+                              std::string_view name, FileWanted wanted);
+
+// The directory of the running executable; empty when the system does not
+// say.
+std::string ExecutableDirectory();
+
+// The help file's search order: the current directory, then each directory
+// of `pathValue`, then `executableDirectory` (skipped when empty).
+std::vector<std::string> HelpSearchDirectories(
+    std::string_view pathValue, const std::string& executableDirectory);
+
+}  // namespace quire
+
+#endif  // QUIRE_PLATFORM_SEARCH_PATH_H_
