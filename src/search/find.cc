@@ -1,0 +1,398 @@
+#include "search/find.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/viewer_state.h"
+#include "display/colour_schemes.h"
+#include "display/page.h"
+#include "display/status_line.h"
+#include "document/document_header.h"
+#include "document/line_decoding.h"
+#include "platform/key_input.h"
+#include "platform/screen_memory.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+
+namespace quire {
+
+SearchState Search;
+
+namespace {
+
+constexpr uint16_t ProgressInterval = 80;
+constexpr int ProgressColumn = 13;
+constexpr uint16_t LinesAboveHit = 10;
+constexpr unsigned FailureWaitMs = 1500;
+constexpr uint8_t FailureFore = 14;  // Yellow.
+constexpr uint8_t FailureBack = 0;   // Black.
+
+constexpr char TextPrompt[] = "Text to find: ";
+constexpr char ScopeQuestion[] = " <G>lobal or <L>ocal search? ";
+constexpr char SearchingText[] = " Searching (    ) ";
+
+// The one line buffer of the scan, kept between searches so that a scan
+// allocates nothing once it has seen its longest line.
+std::string LineBuffer;
+
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+void UpperCaseInPlace(std::string& text) {
+  for (char& c : text) {
+    c = UpperAscii(c);
+  }
+}
+
+// Where the page shows each character of a line's text (as GetLineText
+// gives it without style codes): a screen column, or 0 where the character
+// is not on the screen. Filled by walking the stored bytes with the same
+// rules the page is drawn by, so that hidden prefixes, the page-break
+// marker, fragments, tabs, the sideways offset and column 80 all land where
+// the page put them.
+struct ColumnMap {
+  std::array<uint8_t, MaxLineLength> Column = {};
+  std::size_t Count = 0;  // Characters of the text mapped so far.
+
+  // Appends `count` characters of the text; the first lands in `column`
+  // and the rest to its right. Columns outside 1..80 are off the screen.
+  void Add(int column, std::size_t count, bool shown) {
+    for (std::size_t k = 0; k < count && Count < Column.size(); ++k) {
+      int c = column + static_cast<int>(k);
+      Column[Count++] =
+          (shown && c >= 1 && c <= ScreenColumns) ? static_cast<uint8_t>(c) : 0;
+    }
+  }
+  void Hide(std::size_t count) { Add(0, count, false); }
+};
+
+uint8_t StoreByte(std::size_t position) {
+  return position < TextStore.size() ? TextStore[position] : CarriageReturn;
+}
+
+// Characters of text that one stored byte of a plain line stands for.
+std::size_t TextLength(uint8_t b, bool fragments) {
+  if (IsStyleCode(b)) {
+    return 0;
+  }
+  if (b == Tab) {
+    return TabWidth;
+  }
+  if (fragments && IsFragmentCode(b)) {
+    return FragmentTable[b - FirstFragmentCode].View().size();
+  }
+  return 1;
+}
+
+// Columns that one stored byte of a plain line takes on the page.
+std::size_t ScreenWidth(uint8_t b, bool fragments) {
+  if (b == Tab || (fragments && IsFragmentCode(b))) {
+    return TextLength(b, fragments);
+  }
+  if (IsStyleCode(b) || b == Header.PageBreakMarker) {
+    return 0;
+  }
+  return 1;
+}
+
+void MapAttributeCodedLine(std::size_t p, bool escForm, int offset,
+                           ColumnMap& map) {
+  // Runs have no hidden prefix and no margin; a run that straddles the left
+  // edge shows its visible part, so every character sits at its width less
+  // the offset.
+  int width = 0;
+  while (StoreByte(p) != CarriageReturn && map.Count < map.Column.size()) {
+    Run run = ReadRun(static_cast<uint16_t>(p), escForm);
+    if (run.ByteCount == 0) {
+      break;
+    }
+    map.Add(width - offset + 1, run.Count, true);
+    width += run.Count;
+    p = run.Next;
+  }
+}
+
+void MapPlainLine(std::size_t p, bool fragments, int offset, ColumnMap& map) {
+  if (StoreByte(p) == '-' && StoreByte(p + 1) == 'C' &&
+      StoreByte(p + 2) == '-') {
+    map.Hide(3);
+    p += 3;
+  } else if (StoreByte(p) == '[' && StoreByte(p + 1) == 'X') {
+    // The tag ends at the first "]" in the stored bytes (one inside a
+    // fragment does not count), or with the line when there is none.
+    while (StoreByte(p) != CarriageReturn) {
+      uint8_t b = StoreByte(p++);
+      map.Hide(TextLength(b, fragments));
+      if (b == ']') {
+        break;
+      }
+    }
+  }
+  int width = Header.LeftMargin;
+  if (offset > 0) {
+    // Every byte that starts within the offset is skipped whole; the visible
+    // part of one that straddles the edge is blanks, which for a tab are its
+    // own characters.
+    while (StoreByte(p) != CarriageReturn && width <= offset) {
+      uint8_t b = StoreByte(p++);
+      int start = width;
+      width += static_cast<int>(ScreenWidth(b, fragments));
+      bool tab = b == Tab;
+      map.Add(start - offset + 1, TextLength(b, fragments), tab);
+    }
+    if (width <= offset) {
+      return;
+    }
+  }
+  int column = width - offset + 1;
+  while (StoreByte(p) != CarriageReturn && map.Count < map.Column.size()) {
+    uint8_t b = StoreByte(p++);
+    if (IsStyleCode(b)) {
+      continue;
+    }
+    if (b == Tab || (fragments && IsFragmentCode(b))) {
+      std::size_t length = TextLength(b, fragments);
+      map.Add(column, length, column <= ScreenColumns);
+      column += static_cast<int>(length);
+      continue;
+    }
+    if (column > ScreenColumns) {
+      break;
+    }
+    if (b == Header.PageBreakMarker) {
+      map.Hide(1);
+      continue;
+    }
+    map.Add(column, 1, true);
+    ++column;
+  }
+}
+
+void MapLine(uint16_t line, ColumnMap& map) {
+  std::size_t p = LineStart(line);
+  bool literal = Header.Compressed != 0 && StoreByte(p) == LiteralMarker;
+  if (literal) {
+    ++p;
+  }
+  int offset = Viewer.ColumnOffset;
+  uint8_t first = StoreByte(p);
+  if (first == EscByte || first == NulByte) {
+    MapAttributeCodedLine(p + 1, first == EscByte, offset, map);
+  } else {
+    MapPlainLine(p, Header.Compressed != 0 && !literal, offset, map);
+  }
+}
+
+// Rewrites in FindAttr the cells that show characters `position` ..
+// `position` + `length` - 1 (from 1) of `line`, which the page shows.
+void HighlightHit(uint16_t line, std::size_t position, std::size_t length) {
+  int row = line - Viewer.TopLine + 2;
+  if (row < 2 || row > ScreenRows - 1) {
+    return;
+  }
+  ColumnMap map;
+  MapLine(line, map);
+  for (std::size_t k = 0; k < length; ++k) {
+    std::size_t index = position - 1 + k;
+    if (index >= map.Count || map.Column[index] == 0) {
+      continue;
+    }
+    int column = map.Column[index];
+    // Column 1 carries the left mark while the page is scrolled sideways,
+    // and column 80 may carry the right mark over the character.
+    if (column == 1 && Viewer.ColumnOffset > 0) {
+      continue;
+    }
+    uint8_t shown = CharAt(column, row);
+    if (column == ScreenColumns && shown == ContinuesRightMark &&
+        (index >= LineBuffer.size() ||
+         static_cast<uint8_t>(LineBuffer[index]) != ContinuesRightMark)) {
+      continue;
+    }
+    WriteAt(column, row, FindAttr,
+            std::string_view(reinterpret_cast<const char*>(&shown), 1));
+  }
+}
+
+// Percentage of the range before `line`, to the nearest whole number.
+unsigned ProgressPercent(uint16_t line) {
+  unsigned done = line - Search.FirstLine;
+  unsigned total = Search.LastLine - Search.FirstLine + 1u;
+  return (200u * done + total) / (2u * total);
+}
+
+// Asks global or local on the bottom row; false when Esc cancels.
+bool AskScope() {
+  Console.TextAttr = MessageAttr;
+  MoveCursor(1, ScreenRows);
+  WriteAtCursor(ScopeQuestion);
+  WriteAtCursor(Search.Global ? "G " : "L ");
+  MoveCursor(CursorColumn() - 2, CursorRow());
+  ShowCursor();
+  bool answered = true;
+  for (;;) {
+    uint8_t key = GetKey();
+    if (ExtendedKey) {
+      continue;
+    }
+    key = static_cast<uint8_t>(UpperAscii(static_cast<char>(key)));
+    if (key == 'G' || key == 'L') {
+      Search.Global = key == 'G';
+      break;
+    }
+    if (key == KeyEnter) {
+      break;
+    }
+    if (key == KeyEsc) {
+      answered = false;
+      break;
+    }
+  }
+  HideCursor();
+  ResetTextAttr();
+  DrawBars();
+  return answered;
+}
+
+void SetSearchRange() {
+  if (Search.Global) {
+    Search.FirstLine = 1;
+    Search.LastLine = LineCount;
+  } else {
+    Search.FirstLine = SectionFirstLine(Viewer.TopLine);
+    Search.LastLine = SectionLastLine(Viewer.TopLine);
+  }
+}
+
+const char* FailureMessage() {
+  if (Search.Repeat) {
+    return Search.Global ? "- Repeat (global) search unsuccessful -"
+                         : "- Repeat (local) search unsuccessful -";
+  }
+  return Search.Global ? "- Global search unsuccessful -"
+                       : "- Local search unsuccessful -";
+}
+
+enum class ScanResult { Hit, Miss, Cancelled };
+
+// Looks for the upper-case text from Search.CurrentLine to the end of the
+// range; on a hit Search.CurrentLine is the line after it and `position`
+// the place of the text in LineBuffer (from 1).
+ScanResult Scan(std::size_t& position) {
+  std::string_view wanted = Search.UpperText;
+  bool firstLine = true;
+  while (Search.CurrentLine <= Search.LastLine) {
+    uint16_t line = Search.CurrentLine;
+    // A Repeat goes on from a hit without stopping at the line it resumes at.
+    if (line % ProgressInterval == 0 && !(firstLine && Search.Repeat)) {
+      if (KeyWaiting()) {
+        uint8_t key = GetKey();
+        if (key == KeyEsc && !ExtendedKey) {
+          return ScanResult::Cancelled;
+        }
+      }
+      WriteAt(ProgressColumn, ScreenRows, MessageAttr,
+              NumberText(ProgressPercent(line), 3) + "%");
+    }
+    firstLine = false;
+    GetLineTextInto(line, false, LineBuffer);
+    UpperCaseInPlace(LineBuffer);
+    ++Search.CurrentLine;
+    if (wanted.empty()) {
+      continue;
+    }
+    std::size_t found = std::string_view(LineBuffer).find(wanted);
+    if (found != std::string_view::npos) {
+      position = found + 1;
+      return ScanResult::Hit;
+    }
+  }
+  return ScanResult::Miss;
+}
+
+}  // namespace
+
+void ResetSearchState() {
+  Search = {};
+  LineBuffer.clear();
+}
+
+PromptResult PromptLine(std::string_view prompt, std::string_view defaultText) {
+  std::string value(defaultText);
+  std::string shown = " ";
+  shown += prompt;
+  uint8_t lastKey = 0;
+  PromptInput(1, ScreenRows, MaxSearchLength, shown, value, lastKey);
+  PromptResult result;
+  result.Cancelled = lastKey == KeyEsc && !ExtendedKey;
+  result.Text = result.Cancelled ? std::string(defaultText) : value;
+  HideCursor();
+  MoveCursor(1, 1);
+  ResetTextAttr();
+  DrawBars();
+  return result;
+}
+
+std::size_t TagPrefixLength(std::string_view line) {
+  if (line.substr(0, 2) != ProgramTagPrefix) {
+    return 0;
+  }
+  std::size_t close = line.find(']', 3);
+  return close == std::string_view::npos ? line.size() + 1 : close + 1;
+}
+
+void FindText() {
+  if (!Search.Repeat) {
+    PromptResult typed = PromptLine(TextPrompt, Search.Text);
+    Search.Text = typed.Text;
+    Viewer.EnterRepeats = !typed.Cancelled;
+    if (typed.Cancelled) {
+      DrawBars();
+      return;
+    }
+    Search.UpperText = UpperCase(Search.Text);
+    bool answered = AskScope();
+    SetSearchRange();
+    if (!answered) {
+      DrawBars();
+      return;
+    }
+  }
+  WriteAt(1, ScreenRows, MessageAttr, SearchingText);
+  if (Search.Repeat) {
+    // Line 0 (no hit yet) and a resume line before the range both start at
+    // the range's first line; a Repeat never looks outside its range.
+    Search.CurrentLine = Search.ResumeLine < Search.FirstLine
+                             ? Search.FirstLine
+                             : Search.ResumeLine;
+  } else {
+    Search.CurrentLine = Search.FirstLine;
+  }
+  std::size_t position = 0;
+  switch (Scan(position)) {
+    case ScanResult::Cancelled:
+      DrawBars();
+      DrawPage();
+      return;
+    case ScanResult::Hit: {
+      uint16_t hit = Search.CurrentLine - 1;
+      Search.ResumeLine = hit + 1;
+      Viewer.TopLine = hit > LinesAboveHit ? hit - LinesAboveHit : 1;
+      DrawPage();
+      HighlightHit(hit, position, Search.UpperText.size());
+      break;
+    }
+    case ScanResult::Miss:
+      WriteAt(1, ScreenRows, Colours.NormalAttr,
+              std::string(ScreenColumns, ' '));
+      WriteCentred(1, ScreenColumns, ScreenRows, FailureFore, FailureBack,
+                   FailureMessage());
+      WaitMilliseconds(FailureWaitMs);
+      break;
+  }
+  DrawBars();
+}
+
+}  // namespace quire
