@@ -1,0 +1,176 @@
+#include "display/status_line.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/viewer_state.h"
+#include "display/colour_schemes.h"
+#include "document/document_header.h"
+#include "platform/screen_memory.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+
+namespace quire {
+
+namespace {
+
+constexpr std::string_view HintsWithHelp = " F1, <M>enu, <I>nfo ";
+constexpr std::string_view HintsWithoutHelp = "<M>enu, <I>nfo ";
+constexpr std::string_view HintsWithoutSections = " <H>elp, <I>nfo ";
+
+constexpr std::string_view PrintPiece = "<P>rint, ";
+constexpr std::string_view PrintAndFilePiece = "<P>rint, <T>o file,";
+constexpr std::size_t OutputPieceWidth = 19;
+
+constexpr std::string_view MessageEnd = ".  Press any key.  ";
+constexpr std::size_t MaxMessageLength = 80;
+
+constexpr int PositionColumn = 4;
+constexpr char SectionSign = 21;  // Shown as the section mark.
+constexpr char ArrowUp = 24;
+constexpr char ArrowDown = 25;
+
+std::string_view TopBarHints() {
+  if (Header.SectionCount == 0) {
+    return HintsWithoutSections;
+  }
+  return HelpFound ? HintsWithHelp : HintsWithoutHelp;
+}
+
+std::string BottomBarText() {
+  std::string_view output;
+  if (Header.OutputPermission == 1) {
+    output = PrintPiece;
+  } else if (Header.OutputPermission == 2) {
+    output = PrintAndFilePiece;
+  }
+  std::string text = " L: ";
+  text.append(10, ' ');
+  text += ArrowUp;
+  text += '/';
+  text += ArrowDown;
+  text += ", PgUp/Dn,Hm,End, <F>ind, <R>epeat, ";
+  text += output;
+  text.append(OutputPieceWidth - output.size(), ' ');
+  text += " <Q>uit ";
+  return text;
+}
+
+// last / LineCount * 100 to the nearest whole number, a half going up.
+// Division first can land a true half just below it (23 / 40 * 100 gives
+// 57.49999...); no other quotient of line numbers comes within 1 / 33600 of
+// a half, so a far smaller allowance restores the halves and nothing else.
+uint32_t PercentThrough(uint16_t last) {
+  if (LineCount == 0) {
+    return 0;
+  }
+  constexpr double HalfAllowance = 1e-9;
+  const double percent = static_cast<double>(last) / LineCount * 100.0;
+  return static_cast<uint32_t>(std::floor(percent + 0.5 + HalfAllowance));
+}
+
+}  // namespace
+
+void DrawBars() {
+  const std::string_view hints = TopBarHints();
+  std::string top(Header.Banner.View());
+  if (top.size() + hints.size() < ScreenColumns) {
+    top.append(ScreenColumns - hints.size() - top.size(), ' ');
+  }
+  top += hints;
+  WriteAt(1, 1, Colours.BarAttr, top);
+  CentreAttr(1, ScreenColumns, ScreenRows, Colours.BarAttr, BottomBarText());
+  ShowPosition();
+}
+
+void ShowPosition() {
+  const int lastOnPage = Viewer.TopLine + ScreenRows - 3;
+  const uint16_t last =
+      static_cast<uint16_t>(std::min<int>(lastOnPage, LineCount));
+  const std::string position =
+      NumberText(last, 5) + NumberText(PercentThrough(last), 4) + "%";
+  WriteAt(PositionColumn, ScreenRows, Colours.BarAttr, position);
+
+  const uint16_t sections = Header.SectionCount;
+  if (sections == 0) {
+    return;
+  }
+  // Lines before the first section start belong to section 1.
+  uint16_t section = sections;
+  for (uint16_t i = 1; i < sections; ++i) {
+    if (SectionStart(i + 1) > Viewer.TopLine) {
+      section = i;
+      break;
+    }
+  }
+  const int lo = static_cast<int>(Header.Banner.View().size()) + 3;
+  ShowSectionTitle(section, lo, HelpFound ? 60 : 65);
+}
+
+void ShowSectionTitle(uint16_t section, int lo, int hi) {
+  if (section == 0 || section > MaxSections) {
+    return;
+  }
+  const int bannerLength = static_cast<int>(Header.Banner.View().size());
+  std::string title(Header.SectionTitles[section - 1].View());
+  TrimRight(title);
+  // A long banner leaves room for a long title only if the title may start
+  // right after it.
+  if (static_cast<int>(title.size()) + lo >= hi - 1 && bannerLength >= 10) {
+    lo = bannerLength + 2;
+  }
+  if (hi - 1 >= bannerLength + 1) {
+    WriteAt(bannerLength + 1, 1, Colours.BarAttr,
+            std::string(static_cast<std::size_t>(hi - 1 - bannerLength), ' '));
+  }
+  CentreAttr(lo, hi, 1, Colours.BarAttr,
+             std::string(1, SectionSign) + "-" + title);
+}
+
+void CentreAttr(int left, int right, int row, uint8_t attr,
+                std::string_view text) {
+  const int width = right - left + 1;
+  const int length = static_cast<int>(text.size());
+  const int column = length >= width ? left : left + (width - length) / 2;
+  // Text that would run past the row's end is cut there, not wrapped onto
+  // the row below.
+  if (column < 1 || column > ScreenColumns) {
+    return;
+  }
+  WriteAt(column, row, attr,
+          text.substr(0, static_cast<std::size_t>(ScreenColumns - column + 1)));
+}
+
+void WriteAtCursor(std::string_view text) {
+  const uint8_t column = CursorColumn();
+  const uint8_t row = CursorRow();
+  WriteAt(column, row, Console.TextAttr, text);
+  MoveCursor(column + static_cast<int>(text.size()), row);
+}
+
+void MessageAndWait(std::string_view text) {
+  std::string message = "  ";
+  message += text.substr(0, MaxMessageLength);
+  message += MessageEnd;
+  // Never onto the row below the screen.
+  message.resize(std::min<std::size_t>(message.size(), ScreenColumns));
+  WriteAt(1, ScreenRows, MessageAttr, message);
+  GetKey();
+  DrawBars();
+}
+
+std::string NumberText(uint32_t value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width) {
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  }
+  return digits;
+}
+
+void TrimRight(std::string& text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+}  // namespace quire
