@@ -1,0 +1,377 @@
+#include "menus/section_menu.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/screen_setup.h"
+#include "app/viewer_state.h"
+#include "display/page.h"
+#include "display/status_line.h"
+#include "document/document_header.h"
+#include "platform/key_input.h"
+#include "platform/screen_memory.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+
+namespace quire {
+
+uint8_t SelectedSection = 1;
+
+namespace {
+
+constexpr uint8_t Yellow = 14;
+constexpr uint8_t UpperHalfBlock = 0xDF;
+constexpr uint8_t LowerHalfBlock = 0xDC;
+constexpr uint8_t LightShade = 0xB0;
+constexpr uint8_t MediumShade = 0xB1;
+constexpr uint8_t DarkShade = 0xB2;
+constexpr uint8_t FullBlock = 0xDB;
+constexpr int BannerMiddle = 41;
+constexpr int MaxThreeColumnTitle = 22;
+
+// Colour styles 2 .. 10; style 1 comes from the header's MenuColours.
+constexpr MenuColourSet StyleColours[] = {
+    {7, 0, 0x30}, {7, 0, 0x40},  {15, 4, 0x30}, {15, 2, 0x02}, {2, 0, 0x70},
+    {2, 0, 0x20}, {15, 6, 0xE0}, {15, 9, 0x0F}, {15, 9, 0xF0},
+};
+
+// What the menu shows now, so that a resize can draw it again.
+struct MenuScreen {
+  MenuColourSet Colours = {};
+  MenuLayout Layout = {};
+  bool QuitBoxShown = false;
+};
+
+MenuScreen Shown;
+
+uint8_t UpperCased(uint8_t key) {
+  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 32) : key;
+}
+
+uint8_t MenuAttr() {
+  return MakeAttr(Shown.Colours.Fore, Shown.Colours.Back);
+}
+
+std::string_view TitleOf(int section) {
+  return Header.SectionTitles[section - 1].View();
+}
+
+void DrawItem(int item, uint8_t attr) {
+  ItemPlace place = ItemPosition(Shown.Layout, item);
+  WriteAt(place.Column, place.Row, attr, TitleOf(item));
+}
+
+void DrawPicture() {
+  const uint8_t savedOffset = Viewer.ColumnOffset;
+  const bool savedBeyond = DrawBeyondEnd;
+  Viewer.ColumnOffset = 0;
+  DrawBeyondEnd = true;
+  for (int k = 1; k <= Header.MenuPictureLines && k <= ScreenRows; ++k) {
+    DrawTextLine(static_cast<uint16_t>(LineCount + k), static_cast<uint8_t>(k));
+  }
+  Viewer.ColumnOffset = savedOffset;
+  DrawBeyondEnd = savedBeyond;
+}
+
+void DrawBanner() {
+  const uint8_t back = Shown.Colours.Back;
+  const uint8_t attr = MenuAttr();
+  const BannerShading shading = ShadingFor(Header.MenuStyle);
+  auto bannerRow = [&](int row, uint8_t middle) {
+    WriteAt(1, row, attr,
+            shading.Left + RepeatChar(middle, BannerMiddle) + shading.Right);
+  };
+  const int lines = std::min<int>(Header.TitleLineCount, MaxTitleLines);
+  bannerRow(1, UpperHalfBlock);
+  for (int i = 1; i <= lines; ++i) {
+    bannerRow(i + 1, ' ');
+    WriteCentred(1, 80, i + 1, Yellow, back, Header.TitleLines[i - 1].View());
+  }
+  bannerRow(lines + 2, LowerHalfBlock);
+}
+
+// Background, items and hint: everything of the menu but the quit box.
+void DrawMenu() {
+  const int count = Header.SectionCount;
+  if (Header.MenuPicture != 0) {
+    DrawPicture();
+  } else {
+    DrawFrame(1, 1, 80, ScreenRows, Shown.Colours.Fore, Shown.Colours.Back,
+              FrameSingle);
+    if (Header.TitleLineCount > 0) {
+      DrawBanner();
+    }
+  }
+  for (int item = 1; item <= count; ++item) {
+    DrawItem(item, MenuAttr());
+  }
+  DrawItem(SelectedSection, Shown.Colours.Highlight);
+  Console.TextAttr = MenuAttr();
+  if (Header.MenuPicture == 0) {
+    CentreAttr(1, 80, ScreenRows, MenuAttr(), MenuHint);
+  }
+}
+
+// Top row of the quit box; it sits a row higher with few title lines.
+int QuitBoxRow() {
+  return ScreenRows / 2 - (Header.TitleLineCount < 3 ? 1 : 0);
+}
+
+void FillQuitBox() {
+  const int r = QuitBoxRow();
+  FillArea(21, r - 1, 61, r + 5, Shown.Colours.Fore, Shown.Colours.Back, ' ');
+}
+
+void DrawQuitBox() {
+  const int r = QuitBoxRow();
+  FillQuitBox();
+  DrawFrame(21, r - 1, 61, r + 5, Shown.Colours.Fore, Shown.Colours.Back,
+            FrameDouble);
+  WriteAt(35, r + 2, MenuAttr(), QuitQuestion);
+}
+
+void RedrawAfterResize() {
+  SetUpScreen();
+  FillArea(1, 1, 80, ScreenRows, Shown.Colours.Fore, Shown.Colours.Back, ' ');
+  DrawMenu();
+  if (Shown.QuitBoxShown) {
+    DrawQuitBox();
+  }
+}
+
+// Returns when the reader says no; a yes ends the program. The answer is
+// compared without looking at ExtendedKey, so a scan code equal to one of
+// the letters answers too.
+void AskToQuit() {
+  Shown.QuitBoxShown = true;
+  DrawQuitBox();
+  for (;;) {
+    const uint8_t key = UpperCased(GetKey());
+    if (key == 'Y' || key == 'Q') {
+      EndViewer(0);
+    }
+    if (key == 'N' || key == KeyEsc) {
+      break;
+    }
+  }
+  Shown.QuitBoxShown = false;
+  FillQuitBox();
+}
+
+// One pass of the key loop: a result, or nothing when the quit question was
+// answered no and the menu is to be drawn again.
+std::optional<MenuResult> RunKeyLoop() {
+  const int count = Header.SectionCount;
+  for (;;) {
+    const uint8_t key = UpperCased(GetKey());
+    DrawItem(SelectedSection, MenuAttr());
+    std::optional<MenuResult> result;
+    if (ExtendedKey) {
+      SelectedSection = static_cast<uint8_t>(
+          MoveSelection(Shown.Layout, count, SelectedSection, key));
+    } else if (key == KeyEnter) {
+      result = MenuResult::Chosen;
+    } else if (key == 'C') {
+      result = MenuResult::Cancelled;
+    } else if (key == 'Q') {
+      EndViewer(0);
+    } else if (key == KeyEsc) {
+      AskToQuit();
+      return std::nullopt;
+    }
+    DrawItem(SelectedSection, Shown.Colours.Highlight);
+    if (result) {
+      return result;
+    }
+  }
+}
+
+// The layout for the header's sections; three columns cut longer titles
+// in the header so that they fit beside each other.
+MenuLayout LayoutCuttingTitles() {
+  const int count = Header.SectionCount;
+  MenuLayout layout = ComputeMenuLayout(count, TitleWidth);
+  if (layout.Columns != 3) {
+    return layout;
+  }
+  bool cut = false;
+  for (int i = 0; i < count; ++i) {
+    if (Header.SectionTitles[i].Length > MaxThreeColumnTitle) {
+      Header.SectionTitles[i].Length = MaxThreeColumnTitle;
+      cut = true;
+    }
+  }
+  if (cut) {
+    TitleWidth = MaxThreeColumnTitle;
+    layout = ComputeMenuLayout(count, TitleWidth);
+  }
+  return layout;
+}
+
+}  // namespace
+
+MenuLayout ComputeMenuLayout(int count, int width) {
+  MenuLayout layout;
+  const int n = count;
+  const int halfWidth = width / 2;
+  if (n <= 16) {
+    layout.Columns = 1;
+    layout.ColumnStart[0] = 41 - halfWidth;
+    layout.C1 = n;
+    layout.E2 = n;
+    int y0 = 14 - n / 2;
+    if (n < 7) {
+      y0 -= 1;
+    } else if (n == 16) {
+      y0 += 1;
+    }
+    layout.FirstRow = y0 + 1;
+  } else if (n <= 32) {
+    layout.Columns = 2;
+    layout.ColumnStart[0] = 21 - halfWidth;
+    layout.ColumnStart[1] = 61 - halfWidth;
+    layout.C1 = n - n / 2;
+    layout.E2 = n;
+    layout.FirstRow = 14 - layout.C1 / 2 + (n > 30 ? 1 : 0) + 1;
+  } else {
+    layout.Columns = 3;
+    layout.ColumnStart[0] = 17 - halfWidth;
+    layout.ColumnStart[1] = 41 - halfWidth;
+    layout.ColumnStart[2] = 65 - halfWidth;
+    layout.C1 = n / 3 + (n % 3 != 0 ? 1 : 0);
+    const int rest = n - layout.C1;
+    layout.E2 = layout.C1 + rest / 2 + (rest % 2 != 0 ? 1 : 0);
+    layout.FirstRow = 14 - layout.C1 / 2 + 1;
+  }
+  return layout;
+}
+
+ItemPlace ItemPosition(const MenuLayout& layout, int item) {
+  if (item <= layout.C1) {
+    return {layout.ColumnStart[0], layout.FirstRow + item - 1};
+  }
+  if (item <= layout.E2) {
+    return {layout.ColumnStart[1], layout.FirstRow + item - layout.C1 - 1};
+  }
+  return {layout.ColumnStart[2], layout.FirstRow + item - layout.E2 - 1};
+}
+
+int MoveSelection(const MenuLayout& layout, int count, int item,
+                  uint8_t scanCode) {
+  const int c1 = layout.C1;
+  const int e2 = layout.E2;
+  const bool inFirst = item <= c1;
+  const bool inSecond = !inFirst && item <= e2;
+  switch (scanCode) {
+    case ScanUp:
+      return item > 1 ? item - 1 : count;
+    case ScanDown:
+      return item < count ? item + 1 : 1;
+    case ScanHome:
+      return 1;
+    case ScanEnd:
+      return count;
+    case ScanLeft:
+      if (layout.Columns == 2) {
+        return inFirst ? std::min(item + c1, count) : item - c1;
+      }
+      if (layout.Columns == 3) {
+        if (inFirst) {
+          return std::min(item + e2, count);
+        }
+        return inSecond ? item - c1 : item - e2 + c1;
+      }
+      return item;
+    case ScanRight:
+      if (layout.Columns == 2) {
+        return inFirst ? std::min(item + c1, count) : item - c1;
+      }
+      if (layout.Columns == 3) {
+        if (inFirst) {
+          return item + c1;
+        }
+        return inSecond ? std::min(item - c1 + e2, count) : item - e2;
+      }
+      return item;
+    default:
+      return item;
+  }
+}
+
+MenuColourSet ChooseMenuColours() {
+  if (!IsColourDisplay()) {
+    return {.Fore = 15, .Back = 0, .Highlight = 0x70};
+  }
+  if (Header.MenuStyle > 50) {
+    Header.MenuStyle = 1;
+  }
+  int style = Header.MenuStyle % 10;
+  if (style == 0) {
+    style = 10;
+  }
+  if (style == 1) {
+    const uint8_t pair = Header.MenuColours[0];
+    return {.Fore = static_cast<uint8_t>(pair & 0x0F),
+            .Back = static_cast<uint8_t>(pair >> 4),
+            .Highlight = Header.MenuColours[1]};
+  }
+  return StyleColours[style - 2];
+}
+
+BannerShading ShadingFor(uint8_t menuStyle) {
+  if (menuStyle <= 10) {
+    return {.Left = RepeatChar(LightShade, 11) + RepeatChar(MediumShade, 5) +
+                    RepeatChar(DarkShade, 3) + RepeatChar(FullBlock, 1),
+            .Right = RepeatChar(FullBlock, 1) + RepeatChar(DarkShade, 3) +
+                     RepeatChar(MediumShade, 5) + RepeatChar(LightShade, 10)};
+  }
+  uint8_t shade = FullBlock;
+  if (menuStyle <= 20) {
+    shade = LightShade;
+  } else if (menuStyle <= 30) {
+    shade = MediumShade;
+  } else if (menuStyle <= 40) {
+    shade = DarkShade;
+  }
+  return {.Left = RepeatChar(shade, 20), .Right = RepeatChar(shade, 19)};
+}
+
+MenuResult ChooseSection() {
+  const int count = Header.SectionCount;
+  if (count == 0) {
+    return MenuResult::Cancelled;
+  }
+  // Another book may have left a selection this one does not have.
+  if (SelectedSection < 1 || SelectedSection > count) {
+    SelectedSection = 1;
+  }
+  Shown.Colours = ChooseMenuColours();
+  Shown.QuitBoxShown = false;
+  void (*const savedHook)() = ResizeHook;
+  ResizeHook = RedrawAfterResize;
+  std::optional<MenuResult> result;
+  while (!result) {
+    Shown.Layout = LayoutCuttingTitles();
+    DrawMenu();
+    result = RunKeyLoop();
+  }
+  ResizeHook = savedHook;
+  HideCursor();
+  return *result;
+}
+
+void SectionMenu() {
+  BlinkOff(AdapterClass);
+  const MenuColourSet colours = ChooseMenuColours();
+  FillArea(1, 1, 80, ScreenRows, colours.Fore, colours.Back, ' ');
+  if (ChooseSection() == MenuResult::Chosen &&
+      SelectedSection <= Header.SectionStartCount) {
+    Viewer.TopLine = SectionStart(SelectedSection);
+  }
+  DrawBars();
+  FollowBlock();
+  DrawPage();
+}
+
+}  // namespace quire
