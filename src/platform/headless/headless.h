@@ -55,6 +55,11 @@ uint8_t CharCodeAt(int column, int row);
 // Whether the cursor shape is a visible one (not 0 and 0, no off bit).
 bool CursorShown();
 
+// Screen memory as the last PresentScreen found it: what the reader saw
+// during a wait or a poll, even after the screen has been drawn over since.
+std::string PresentedRowText(int row);
+uint8_t PresentedAttrAt(int column, int row);
+
 // The headless platform back to its start state: keys, clock, display
 // (colour, 25 rows), counters.
 void ResetHeadless();

@@ -1,6 +1,7 @@
 // The headless screen and terminal: presenting takes what the console
 // recorded for the terminal, and tests read screen memory back directly.
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,7 @@ namespace {
 
 uint8_t DisplayVideoMode = 3;
 uint8_t DisplayRows = 25;
+std::array<uint8_t, ScreenBytes> PresentedScreen = {};
 
 bool InScreen(int column, int row) {
   return column >= 1 && column <= ScreenColumns && row >= 1 &&
@@ -63,6 +65,22 @@ bool CursorShown() {
   return Console.CursorStart != 0 || Console.CursorEnd != 0;
 }
 
+std::string PresentedRowText(int row) {
+  std::string text;
+  if (row < 1 || row > MaxScreenRows) {
+    return text;
+  }
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    text.push_back(static_cast<char>(PresentedScreen[CellOffset(column, row)]));
+  }
+  return text;
+}
+
+uint8_t PresentedAttrAt(int column, int row) {
+  return InScreen(column, row) ? PresentedScreen[CellOffset(column, row) + 1]
+                               : 0;
+}
+
 void ResetHeadless() {
   ClearKeyScript();
   KeyScriptRanOut = false;
@@ -74,10 +92,12 @@ void ResetHeadless() {
   ChildRunCount = 0;
   TerminalWithChild = false;
   ResizeHook = nullptr;
+  PresentedScreen = {};
 }
 
 void PresentScreen() {
   ++PresentCount;
+  PresentedScreen = ScreenMemory;
   BellCount += PendingBells;
   PendingBells = 0;
   ScrollsSinceLastPresent = {};
