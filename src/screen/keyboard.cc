@@ -1,0 +1,270 @@
+#include "screen/keyboard.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/key_input.h"
+#include "platform/screen_memory.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+
+namespace quire {
+
+bool ExtendedKey = false;
+bool InsertMode = true;
+bool MonoScreen = false;
+
+namespace {
+
+constexpr uint8_t MonochromeMode = 7;
+constexpr uint8_t CtrlBreak = 3;
+constexpr int MaxFieldLength = 255;
+
+int FieldLength(int maxLength) {
+  return maxLength < 0
+             ? 0
+             : (maxLength > MaxFieldLength ? MaxFieldLength : maxLength);
+}
+constexpr uint8_t MonoFieldAttr = 0x70;    // Black on light grey.
+constexpr uint8_t ColourFieldAttr = 0x1F;  // White on blue.
+
+// Tilde, 7Fh and everything above are not taken as typed text.
+bool Accepted(uint8_t key) {
+  return key >= 0x20 && key <= 0x7D;
+}
+
+std::string Blanks(int64_t count) {
+  return count > 0 ? std::string(static_cast<std::size_t>(count), ' ')
+                   : std::string();
+}
+
+void GotoColumn(int column, int row) {
+  if (column >= 1 && column <= 255 && row >= 1 && row <= 255) {
+    ConsoleGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+  }
+}
+
+void ShowEditCursor() {
+  if (MonoScreen) {
+    SetCursorShape(12, 13);
+  } else {
+    SetCursorShape(6, 7);
+  }
+}
+
+int Length(const InputField& field) {
+  return static_cast<int>(field.Text.size());
+}
+
+// Removes the character at the field's position (if any), rewrites the text
+// and one blank to clear the freed cell, and leaves the cursor where it was.
+void DeleteAtPosition(InputField& field) {
+  const int column = ConsoleWhereX();
+  if (field.Position <= Length(field)) {
+    field.Text.erase(field.Position - 1, 1);
+  }
+  WriteTextAt(field.FirstColumn, field.Row, field.Text + " ");
+  GotoColumn(column, field.Row);
+}
+
+void TypeCharacter(InputField& field) {
+  const char c = static_cast<char>(field.Key);
+  if (!InsertMode) {
+    if (field.Position == Length(field) + 1) {
+      field.Text.push_back(c);
+    } else {
+      field.Text[field.Position - 1] = c;
+    }
+    ConsoleWrite(std::string_view(&c, 1));
+    // The last cell of the field keeps the cursor, so that further typing
+    // replaces the last character.
+    if (field.Position == field.MaxLength) {
+      GotoColumn(ConsoleWhereX() - 1, ConsoleWhereY());
+    } else {
+      ++field.Position;
+    }
+    return;
+  }
+  if (Length(field) >= field.MaxLength) {
+    return;
+  }
+  const int column = ConsoleWhereX();
+  field.Text.insert(field.Position - 1, 1, c);
+  WriteTextAt(field.FirstColumn, field.Row, field.Text);
+  if (field.Position == field.MaxLength) {
+    GotoColumn(column, field.Row);
+  } else {
+    ++field.Position;
+    GotoColumn(column + 1, field.Row);
+  }
+}
+
+void HandlePlainKey(InputField& field) {
+  switch (field.Key) {
+    case KeyBackspace:
+      if (field.Position > 1) {
+        --field.Position;
+        DeleteAtPosition(field);
+        GotoColumn(ConsoleWhereX() - 1, ConsoleWhereY());
+      }
+      break;
+    case KeyEsc:
+      field.Text = field.InitialText;
+      WriteTextAt(field.FirstColumn, field.Row, field.Text);
+      ConsoleWrite(Blanks(field.MaxLength - Length(field)));
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleExtendedKey(InputField& field) {
+  const int length = Length(field);
+  switch (field.Key) {
+    case ScanDel:
+      DeleteAtPosition(field);
+      break;
+    case ScanIns:
+      InsertMode = !InsertMode;
+      break;
+    case ScanLeft:
+      if (field.Position != 1) {
+        GotoColumn(ConsoleWhereX() - 1, ConsoleWhereY());
+        --field.Position;
+      }
+      break;
+    case ScanRight:
+      if (field.Position < field.MaxLength && field.Position < length + 1) {
+        GotoColumn(ConsoleWhereX() + 1, ConsoleWhereY());
+        ++field.Position;
+      }
+      break;
+    case ScanHome:
+      GotoColumn(field.FirstColumn, field.Row);
+      field.Position = 1;
+      break;
+    case ScanEnd:
+      // A full field has no cell after its text: stop on the last character.
+      if (length < field.MaxLength) {
+        GotoColumn(field.FirstColumn + length, field.Row);
+        field.Position = static_cast<uint16_t>(length + 1);
+      } else {
+        GotoColumn(field.FirstColumn + length - 1, field.Row);
+        field.Position = static_cast<uint16_t>(length);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool EndsEdit(const InputField& field) {
+  if (ExtendedKey) {
+    return field.Key == ScanUp || field.Key == ScanDown;
+  }
+  return field.Key == KeyEnter || field.Key == KeyEsc;
+}
+
+}  // namespace
+
+void InitKeyboard() {
+  MonoScreen = GetVideoMode() == MonochromeMode;
+  // The console output has no retrace wait of its own to agree with
+  // SnowCheck: it writes into the same screen memory as everything else.
+}
+
+void ResetKeyboardState() {
+  InsertMode = true;
+  ExtendedKey = false;
+  InitKeyboard();
+}
+
+uint8_t GetKey() {
+  const PcKey key = ReadPcKey();
+  if (key.Ascii != 0) {
+    ExtendedKey = false;
+    return key.Ascii;
+  }
+  if (key.ScanCode == 0) {
+    ExtendedKey = false;
+    return CtrlBreak;
+  }
+  ExtendedKey = true;
+  return key.ScanCode;
+}
+
+void WriteTextAt(int column, int row, std::string_view text) {
+  GotoColumn(column, row);
+  ConsoleWrite(text);
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - ('a' - 'A'));
+    }
+  }
+  return upper;
+}
+
+std::string EditLine(int column, int row, int maxLength,
+                     std::string_view initialText, uint8_t& lastKey) {
+  InputField field;
+  field.MaxLength = static_cast<int16_t>(FieldLength(maxLength));
+  field.InitialText = std::string(initialText);
+  field.Text = field.InitialText;
+  field.FirstKey = true;
+
+  GotoColumn(column, row);
+  field.FirstColumn = ConsoleWhereX();
+  field.Row = static_cast<uint8_t>(row);
+  WriteTextAt(field.FirstColumn, field.Row, field.Text);
+  ShowEditCursor();
+  field.Position = static_cast<uint16_t>(Length(field) + 1);
+
+  do {
+    field.Key = GetKey();
+    if (field.FirstKey && !ExtendedKey && Accepted(field.Key)) {
+      field.Text.clear();
+      field.Position = 1;
+      WriteTextAt(field.FirstColumn, field.Row, Blanks(field.MaxLength));
+      GotoColumn(field.FirstColumn, field.Row);
+    }
+    field.FirstKey = false;
+    if (!ExtendedKey && Accepted(field.Key)) {
+      if (field.Position <= field.MaxLength) {
+        TypeCharacter(field);
+      }
+    } else if (ExtendedKey) {
+      HandleExtendedKey(field);
+    } else {
+      HandlePlainKey(field);
+    }
+  } while (!EndsEdit(field));
+
+  lastKey = field.Key;
+  return field.Text;
+}
+
+void PromptInput(int column, int row, int maxLength, std::string_view prompt,
+                 std::string& value, uint8_t& lastKey) {
+  maxLength = FieldLength(maxLength);
+  GotoColumn(column, row);
+  const uint8_t callerAttr = Console.TextAttr;
+  // White on the caller's background; bit 7 is dropped with the old
+  // foreground.
+  Console.TextAttr = static_cast<uint8_t>((callerAttr & 0x70) | 0x0F);
+  ConsoleWrite(prompt);
+  Console.TextAttr = MonoScreen ? MonoFieldAttr : ColourFieldAttr;
+  ConsoleWrite(Blanks(maxLength));
+  const int fieldColumn = column + static_cast<int>(prompt.size());
+  value = EditLine(fieldColumn, row, maxLength, value, lastKey);
+  Console.TextAttr = callerAttr;
+  WriteTextAt(column, row, std::string(prompt) + value);
+  ConsoleWrite(Blanks(static_cast<int64_t>(maxLength) -
+                      static_cast<int64_t>(value.size())));
+}
+
+}  // namespace quire

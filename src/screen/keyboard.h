@@ -34,8 +34,11 @@ extern bool InsertMode;   // Typed characters are inserted; kept between fields.
 extern bool MonoScreen;   // Video mode 7 at start-up.
 
 void InitKeyboard();
+// InitKeyboard, insert mode on and no extended key (for tests).
+void ResetKeyboardState();
 
 // Waits for a key: its character, or its scan code with ExtendedKey set.
+// Ctrl-Break, a key with both bytes 0, comes back as 3.
 uint8_t GetKey();
 
 // Moves the cursor to (column, row) and writes at the cursor in the console
@@ -57,9 +60,11 @@ struct InputField {
   uint8_t Key = 0;
 };
 
-// Edits a field of `maxLength` cells at (column, row) starting from
-// `initialText`. Returns the text when Enter, Esc (the initial text), Up or
-// Down ends the edit, and that key in `lastKey` (ExtendedKey tells which).
+// Edits a field of `maxLength` cells (0-255) at (column, row) starting from
+// `initialText`. A printable first key replaces the initial text; any other
+// first key keeps it for editing. Returns the text when Enter, Esc (the initial
+// text), Up or Down ends the edit, and that key in `lastKey` (ExtendedKey tells
+// which).
 std::string EditLine(int column, int row, int maxLength,
                      std::string_view initialText, uint8_t& lastKey);
 

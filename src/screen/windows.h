@@ -14,7 +14,8 @@ namespace quire {
 constexpr int MaxWindows = 10;
 
 struct PopupWindow {
-  std::vector<uint8_t> SavedCells = {};  // Row by row, character then attribute.
+  std::vector<uint8_t> SavedCells =
+      {};  // Row by row, character then attribute.
   uint8_t Left = 0;
   uint8_t Top = 0;
   uint8_t Right = 0;
@@ -27,16 +28,19 @@ struct PopupWindow {
 
 struct WindowStackState {
   uint8_t Depth = 0;
-  std::array<std::unique_ptr<PopupWindow>, MaxWindows> Slots = {};
+  std::array<std::unique_ptr<PopupWindow>, MaxWindows> Slots =
+      {};  // Top: Depth - 1.
 };
 
 extern WindowStackState WindowStack;
 extern uint8_t NormalCursorStart;  // 12 on a monochrome screen, else 6.
 
+// Sets NormalCursorStart from ScreenSegment and empties the stack, freeing
+// any window still open.
 void InitWindows();
 
 // Copies the cells of the rectangle to `buffer` (width * height * 2 bytes)
-// and back.
+// and back. A cell outside screen memory is saved as 0, 0 and not restored.
 void SaveArea(int left, int top, int right, int bottom, uint8_t* buffer);
 void RestoreArea(int left, int top, int right, int bottom,
                  const uint8_t* buffer);
@@ -70,7 +74,8 @@ void ShowCursor();
 void HideCursor();
 
 // Saves what the window covers and the cursor, then draws a box. Returns
-// false and does nothing when MaxWindows windows are already open.
+// false and does nothing when MaxWindows windows are already open or the
+// rectangle is not wholly on the 80 x 50 screen buffer.
 bool OpenWindow(int left, int top, int right, int bottom, uint8_t fore,
                 uint8_t back, uint8_t style);
 // Puts back the top window's cells and cursor; nothing with none open.
