@@ -16,10 +16,10 @@ struct TestSection {
 };
 
 struct TestBook {
-  std::vector<std::string> Lines = {};          // Stored bytes, no CR.
+  std::vector<std::string> Lines = {};  // Stored bytes, no CR.
   std::vector<TestSection> Sections = {};
   bool Compressed = false;
-  std::vector<std::string> Fragments = {};      // Entry 0 is code 127.
+  std::vector<std::string> Fragments = {};  // Entry 0 is code 127.
   std::string Banner = {};
   std::vector<std::string> TitleLines = {};
   std::vector<std::string> InfoLines = {};
@@ -30,11 +30,15 @@ struct TestBook {
   uint8_t MenuColours[2] = {0x1F, 0x70};
   uint8_t OutputPermission = 2;
   uint8_t PageBreakMarker = 0;
-  std::vector<std::string> PictureLines = {};   // Stored after the last line.
+  std::vector<std::string> PictureLines = {};  // Stored after the last line.
 };
 
+// The payload of `book`, neither checked nor installed: for tests that damage
+// it or that need a book the checker would refuse.
+std::vector<uint8_t> TestBookPayload(const TestBook& book);
+
 // Builds the payload, checks it as the reader would (a test fails loudly on
-// a malformed test book) and installs it.
+// a malformed test book, and nothing is installed) and installs it.
 void UseTestBook(const TestBook& book);
 
 // A book of `count` plain lines "Line 1", "Line 2", ...
