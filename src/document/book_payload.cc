@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -227,6 +229,23 @@ std::string CheckLines(const PayloadView& view) {
   return {};
 }
 
+// Reads `size` bytes at `offset` into `out`; false on any failure.
+bool ReadAt(std::FILE* file, long offset, std::size_t size, uint8_t* out) {
+  return std::fseek(file, offset, SEEK_SET) == 0 &&
+         std::fread(out, 1, size, file) == size;
+}
+
+PayloadCheck InstallChecked(std::span<const uint8_t> payload,
+                            const std::string& which) {
+  PayloadCheck check = CheckPayload(payload);
+  if (!check.PayloadValid) {
+    check.Problem = which + ": " + check.Problem;
+    return check;
+  }
+  InstallPayload(payload);
+  return check;
+}
+
 }  // namespace
 
 PayloadCheck CheckPayload(std::span<const uint8_t> payload) {
@@ -313,6 +332,50 @@ void InstallPayload(std::span<const uint8_t> payload) {
               FragmentTableSize);
   LineCount = Header.LineCount.Value();
   CurrentSection = 0;
+}
+
+PayloadCheck LoadBookFromFile(const char* path,
+                              std::span<const uint8_t> builtin) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    // Without a readable executable there is no appended book to refuse.
+    return InstallChecked(builtin, "the built-in book");
+  }
+  // Unbuffered, so that only the bytes asked for are read.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::vector<uint8_t> tail(PayloadSize + TrailerSize);
+  uint8_t* trailer = tail.data() + PayloadSize;
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    size = std::ftell(file);
+  }
+  const std::size_t magicSize = sizeof(TrailerMagic) - 1;
+  if (size < static_cast<long>(TrailerSize) ||
+      !ReadAt(file, size - static_cast<long>(TrailerSize), TrailerSize,
+              trailer) ||
+      std::memcmp(trailer, TrailerMagic, magicSize) != 0) {
+    std::fclose(file);
+    return InstallChecked(builtin, "the built-in book");
+  }
+  // The magic is there: from here on every failure refuses the book.
+  std::span<const uint8_t> located(trailer, TrailerSize);
+  if (size >= static_cast<long>(PayloadSize + TrailerSize)) {
+    if (!ReadAt(file, size - static_cast<long>(PayloadSize + TrailerSize),
+                PayloadSize, tail.data())) {
+      const int error = errno;
+      std::fclose(file);
+      return Refuse("the book at the end of " + std::string(path) +
+                    " cannot be read: " + std::strerror(error));
+    }
+    located = tail;
+  }
+  std::fclose(file);
+  const PayloadLocation location = LocatePayload(located);
+  if (!location.TrailerValid) {
+    return Refuse(location.Problem);
+  }
+  return InstallChecked(std::span<const uint8_t>(tail).first(PayloadSize),
+                        "the appended book");
 }
 
 }  // namespace quire

@@ -36,10 +36,10 @@ PayloadCheck CheckPayload(std::span<const uint8_t> payload);
 
 // Where the payload sits in a file that may end in a trailer.
 struct PayloadLocation {
-  bool HasTrailer = false;   // The file ends in the magic.
-  bool TrailerValid = false; // Length and CRC match.
-  std::size_t Offset = 0;    // Start of the payload in the file.
-  std::string Problem = {};  // Why a trailer with the magic is refused.
+  bool HasTrailer = false;    // The file ends in the magic.
+  bool TrailerValid = false;  // Length and CRC match.
+  std::size_t Offset = 0;     // Start of the payload in the file.
+  std::string Problem = {};   // Why a trailer with the magic is refused.
 };
 
 // Looks at the last TrailerSize bytes of `file`.
@@ -53,6 +53,14 @@ std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
 // Copies a checked payload into Header, TextStore, FragmentTable and sets
 // LineCount. The caller has checked it with CheckPayload.
 void InstallPayload(std::span<const uint8_t> payload);
+
+// Installs the book appended to the file at `path` (a reader executable), or
+// `builtin` when the file ends without the trailer magic or cannot be read
+// at all. Only the last TrailerSize bytes, and then the payload before them,
+// are read. A trailer or payload that fails its checks is refused and never
+// replaced by `builtin`; nothing is installed then, and Problem says why.
+PayloadCheck LoadBookFromFile(const char* path,
+                              std::span<const uint8_t> builtin);
 
 }  // namespace quire
 

@@ -1,0 +1,34 @@
+#include "document/builtin_book.h"
+
+#ifndef QUIRE_BUILTIN_PAYLOAD
+#error "QUIRE_BUILTIN_PAYLOAD must name the bound payload of the built-in book"
+#endif
+
+// The payload goes into read-only data as it is, so the guide costs no
+// start-up work beyond its check and one copy.
+asm(".pushsection .rodata\n"
+    ".balign 16\n"
+    ".globl quire_builtin_payload_start\n"
+    ".hidden quire_builtin_payload_start\n"
+    ".globl quire_builtin_payload_end\n"
+    ".hidden quire_builtin_payload_end\n"
+    "quire_builtin_payload_start:\n"
+    ".incbin \"" QUIRE_BUILTIN_PAYLOAD
+    "\"\n"
+    "quire_builtin_payload_end:\n"
+    ".popsection\n");
+
+extern "C" const uint8_t quire_builtin_payload_start[];
+extern "C" const uint8_t quire_builtin_payload_end[];
+
+namespace quire {
+
+std::span<const uint8_t> BuiltinPayload() {
+  return {quire_builtin_payload_start, quire_builtin_payload_end};
+}
+
+PayloadCheck LoadBook() {
+  return LoadBookFromFile("/proc/self/exe", BuiltinPayload());
+}
+
+}  // namespace quire
