@@ -1,0 +1,291 @@
+#include "app/command_loop.h"
+
+#include <cstdint>
+#include <span>
+
+#include "app/screen_setup.h"
+#include "app/viewer_state.h"
+#include "display/colour_schemes.h"
+#include "display/page.h"
+#include "display/status_line.h"
+#include "document/document_header.h"
+#include "menus/help_viewer.h"
+#include "menus/info_screen.h"
+#include "menus/section_menu.h"
+#include "platform/screen_memory.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "search/find.h"
+
+namespace quire {
+namespace {
+
+constexpr uint8_t KeyCtrlS = 19;
+constexpr uint8_t KeyCtrlL = 12;
+constexpr uint8_t KeyTab = 9;
+constexpr uint8_t ScanShiftTab = 15;
+constexpr uint8_t ScanAltC = 46;
+constexpr uint8_t ScanCtrlRight = 84;  // Also Shift+F1.
+constexpr uint8_t ScanCtrlPgUp = 132;
+constexpr uint8_t ScanCtrlPgDn = 86;  // Ctrl+PgDn (118) upper-cased.
+constexpr uint8_t MaxSingleStepOffset = 185;
+constexpr std::string_view QuitQuestion = "  Quit? (Y/N) Y  ";
+
+// Scan codes are upper-cased too: the extended table relies on it.
+uint8_t UpperCased(uint8_t key) {
+  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 32) : key;
+}
+
+// Lines one page step moves: one less than the text rows, so that the last
+// line of a page is the first of the next.
+uint16_t PageStep() {
+  return static_cast<uint16_t>(ScreenRows - 3);
+}
+
+void MovedTo(uint16_t topLine) {
+  Viewer.TopLine = topLine;
+  FollowBlock();
+  DrawPage();
+}
+
+void LineUp() {
+  if (Viewer.TopLine <= 1) {
+    return;
+  }
+  ScrollTextArea(ScrollDirection::Down);
+  --Viewer.TopLine;
+  FollowBlock();
+  // A following block changes which rows are marked, not only the new one.
+  if (Viewer.BlockFollows) {
+    DrawPage();
+  } else {
+    DrawTextLine(Viewer.TopLine, 2);
+  }
+}
+
+void ColumnLeft() {
+  if (Viewer.ColumnOffset > 0) {
+    --Viewer.ColumnOffset;
+    DrawPage();
+  }
+}
+
+void ColumnRight() {
+  if (Viewer.ColumnOffset <= MaxSingleStepOffset) {
+    ++Viewer.ColumnOffset;
+    DrawPage();
+  }
+}
+
+void PageDown() {
+  if (Viewer.TopLine + PageStep() < LineCount) {
+    MovedTo(static_cast<uint16_t>(Viewer.TopLine + PageStep()));
+  }
+}
+
+void PageUp() {
+  if (Viewer.TopLine <= 1) {
+    return;
+  }
+  MovedTo(Viewer.TopLine < ScreenRows - 2
+              ? 1
+              : static_cast<uint16_t>(Viewer.TopLine - PageStep()));
+}
+
+void GoHome() {
+  MovedTo(1);
+}
+
+void GoEnd() {
+  if (ScreenRows - 2 < LineCount) {
+    MovedTo(static_cast<uint16_t>(LineCount - PageStep()));
+  }
+}
+
+void NextColourScheme() {
+  if (!IsColourDisplay()) {
+    return;
+  }
+  Header.StartScheme =
+      Header.StartScheme >= SchemeCount - 1 ? 0 : Header.StartScheme + 1;
+  SelectScheme(Header.StartScheme);
+  SetMessageAttr();
+  DrawBars();
+  DrawPage();
+}
+
+void NextSection() {
+  if (Header.SectionStartCount == 0) {
+    return;
+  }
+  SectionFirstLine(Viewer.TopLine);
+  if (CurrentSection < Header.SectionStartCount) {
+    MovedTo(SectionStart(CurrentSection + 1));
+  }
+}
+
+void PreviousSection() {
+  uint16_t topLine = 1;
+  if (Header.SectionStartCount > 1) {
+    SectionFirstLine(Viewer.TopLine);
+    // Section 0 is the text before the first section: its start is line 1.
+    if (CurrentSection == 0) {
+      topLine = 1;
+    } else if (SectionStart(CurrentSection) != Viewer.TopLine) {
+      topLine = SectionStart(CurrentSection);
+    } else if (CurrentSection > 1) {
+      topLine = SectionStart(CurrentSection - 1);
+    } else {
+      topLine = Viewer.TopLine;
+    }
+  }
+  MovedTo(topLine);
+}
+
+void SetBookmark() {
+  Viewer.BookmarkLine = Viewer.TopLine;
+  Viewer.BookmarkColumn = Viewer.ColumnOffset;
+}
+
+void GoToBookmark() {
+  if (Viewer.BookmarkLine != 0) {
+    Viewer.TopLine = Viewer.BookmarkLine;
+    Viewer.ColumnOffset = Viewer.BookmarkColumn;
+    DrawPage();
+  }
+}
+
+void NewSearch() {
+  Search.Repeat = false;
+  FindText();
+}
+
+void RepeatSearch() {
+  if (Search.Text.empty()) {
+    return;
+  }
+  Search.Repeat = true;
+  FindText();
+  Search.Repeat = false;
+}
+
+void OpenSectionMenu() {
+  if (Header.SectionCount > 1) {
+    SectionMenu();
+  }
+}
+
+void AskToQuit() {
+  MoveCursor(1, ScreenRows);
+  Console.TextAttr = 0x07;
+  WriteAtCursor(QuitQuestion);
+  MoveCursor(CursorColumn() - 3, CursorRow());
+  ShowCursor();
+  for (;;) {
+    const uint8_t key = UpperCased(GetKey());
+    if (ExtendedKey) {
+      continue;
+    }
+    if (key == KeyEnter || key == 'Y') {
+      EndViewer(0);
+    }
+    if (key == KeyEsc || key == 'N') {
+      break;
+    }
+  }
+  HideCursor();
+  DrawBars();
+}
+
+void EscapeKey() {
+  if (Header.SectionCount > 1) {
+    SectionMenu();
+  } else {
+    AskToQuit();
+  }
+}
+
+struct KeyBinding {
+  uint8_t Key = 0;
+  void (*Command)() = nullptr;
+};
+
+// By scan code after upper-casing, which is why Alt+F1 (104) arrives as Up
+// (72), Ctrl+Left (115) as Del (83) and so on. F10 never gets here: the
+// loop turns it into M.
+constexpr KeyBinding ExtendedBindings[] = {
+    {ScanUp, LineUp},
+    {ScanDown, StepForward},
+    {ScanLeft, ColumnLeft},
+    {ScanRight, ColumnRight},
+    {ScanCtrlRight, ShiftRight},
+    {ScanShiftTab, ShiftLeft},
+    {ScanDel, ShiftLeft},
+    {ScanPgDn, PageDown},
+    {ScanPgUp, PageUp},
+    {ScanHome, GoHome},
+    {ScanCtrlPgUp, GoHome},
+    {ScanEnd, GoEnd},
+    {ScanCtrlPgDn, GoEnd},
+    {ScanAltC, NextColourScheme},
+    {ScanF1, HelpViewer},
+};
+
+// Letters are upper case here; Q ends the loop itself, and Enter is only
+// ever seen as R while a search repeats.
+constexpr KeyBinding PlainBindings[] = {
+    {' ', StepForward},       {KeyTab, ShiftRight},   {'B', ToggleBlock},
+    {'+', NextSection},       {'-', PreviousSection}, {'S', SetBookmark},
+    {KeyCtrlS, GoToBookmark}, {'F', NewSearch},       {'R', RepeatSearch},
+    {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},      {'H', HelpViewer},
+    {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},
+};
+
+const KeyBinding* FindBinding(std::span<const KeyBinding> table, uint8_t key) {
+  for (const KeyBinding& binding : table) {
+    if (binding.Key == key) {
+      return &binding;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void CommandLoop() {
+  do {
+    Viewer.LastKey = UpperCased(GetKey());
+    if (ExtendedKey && Viewer.LastKey == ScanF10) {
+      ExtendedKey = false;
+      Viewer.LastKey = 'M';
+    } else if (Viewer.EnterRepeats) {
+      Viewer.EnterRepeats = !ExtendedKey && Viewer.LastKey == KeyEnter;
+      if (Viewer.EnterRepeats) {
+        Viewer.LastKey = 'R';
+      }
+    }
+    const KeyBinding* binding =
+        ExtendedKey ? FindBinding(ExtendedBindings, Viewer.LastKey)
+                    : FindBinding(PlainBindings, Viewer.LastKey);
+    if (binding != nullptr) {
+      binding->Command();
+    }
+    ShowPosition();
+  } while (ExtendedKey || Viewer.LastKey != 'Q');
+}
+
+void RedrawViewer() {
+  SetUpScreen();
+  if (Viewer.TopLine > LineCount) {
+    Viewer.TopLine = LineCount > 0 ? LineCount : 1;
+  }
+  if (Viewer.TopLine < 1) {
+    Viewer.TopLine = 1;
+  }
+  FollowBlock();
+  DrawBars();
+  DrawPage();
+}
+
+}  // namespace quire

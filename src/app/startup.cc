@@ -1,0 +1,157 @@
+#include "app/startup.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/command_loop.h"
+#include "app/screen_setup.h"
+#include "app/viewer_state.h"
+#include "display/colour_schemes.h"
+#include "display/page.h"
+#include "display/status_line.h"
+#include "document/document_header.h"
+#include "menus/section_menu.h"
+#include "platform/key_input.h"
+#include "platform/screen_memory.h"
+#include "platform/search_path.h"
+#include "platform/terminal.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "search/find.h"
+
+namespace quire {
+namespace {
+
+constexpr std::size_t ColourArgumentLength = 6;
+constexpr uint8_t MaxMarginLength = 80;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A whole decimal number with optional leading blanks and sign, nothing
+// after its digits. The text is at most 6 characters, so no overflow.
+bool ReadWholeNumber(std::string_view text, int* number) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) {
+    return false;
+  }
+  int value = 0;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) {
+      return false;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  *number = negative ? -value : value;
+  return true;
+}
+
+}  // namespace
+
+ColourArgument ParseColourArgument(
+    std::span<const std::string_view> arguments) {
+  if (arguments.size() != 1) {
+    return {};
+  }
+  int number = 0;
+  std::string_view text = arguments[0].substr(0, ColourArgumentLength);
+  if (!ReadWholeNumber(text, &number) || number < 0 || number >= SchemeCount) {
+    return {.Given = true};
+  }
+  return {.Given = true, .Valid = true, .Scheme = static_cast<uint8_t>(number)};
+}
+
+void StartModules() {
+  // The console runtime, on the terminal as it is now.
+  ClearScreenMemory(TerminalRows());
+  Console.VideoMode = TerminalVideoMode();
+  InitVideo();
+  InitWindows();
+  InitKeyboard();
+  // The swap kernel starts here, and fills the launcher's hook slots, once
+  // programs can be run from the book.
+}
+
+void ApplyColourArgument(const ColourArgument& argument) {
+  SelectScheme(IsColourDisplay() ? Header.StartScheme : 0);
+  if (argument.Given && argument.Valid) {
+    Header.StartScheme = argument.Scheme;
+    SelectScheme(argument.Scheme);
+  }
+}
+
+std::string FindHelpFile() {
+  const char* path = std::getenv("PATH");
+  return FindInDirectories(
+      HelpSearchDirectories(path == nullptr ? "" : path, ExecutableDirectory()),
+      "HELP.DOC", FileWanted::Regular);
+}
+
+void PrepareSectionTitles() {
+  const uint8_t count = std::min<uint8_t>(Header.SectionCount, MaxSections);
+  TitleWidth = 0;
+  for (uint8_t i = 0; i < count; ++i) {
+    ShortString<TitleLength>& title = Header.SectionTitles[i];
+    uint8_t length = static_cast<uint8_t>(title.View().size());
+    while (length > 0 && title.Chars[length - 1] == ' ') {
+      --length;
+    }
+    title.Length = length;
+    TitleWidth = std::max(TitleWidth, length);
+  }
+  for (uint8_t i = 0; i < count; ++i) {
+    ShortString<TitleLength>& title = Header.SectionTitles[i];
+    std::fill(title.Chars + title.Length, title.Chars + TitleWidth, ' ');
+    title.Length = TitleWidth;
+  }
+}
+
+void StartViewer(const ColourArgument& argument) {
+  SavedTextAttr = Console.TextAttr;
+  SetUpScreen();
+  ResetSearchState();
+  Viewer.BookmarkLine = 0;
+  Viewer.BookmarkColumn = 0;
+  ApplyColourArgument(argument);
+  LineCount = Header.LineCount.Value();
+  Viewer.ColumnOffset = 0;
+  ResetTextAttr();
+  if (IsColourDisplay()) {
+    FindAttr = 0x30;
+    SetMessageAttr();
+  } else {
+    FindAttr = 0x70;
+    MessageAttr = 0x0F;
+  }
+  // A block that looked like the page around it could not be seen.
+  if (Background(BlockAttr) == Background(Colours.NormalAttr)) {
+    BlockAttr = 0x07;
+  }
+  HelpFilePath = FindHelpFile();
+  HelpFound = !HelpFilePath.empty();
+  FillArea(1, 1, ScreenColumns, ScreenRows, 7, 0, ' ');
+  HideCursor();
+  Viewer.TopLine = 1;
+  SelectedSection = 1;
+  MarginText.assign(std::min(Header.LeftMargin, MaxMarginLength), ' ');
+  PrepareSectionTitles();
+  ResizeHook = RedrawViewer;
+  if (Header.SectionCount > 1) {
+    SectionMenu();
+  } else {
+    DrawBars();
+    DrawPage();
+  }
+}
+
+}  // namespace quire
