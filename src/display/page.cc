@@ -125,6 +125,9 @@ void DrawTextLine(uint16_t line, uint8_t row) {
     // edge: a run's characters, or blanks for a plain line.
     uint8_t fillAttr = attr;
     uint8_t fillCharacter = ' ';
+    // A fragment across the edge shows its tail, as the same text stored
+    // uncompressed would.
+    std::string_view fillFragment;
     uint32_t q = p;
     while (ByteAt(q) != CarriageReturn && width <= offset) {
       if (coded) {
@@ -139,6 +142,7 @@ void DrawTextLine(uint16_t line, uint8_t row) {
         continue;
       }
       const uint8_t b = ByteAt(q);
+      fillFragment = {};
       if (IsStyleCode(b)) {
         // Styles switched on off-screen still apply to what comes into view.
         if (!inBlock) {
@@ -148,8 +152,8 @@ void DrawTextLine(uint16_t line, uint8_t row) {
       } else if (b == Tab) {
         width += TabWidth;
       } else if (fragments && IsFragmentCode(b)) {
-        width += static_cast<int>(
-            FragmentTable[b - FirstFragmentCode].View().size());
+        fillFragment = FragmentTable[b - FirstFragmentCode].View();
+        width += static_cast<int>(fillFragment.size());
       } else if (b != Header.PageBreakMarker) {
         ++width;
       }
@@ -161,13 +165,21 @@ void DrawTextLine(uint16_t line, uint8_t row) {
     } else {
       p = q;
       column = width - offset + 1;
-      WriteCopies(1, row, fillAttr, fillCharacter, column - 1);
+      const std::size_t shown = static_cast<std::size_t>(column - 1);
+      if (!fillFragment.empty() && shown <= fillFragment.size()) {
+        WriteAt(1, row, fillAttr,
+                fillFragment.substr(fillFragment.size() - shown));
+      } else {
+        WriteCopies(1, row, fillAttr, fillCharacter, column - 1);
+      }
     }
   }
 
   bool hiddenText = false;
   if (visible) {
-    if (!coded) {
+    // With an offset, the left fill has already drawn what is visible of
+    // the margin.
+    if (!coded && offset == 0) {
       WriteAt(1, row, attr,
               std::string_view(MarginText).substr(0, ScreenColumns));
     }
