@@ -121,12 +121,15 @@ void MapPlainLine(std::size_t p, bool fragments, int offset, ColumnMap& map) {
     p += 3;
   } else if (StoreByte(p) == '[' && StoreByte(p + 1) == 'X') {
     // The tag ends at the first "]" in the stored bytes (one inside a
-    // fragment does not count), or with the line when there is none.
-    while (StoreByte(p) != CarriageReturn) {
-      uint8_t b = StoreByte(p++);
-      map.Hide(TextLength(b, fragments));
-      if (b == ']') {
-        break;
+    // fragment does not count); a line without one has no tag and is shown
+    // whole.
+    std::size_t close = p + 2;
+    while (StoreByte(close) != CarriageReturn && StoreByte(close) != ']') {
+      ++close;
+    }
+    if (StoreByte(close) == ']') {
+      for (; p <= close; ++p) {
+        map.Hide(TextLength(StoreByte(p), fragments));
       }
     }
   }
@@ -178,7 +181,13 @@ void MapLine(uint16_t line, ColumnMap& map) {
   }
   int offset = Viewer.ColumnOffset;
   uint8_t first = StoreByte(p);
-  if (first == EscByte || first == NulByte) {
+  bool coded = first == EscByte || first == NulByte;
+  if (literal && coded) {
+    // The text holds these bytes as a literal line while the page draws
+    // them as runs: no position of the one is a column of the other.
+    return;
+  }
+  if (coded) {
     MapAttributeCodedLine(p + 1, first == EscByte, offset, map);
   } else {
     MapPlainLine(p, Header.Compressed != 0 && !literal, offset, map);
@@ -287,14 +296,16 @@ ScanResult Scan(std::size_t& position) {
     uint16_t line = Search.CurrentLine;
     // A Repeat goes on from a hit without stopping at the line it resumes at.
     if (line % ProgressInterval == 0 && !(firstLine && Search.Repeat)) {
+      // The figure goes up before the poll, which is when the terminal is
+      // brought up to date.
+      WriteAt(ProgressColumn, ScreenRows, MessageAttr,
+              NumberText(ProgressPercent(line), 3) + "%");
       if (KeyWaiting()) {
         uint8_t key = GetKey();
         if (key == KeyEsc && !ExtendedKey) {
           return ScanResult::Cancelled;
         }
       }
-      WriteAt(ProgressColumn, ScreenRows, MessageAttr,
-              NumberText(ProgressPercent(line), 3) + "%");
     }
     firstLine = false;
     GetLineTextInto(line, false, LineBuffer);

@@ -1,0 +1,569 @@
+#include "search/find.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/viewer_state.h"
+#include "display/colour_schemes.h"
+#include "document/document_header.h"
+#include "platform/headless/headless.h"
+#include "platform/screen_memory.h"
+#include "screen/keyboard.h"
+#include "tests/support/test_book.h"
+
+namespace quire {
+namespace {
+
+constexpr int BottomRow = 25;
+
+// A book of `count` lines "Line 1", "Line 2", ... with some lines replaced;
+// none of the search texts below is found in a numbered line.
+TestBook LinesAt(int count, std::vector<std::pair<int, std::string>> placed) {
+  TestBook book = NumberedLines(count);
+  for (auto& [line, text] : placed) {
+    book.Lines[line - 1] = std::move(text);
+  }
+  return book;
+}
+
+std::string Repeated(char c, int count) {
+  return std::string(static_cast<std::size_t>(count), c);
+}
+
+// The cells shown in FindAttr: on one row and side by side, as one hit is.
+struct Highlight {
+  int Row = 0;          // 0 when nothing is highlighted.
+  int FirstColumn = 0;  // -1 when the cells are not one contiguous stretch.
+  std::string Text = {};
+};
+
+Highlight FindHighlight() {
+  Highlight found;
+  int lastColumn = 0;
+  for (int row = 1; row <= BottomRow; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      if (AttrAt(column, row) != FindAttr) {
+        continue;
+      }
+      if (found.Row == 0) {
+        found.Row = row;
+        found.FirstColumn = column;
+      } else if (row != found.Row || column != lastColumn + 1) {
+        found.FirstColumn = -1;
+      }
+      lastColumn = column;
+      found.Text.push_back(static_cast<char>(CharCodeAt(column, row)));
+    }
+  }
+  return found;
+}
+
+class FindTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHeadless();
+    ClearScreenMemory();
+    ResetViewerState();
+    ResetColourState();
+    ResetSearchState();
+    InsertMode = true;
+  }
+  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
+
+  void Use(const TestBook& book) {
+    UseTestBook(book);
+    MarginText.assign(book.LeftMargin, ' ');
+  }
+
+  // F, the text typed over the default, Enter, then the answer to the
+  // global or local question.
+  void NewSearch(const std::string& text, PcKey scope) {
+    ScriptText(text);
+    ScriptKeys({Key(KeyEnter), scope});
+    Search.Repeat = false;
+    FindText();
+  }
+
+  void Repeat() {
+    Search.Repeat = true;
+    FindText();
+    Search.Repeat = false;
+  }
+};
+
+struct HitCase {
+  const char* Name;
+  TestBook Book;
+  uint16_t TopLine;  // Before the search.
+  uint8_t ColumnOffset;
+  const char* Text;
+  char Scope;  // 'g' or 'l'.
+  uint16_t HitLine;
+  uint16_t TopLineAfter;
+  int Row;  // Of the highlight; 0 when nothing is shown.
+  int FirstColumn;
+  std::string Highlighted;
+};
+
+const std::string Nul(1, '\0');
+const std::string Esc = "\x1b";
+
+const HitCase HitCases[] = {
+    {"HitNearTheTopLeavesFirstPage", LinesAt(400, {{5, "a needle"}}), 1, 0,
+     "needle", 'g', 5, 1, 6, 3, "needle"},
+    {"HitOnLineElevenIsOnRowTwelve", LinesAt(400, {{11, "needle"}}), 1, 0,
+     "needle", 'g', 11, 1, 12, 1, "needle"},
+    {"HitFarDownIsOnRowTwelve", LinesAt(400, {{300, "needle"}}), 1, 0, "needle",
+     'g', 300, 290, 12, 1, "needle"},
+    {"HitOnTheLastLine", LinesAt(400, {{400, "needle"}}), 1, 0, "needle", 'g',
+     400, 390, 12, 1, "needle"},
+    {"FirstHitOfTheRangeWins", LinesAt(100, {{30, "needle"}, {20, "needle"}}),
+     50, 0, "needle", 'g', 20, 10, 12, 1, "needle"},
+    {"LettersMatchInEitherCaseAndShowTheirOwn",
+     LinesAt(40, {{12, "say aBc now"}}), 1, 0, "AbC", 'g', 12, 2, 12, 5, "aBc"},
+    // 0x7B less 0x20 is 0x5B: only a to z fold.
+    {"OtherCharactersMatchOnlyThemselves",
+     LinesAt(40, {{7, "x{y"}, {9, "x[y"}}), 1, 0, "x[y", 'g', 9, 1, 10, 1,
+     "x[y"},
+    {"TabIsEightBlanks", LinesAt(40, {{3, "a\tb"}}), 1, 0, "a        b", 'g', 3,
+     1, 4, 1, "a        b"},
+    {"ScreenOnlyLineHidesItsPrefix", LinesAt(40, {{3, "-C-see here"}}), 1, 0,
+     "here", 'g', 3, 1, 4, 5, "here"},
+    {"TaggedLineHidesItsTag", LinesAt(40, {{3, "[Xrun.sh]Start now"}}), 1, 0,
+     "now", 'g', 3, 1, 4, 7, "now"},
+    {"MatchInsideTheTagShowsNothing", LinesAt(40, {{3, "[Xrun.sh]Start"}}), 1,
+     0, "run", 'g', 3, 1, 0, 0, ""},
+    {"UnclosedTagIsShownWhole", LinesAt(40, {{3, "[Xrun now"}}), 1, 0, "now",
+     'g', 3, 1, 4, 7, "now"},
+    {"MarginMovesTheText",
+     [] {
+       TestBook book = LinesAt(40, {{3, "abc needle"}});
+       book.LeftMargin = 3;
+       return book;
+     }(),
+     1, 0, "needle", 'g', 3, 1, 4, 8, "needle"},
+    {"SidewaysOffsetHidesTheLeftPart", LinesAt(40, {{3, "abcdefghij"}}), 1, 4,
+     "efg", 'g', 3, 1, 4, 2, "fg"},
+    {"MarginAndOffsetTogether",
+     [] {
+       TestBook book = LinesAt(40, {{3, "abc"}});
+       book.LeftMargin = 3;
+       return book;
+     }(),
+     1, 1, "abc", 'g', 3, 1, 4, 3, "abc"},
+    {"TextRunningPastColumn80",
+     LinesAt(40, {{3, Repeated('x', 78) + "findme"}}), 1, 0, "find", 'g', 3, 1,
+     4, 79, "f"},
+    {"TextEndingInColumn80", LinesAt(40, {{3, Repeated('x', 76) + "find"}}), 1,
+     0, "find", 'g', 3, 1, 4, 77, "find"},
+    {"PageBreakMarkerTakesNoColumn",
+     [] {
+       TestBook book = LinesAt(40, {{3, "ab~cd needle"}});
+       book.PageBreakMarker = '~';
+       return book;
+     }(),
+     1, 0, "needle", 'g', 3, 1, 4, 6, "needle"},
+    {"FragmentsShowTheirCharacters",
+     [] {
+       TestBook book = LinesAt(40, {{3,
+                                     "in \x7f"
+                                     "end"}});
+       book.Compressed = true;
+       book.Fragments = {"the "};
+       return book;
+     }(),
+     1, 0, "the end", 'g', 3, 1, 4, 4, "the end"},
+    // The page shows blanks for a fragment cut by the left edge.
+    {"FragmentCutByTheLeftEdgeIsNotShown",
+     [] {
+       TestBook book = LinesAt(40, {{3, "\x7fgh"}});
+       book.Compressed = true;
+       book.Fragments = {"abcdef"};
+       return book;
+     }(),
+     1, 2, "efg", 'g', 3, 1, 4, 5, "g"},
+    {"AttributeCodedLineHasNoMargin",
+     [] {
+       TestBook book = LinesAt(40, {{3, Nul + "a\x03"
+                                              "b\x02"}});
+       book.LeftMargin = 3;
+       return book;
+     }(),
+     1, 0, "ab", 'g', 3, 1, 4, 3, "ab"},
+    {"AttributeCodedRunCutByTheLeftEdge",
+     LinesAt(40, {{3, Nul + "a\x0a"
+                            "b\x02"}}),
+     1, 5, "ab", 'g', 3, 1, 4, 5, "ab"},
+    {"EscFormRuns", LinesAt(40, {{3, Esc + "\x1eq\x04\x4fr\x02"}}), 1, 0, "qr",
+     'g', 3, 1, 4, 4, "qr"},
+    {"LocalSearchBeforeTheFirstSectionUsesTheFirst",
+     [] {
+       TestBook book =
+           LinesAt(300, {{50, "needle"}, {150, "needle"}, {250, "needle"}});
+       book.Sections = {{100, "One"}, {200, "Two"}};
+       return book;
+     }(),
+     1, 0, "needle", 'l', 150, 140, 12, 1, "needle"},
+    {"LocalSearchStartsAtItsSection",
+     [] {
+       TestBook book =
+           LinesAt(300, {{50, "needle"}, {150, "needle"}, {250, "needle"}});
+       book.Sections = {{100, "One"}, {200, "Two"}};
+       return book;
+     }(),
+     220, 0, "needle", 'l', 250, 240, 12, 1, "needle"},
+};
+
+TEST_F(FindTest, NewSearchPlacesAndHighlightsTheHit) {
+  for (const HitCase& c : HitCases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    Use(c.Book);
+    Viewer.TopLine = c.TopLine;
+    Viewer.ColumnOffset = c.ColumnOffset;
+    NewSearch(c.Text, Key(static_cast<uint8_t>(c.Scope)));
+    EXPECT_EQ(c.TopLineAfter, Viewer.TopLine);
+    EXPECT_EQ(c.ColumnOffset, Viewer.ColumnOffset);
+    EXPECT_EQ(c.HitLine + 1, Search.ResumeLine);
+    EXPECT_EQ(0u, VirtualClockMs);
+    Highlight shown = FindHighlight();
+    EXPECT_EQ(c.Row, shown.Row);
+    EXPECT_EQ(c.FirstColumn, shown.FirstColumn);
+    EXPECT_EQ(c.Highlighted, shown.Text);
+    EXPECT_EQ(0x30, FindAttr);
+    EXPECT_FALSE(KeyScriptRanOut);
+  }
+}
+
+TEST_F(FindTest, RowsBelowTheLastLineStayBlank) {
+  Use(LinesAt(400, {{400, "needle"}}));
+  NewSearch("needle", Key('g'));
+  EXPECT_EQ(Repeated(' ', 80), RowText(13));
+  EXPECT_EQ(Repeated(' ', 80), RowText(24));
+}
+
+TEST_F(FindTest, RepeatsWalkThroughTheHitsAndStopAtTheEnd) {
+  Use(LinesAt(200, {{3, "needle"}, {50, "a needle"}, {120, "needle"}}));
+  NewSearch("needle", Key('g'));
+  EXPECT_EQ(4, Search.ResumeLine);
+  Repeat();
+  EXPECT_EQ(51, Search.ResumeLine);
+  EXPECT_EQ(40, Viewer.TopLine);
+  EXPECT_EQ(3, FindHighlight().FirstColumn);
+  Repeat();
+  EXPECT_EQ(121, Search.ResumeLine);
+  EXPECT_EQ(110, Viewer.TopLine);
+  EXPECT_EQ(0u, VirtualClockMs);
+
+  Repeat();
+  EXPECT_EQ(121, Search.ResumeLine);
+  EXPECT_EQ(110, Viewer.TopLine);
+  EXPECT_EQ(1500u, VirtualClockMs);
+  std::string message = "- Repeat (global) search unsuccessful -";
+  EXPECT_EQ(Repeated(' ', 20) + message + Repeated(' ', 21),
+            PresentedRowText(BottomRow));
+  EXPECT_EQ(0x0E, PresentedAttrAt(21, BottomRow));
+  EXPECT_EQ(Colours.NormalAttr, PresentedAttrAt(1, BottomRow));
+  // The bar is back once the wait is over.
+  EXPECT_EQ(std::string::npos, RowText(BottomRow).find(message));
+}
+
+TEST_F(FindTest, RepeatAfterAHitOnTheLastLineOfTheRangeFailsAtOnce) {
+  TestBook book = LinesAt(300, {{199, "needle"}, {250, "needle"}});
+  book.Sections = {{100, "One"}, {200, "Two"}};
+  Use(book);
+  Viewer.TopLine = 120;
+  NewSearch("needle", Key('l'));
+  EXPECT_EQ(200, Search.ResumeLine);
+  Repeat();
+  EXPECT_EQ(1500u, VirtualClockMs);
+  EXPECT_NE(std::string::npos, PresentedRowText(BottomRow).find(
+                                   "- Repeat (local) search unsuccessful -"));
+  EXPECT_EQ(189, Viewer.TopLine);
+}
+
+struct FailureCase {
+  const char* Name;
+  bool Repeat;
+  char Scope;
+  const char* Message;
+  int Column;
+};
+
+const FailureCase FailureCases[] = {
+    {"Global", false, 'g', "- Global search unsuccessful -", 26},
+    {"Local", false, 'l', "- Local search unsuccessful -", 26},
+    {"RepeatGlobal", true, 'g', "- Repeat (global) search unsuccessful -", 21},
+    {"RepeatLocal", true, 'l', "- Repeat (local) search unsuccessful -", 22},
+};
+
+TEST_F(FindTest, FailureIsCentredInYellowOnBlackFor1500Ms) {
+  for (const FailureCase& c : FailureCases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    TestBook book = LinesAt(100, {{30, "needle"}});
+    book.Sections = {{1, "One"}, {60, "Two"}};
+    Use(book);
+    NewSearch(c.Repeat ? "needle" : "absent",
+              Key(static_cast<uint8_t>(c.Scope)));
+    if (c.Repeat) {
+      ASSERT_EQ(31, Search.ResumeLine);
+      ASSERT_EQ(0u, VirtualClockMs);
+      Repeat();
+    }
+    EXPECT_EQ(1500u, VirtualClockMs);
+    std::string row = PresentedRowText(BottomRow);
+    EXPECT_EQ(static_cast<std::size_t>(c.Column - 1), row.find(c.Message));
+    EXPECT_EQ(Repeated(' ', c.Column - 1), row.substr(0, c.Column - 1));
+    EXPECT_EQ(0x0E, PresentedAttrAt(c.Column, BottomRow));
+    EXPECT_EQ(Colours.NormalAttr, PresentedAttrAt(c.Column - 1, BottomRow));
+    EXPECT_FALSE(KeyScriptRanOut);
+  }
+}
+
+TEST_F(FindTest, FailureLeavesPageAndResumeLine) {
+  Use(LinesAt(200, {{150, "needle"}}));
+  NewSearch("needle", Key('g'));
+  ASSERT_EQ(151, Search.ResumeLine);
+  Viewer.TopLine = 7;
+  NewSearch("absent", Key('g'));
+  EXPECT_EQ(7, Viewer.TopLine);
+  EXPECT_EQ(151, Search.ResumeLine);
+  EXPECT_EQ("absent", Search.Text);
+  EXPECT_EQ("ABSENT", Search.UpperText);
+}
+
+// A resume line before the range (here from a hit in another section) is
+// not followed out of the range: the Repeat starts at the range's first line.
+TEST_F(FindTest, RepeatFromBeforeTheRangeStartsAtItsFirstLine) {
+  TestBook book =
+      LinesAt(200, {{20, "needle"}, {50, "needle"}, {120, "needle"}});
+  book.Sections = {{1, "One"}, {100, "Two"}};
+  Use(book);
+  NewSearch("needle", Key('l'));
+  ASSERT_EQ(21, Search.ResumeLine);
+  Viewer.TopLine = 150;
+  ScriptText("needle");
+  ScriptKeys({Key(KeyEnter), Key(KeyEsc)});
+  FindText();
+  ASSERT_EQ(100, Search.FirstLine);
+  Repeat();
+  EXPECT_EQ(121, Search.ResumeLine);
+  EXPECT_EQ(110, Viewer.TopLine);
+}
+
+TEST_F(FindTest, EscAtTheTextPromptChangesNothing) {
+  Use(LinesAt(200, {{150, "needle"}}));
+  NewSearch("needle", Key('g'));
+  Viewer.TopLine = 7;
+  ScriptText("other");
+  ScriptKeys({Key(KeyEsc)});
+  FindText();
+  EXPECT_EQ("needle", Search.Text);
+  EXPECT_EQ("NEEDLE", Search.UpperText);
+  EXPECT_FALSE(Viewer.EnterRepeats);
+  EXPECT_EQ(7, Viewer.TopLine);
+  EXPECT_EQ(151, Search.ResumeLine);
+  EXPECT_EQ(0u, VirtualClockMs);
+}
+
+TEST_F(FindTest, EscAtTheQuestionKeepsTheTextAndSetsTheRange) {
+  TestBook book = LinesAt(300, {{150, "needle"}, {250, "needle"}});
+  book.Sections = {{100, "One"}, {200, "Two"}};
+  Use(book);
+  Search.Global = false;
+  Viewer.TopLine = 220;
+  ScriptText("needle");
+  ScriptKeys({Key(KeyEnter), Key(KeyEsc)});
+  FindText();
+  EXPECT_EQ("needle", Search.Text);
+  EXPECT_TRUE(Viewer.EnterRepeats);
+  EXPECT_FALSE(Search.Global);
+  EXPECT_EQ(200, Search.FirstLine);
+  EXPECT_EQ(300, Search.LastLine);
+  EXPECT_EQ(0, Search.ResumeLine);
+  EXPECT_EQ(220, Viewer.TopLine);
+  EXPECT_EQ(0u, VirtualClockMs);
+
+  // The Enter that follows repeats with the new text in that range.
+  Repeat();
+  EXPECT_EQ(251, Search.ResumeLine);
+}
+
+TEST_F(FindTest, EmptyTextIsFoundNowhere) {
+  Use(LinesAt(100, {}));
+  ScriptKeys({Key(KeyEnter), Key('g')});
+  FindText();
+  EXPECT_EQ("", Search.Text);
+  EXPECT_EQ(1500u, VirtualClockMs);
+  EXPECT_NE(std::string::npos,
+            PresentedRowText(BottomRow).find("- Global search unsuccessful -"));
+  EXPECT_EQ(0, Search.ResumeLine);
+}
+
+TEST_F(FindTest, EnterRepeatsFollowsTheTextPrompt) {
+  struct Case {
+    const char* Name;
+    bool Before;
+    std::vector<PcKey> Keys;  // After F.
+    bool Repeat;
+    bool After;
+  };
+  const Case cases[] = {
+      {"FoundTurnsItOn",
+       false,
+       {Key('n'), Key(KeyEnter), Key('g')},
+       false,
+       true},
+      {"NotFoundStillTurnsItOn",
+       false,
+       {Key('q'), Key(KeyEnter), Key('g')},
+       false,
+       true},
+      {"EscAtTheQuestionStillTurnsItOn",
+       false,
+       {Key('n'), Key(KeyEnter), Key(KeyEsc)},
+       false,
+       true},
+      {"EscAtThePromptTurnsItOff", true, {Key('n'), Key(KeyEsc)}, false, false},
+      {"RepeatLeavesItOff", false, {}, true, false},
+      {"RepeatLeavesItOn", true, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    Use(LinesAt(40, {{5, "n"}, {30, "n"}}));
+    Search.Text = "n";
+    Search.UpperText = "N";
+    Search.FirstLine = 1;
+    Search.LastLine = 40;
+    Viewer.EnterRepeats = c.Before;
+    for (const PcKey& key : c.Keys) {
+      ScriptKeys({key});
+    }
+    if (c.Repeat) {
+      Repeat();
+    } else {
+      FindText();
+    }
+    EXPECT_EQ(c.After, Viewer.EnterRepeats);
+    EXPECT_FALSE(KeyScriptRanOut);
+  }
+}
+
+TEST_F(FindTest, QuestionOffersTheLastChoiceAndIgnoresOtherKeys) {
+  TestBook book = LinesAt(40, {{5, "needle"}, {30, "needle"}});
+  book.Sections = {{1, "One"}, {20, "Two"}};
+  Use(book);
+  // Home's scan code is the code of G: extended keys never answer.
+  ScriptText("needle");
+  ScriptKeys({Key(KeyEnter), Key('x'), Scan('G'), Key('l')});
+  FindText();
+  EXPECT_FALSE(Search.Global);
+  EXPECT_EQ(1, Search.FirstLine);
+  EXPECT_EQ(19, Search.LastLine);
+  // The last key read was the answer: its frame shows the question.
+  EXPECT_EQ(" <G>lobal or <L>ocal search? G ",
+            PresentedRowText(BottomRow).substr(0, 31));
+  EXPECT_EQ(MessageAttr, PresentedAttrAt(2, BottomRow));
+
+  ScriptKeys({Key(KeyEnter), Key(KeyEnter)});  // The default text, then L.
+  FindText();
+  EXPECT_EQ(" <G>lobal or <L>ocal search? L ",
+            PresentedRowText(BottomRow).substr(0, 31));
+  EXPECT_FALSE(Search.Global);
+  EXPECT_EQ(6, Search.ResumeLine);
+  EXPECT_FALSE(CursorShown());
+}
+
+TEST_F(FindTest, ProgressIsFirstShownAtLine80AndEscStopsThere) {
+  Use(LinesAt(200, {{190, "needle"}}));
+  Viewer.TopLine = 7;
+  ScriptText("needle");
+  ScriptKeys({Key(KeyEnter), Key('g'), Key(KeyEsc)});
+  FindText();
+  // 100 x 79 / 200 = 39.5, rounded up.
+  EXPECT_EQ(" Searching ( 40%) ", PresentedRowText(BottomRow).substr(0, 18));
+  EXPECT_EQ(7, Viewer.TopLine);
+  EXPECT_EQ(0, Search.ResumeLine);
+  EXPECT_EQ(0u, VirtualClockMs);
+  EXPECT_EQ("Line 7", RowText(2).substr(0, 6));  // The page drawn again.
+}
+
+TEST_F(FindTest, OtherKeysDuringTheScanAreThrownAway) {
+  Use(LinesAt(200, {{190, "needle"}}));
+  ScriptText("needle");
+  ScriptKeys({Key(KeyEnter), Key('g'), Key('x'), Scan(ScanDown)});
+  FindText();
+  EXPECT_EQ(191, Search.ResumeLine);
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(FindTest, RepeatDoesNotStopOnTheLineItResumesAt) {
+  Use(LinesAt(200, {{79, "needle"}, {100, "needle"}}));
+  NewSearch("needle", Key('g'));
+  ASSERT_EQ(80, Search.ResumeLine);
+  ScriptKeys({Key(KeyEsc)});
+  Repeat();
+  EXPECT_EQ(101, Search.ResumeLine);
+  ClearKeyScript();
+}
+
+TEST_F(FindTest, PromptLineEditsOnTheBottomRow) {
+  Use(LinesAt(40, {}));
+  ScriptText(Repeated('a', 40));
+  ScriptKeys({Key(KeyEnter)});
+  PromptResult typed = PromptLine("File name: ", "old.txt");
+  EXPECT_FALSE(typed.Cancelled);
+  EXPECT_EQ(Repeated('a', MaxSearchLength), typed.Text);
+  EXPECT_EQ(" File name: " + Repeated('a', 37),
+            PresentedRowText(BottomRow).substr(0, 49));
+  EXPECT_FALSE(CursorShown());
+  EXPECT_EQ(1, Console.CursorColumn);
+  EXPECT_EQ(1, Console.CursorRow);
+  EXPECT_EQ(Colours.NormalAttr, Console.TextAttr);
+}
+
+TEST_F(FindTest, PromptLineEscGivesTheDefault) {
+  Use(LinesAt(40, {}));
+  ScriptKeys({Key('n'), Key('e'), Key('w'), Key(KeyEsc)});
+  PromptResult typed = PromptLine("File name: ", "old.txt");
+  EXPECT_TRUE(typed.Cancelled);
+  EXPECT_EQ("old.txt", typed.Text);
+}
+
+TEST_F(FindTest, PromptLineEnterKeepsTheDefault) {
+  Use(LinesAt(40, {}));
+  ScriptKeys({Key(KeyEnter)});
+  PromptResult typed = PromptLine("Text to find: ", "needle");
+  EXPECT_FALSE(typed.Cancelled);
+  EXPECT_EQ("needle", typed.Text);
+}
+
+TEST(TagPrefixLength, CountsTheTag) {
+  struct Case {
+    const char* Name;
+    std::string Line;
+    std::size_t Expected;
+  };
+  const Case cases[] = {
+      {"Empty", "", 0},
+      {"NoTag", "plain text", 0},
+      {"LowerCaseIsNoTag", "[xrun]", 0},
+      {"TagNotAtTheStart", "a[Xrun]", 0},
+      {"Tag", "[Xrun]text", 6},
+      {"BracketBeforeTheFourthCharacterDoesNotEnd", "[X]ab]c", 6},
+      {"UnclosedIsTheWholeLine", "[Xrun", 6},
+      {"JustThePrefix", "[X", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Expected, TagPrefixLength(c.Line));
+  }
+}
+
+}  // namespace
+}  // namespace quire
