@@ -1,0 +1,379 @@
+#include "screen/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/screen_memory.h"
+#include "platform/terminal.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+
+namespace quire {
+namespace {
+
+class KeyboardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHeadless();
+    Console.VideoMode = TerminalVideoMode();
+    ClearScreenMemory();
+    ResetVideoState();
+    InitWindows();
+    ResetKeyboardState();
+  }
+  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
+
+  // The display a test wants, as the platform would set it up.
+  static void UseDisplay(uint8_t videoMode) {
+    SetHeadlessDisplay(videoMode, 25);
+    Console.VideoMode = videoMode;
+    InitVideo();
+    InitWindows();
+    InitKeyboard();
+  }
+
+  static void Script(const std::vector<PcKey>& keys) {
+    for (const PcKey& key : keys) {
+      ScriptKeys({key});
+    }
+  }
+};
+
+std::string Padded(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text
+                              : text + std::string(width - text.size(), ' ');
+}
+
+constexpr PcKey Enter = Key(KeyEnter);
+constexpr PcKey Esc = Key(KeyEsc);
+constexpr PcKey Backspace = Key(KeyBackspace);
+constexpr PcKey Home = Scan(ScanHome);
+constexpr PcKey End = Scan(ScanEnd);
+constexpr PcKey Left = Scan(ScanLeft);
+constexpr PcKey Right = Scan(ScanRight);
+constexpr PcKey Up = Scan(ScanUp);
+constexpr PcKey Down = Scan(ScanDown);
+constexpr PcKey Del = Scan(ScanDel);
+constexpr PcKey Ins = Scan(ScanIns);
+constexpr PcKey CtrlBreak = {.Ascii = 0, .ScanCode = 0};
+
+TEST_F(KeyboardTest, GetKeyTellsCharactersFromScanCodes) {
+  struct Case {
+    const char* Name;
+    PcKey Pressed;
+    uint8_t Expected;
+    bool ExpectedExtended;
+  };
+  const Case cases[] = {
+      {"Letter", Key('a'), 'a', false},
+      {"ScanCodeThatLooksLikeALetter", Scan(ScanUp), ScanUp, true},
+      {"FunctionKey", Scan(ScanF10), ScanF10, true},
+      {"CtrlBreakArrivesAsThree", CtrlBreak, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExtendedKey = !c.ExpectedExtended;
+    ScriptKeys({c.Pressed});
+    EXPECT_EQ(c.Expected, GetKey());
+    EXPECT_EQ(c.ExpectedExtended, ExtendedKey);
+  }
+}
+
+TEST_F(KeyboardTest, GetKeyShowsTheScreenBeforeWaiting) {
+  WriteAt(1, 1, 0x07, "shown");
+  ScriptKeys({Key('a')});
+  GetKey();
+  EXPECT_EQ("shown", PresentedRowText(1).substr(0, 5));
+}
+
+TEST_F(KeyboardTest, UpperCaseChangesOnlyLowerCaseLetters) {
+  EXPECT_EQ("ABC XYZ@[`{~\x84\xE1", UpperCase("abc xyz@[`{~\x84\xE1"));
+  EXPECT_EQ("", UpperCase(""));
+}
+
+TEST_F(KeyboardTest, WriteTextAtWritesAtTheCursorInTheTextAttribute) {
+  Console.TextAttr = 0x2E;
+  WriteTextAt(79, 3, "abc");
+  EXPECT_EQ("ab", RowText(3).substr(78));
+  EXPECT_EQ('c', CharCodeAt(1, 4));
+  EXPECT_EQ(0x2E, AttrAt(79, 3));
+  EXPECT_EQ(0x2E, AttrAt(1, 4));
+  EXPECT_EQ(2, Console.CursorColumn);
+  EXPECT_EQ(4, Console.CursorRow);
+}
+
+// Every edit runs in a field at column 10 of row 5, on a blank row.
+TEST_F(KeyboardTest, EditLineKeys) {
+  struct Case {
+    const char* Name;
+    std::string Initial;
+    int MaxLength;
+    bool Insert;
+    std::vector<PcKey> Keys;
+    std::string Expected;
+    int ExpectedCursorColumn;
+    uint8_t ExpectedLastKey = KeyEnter;
+    bool ExpectedExtended = false;
+  };
+  const Case cases[] = {
+      {"FirstLetterReplacesTheText",
+       "abc",
+       10,
+       true,
+       {Key('x'), Enter},
+       "x",
+       11},
+      {"EndFirstKeepsTheText",
+       "abc",
+       10,
+       true,
+       {End, Key('x'), Enter},
+       "abcx",
+       14},
+      {"LeftFirstThenInsert",
+       "abc",
+       10,
+       true,
+       {Left, Key('x'), Enter},
+       "abxc",
+       13},
+      {"TildeUsesUpTheFirstKey",
+       "abc",
+       10,
+       true,
+       {Key('~'), Key('x'), Enter},
+       "abcx",
+       14},
+      {"HighCharacterUsesUpTheFirstKey",
+       "abc",
+       10,
+       true,
+       {Key(0xE9), Key('x'), Enter},
+       "abcx",
+       14},
+      {"CtrlBreakIsIgnored",
+       "abc",
+       10,
+       true,
+       {CtrlBreak, Key('x'), Enter},
+       "abcx",
+       14},
+      {"EscRestoresTheInitialText",
+       "abc",
+       10,
+       true,
+       {Key('x'), Key('y'), Esc},
+       "abc",
+       20,
+       KeyEsc},
+      {"UpEndsWithTheEditedText",
+       "abc",
+       10,
+       true,
+       {End, Key('d'), Up},
+       "abcd",
+       14,
+       ScanUp,
+       true},
+      {"DownEndsWithTheEditedText",
+       "abc",
+       10,
+       true,
+       {Backspace, Down},
+       "ab",
+       12,
+       ScanDown,
+       true},
+      {"InsertIntoFullFieldIsIgnored",
+       "abcde",
+       5,
+       true,
+       {Home, Key('x'), Enter},
+       "abcde",
+       10},
+      {"InsertFillsTheFieldAndStaysOnTheLastCell",
+       "",
+       3,
+       true,
+       {Key('a'), Key('b'), Key('c'), Key('d'), Enter},
+       "abc",
+       12},
+      {"OverwriteOnTheLastCellKeepsReplacingIt",
+       "abcde",
+       5,
+       false,
+       {End, Key('x'), Key('y'), Enter},
+       "abcdy",
+       14},
+      {"OverwriteInTheMiddle",
+       "abc",
+       10,
+       false,
+       {Home, Key('x'), Enter},
+       "xbc",
+       11},
+      {"OverwriteAfterTheTextAppends",
+       "abc",
+       10,
+       false,
+       {End, Key('x'), Enter},
+       "abcx",
+       14},
+      {"BackspaceAtTheStartDoesNothing",
+       "abc",
+       10,
+       true,
+       {Home, Backspace, Enter},
+       "abc",
+       10},
+      {"BackspaceDeletesBeforeTheCursor",
+       "abc",
+       10,
+       true,
+       {Left, Backspace, Enter},
+       "ac",
+       11},
+      {"DelPastTheEndDeletesNothing",
+       "abc",
+       10,
+       true,
+       {End, Del, Enter},
+       "abc",
+       13},
+      {"DelDeletesUnderTheCursor",
+       "abc",
+       10,
+       true,
+       {Home, Del, Enter},
+       "bc",
+       10},
+      {"EndOfAFullFieldStopsOnTheLastCharacter",
+       "abcde",
+       5,
+       true,
+       {Home, End, Right, Enter},
+       "abcde",
+       14},
+      {"RightStopsAfterTheText",
+       "ab",
+       10,
+       true,
+       {Home, Right, Right, Right, Key('x'), Enter},
+       "abx",
+       13},
+      {"EnterFirstKeepsTheText", "abc", 10, true, {Enter}, "abc", 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearScreenMemory();
+    Console.TextAttr = 0x1E;
+    InsertMode = c.Insert;
+    Script(c.Keys);
+    uint8_t lastKey = 0;
+    EXPECT_EQ(c.Expected, EditLine(10, 5, c.MaxLength, c.Initial, lastKey));
+    EXPECT_EQ(c.ExpectedLastKey, lastKey);
+    EXPECT_EQ(c.ExpectedExtended, ExtendedKey);
+    EXPECT_EQ(c.ExpectedCursorColumn, Console.CursorColumn);
+    EXPECT_EQ(5, Console.CursorRow);
+    const std::string row = RowText(5);
+    EXPECT_EQ(std::string(9, ' '), row.substr(0, 9));
+    EXPECT_EQ(Padded(c.Expected, c.MaxLength), row.substr(9, c.MaxLength));
+    EXPECT_EQ(std::string(80 - 9 - c.MaxLength, ' '),
+              row.substr(9 + c.MaxLength));
+    EXPECT_EQ(0x1E, AttrAt(10, 5));
+    EXPECT_FALSE(KeyScriptRanOut);
+  }
+}
+
+TEST_F(KeyboardTest, EditLineShowsTheCursorForTheScreenKind) {
+  struct Case {
+    const char* Name;
+    uint8_t VideoMode;
+    uint8_t ExpectedStart;
+    uint8_t ExpectedEnd;
+  };
+  const Case cases[] = {
+      {"Colour", 3, 6, 7},
+      {"Monochrome", 7, 12, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(c.VideoMode);
+    HideCursor();
+    ScriptKeys({Enter});
+    uint8_t lastKey = 0;
+    EditLine(1, 1, 5, "", lastKey);
+    EXPECT_TRUE(CursorShown());
+    EXPECT_EQ(c.ExpectedStart, GetCursor().StartLine);
+    EXPECT_EQ(c.ExpectedEnd, GetCursor().EndLine);
+  }
+}
+
+TEST_F(KeyboardTest, InsertModeIsKeptFromOneFieldToTheNext) {
+  uint8_t lastKey = 0;
+  ScriptKeys({Ins, Enter});
+  EditLine(1, 1, 10, "", lastKey);
+  EXPECT_FALSE(InsertMode);
+  ScriptKeys({Home, Key('x'), Enter});
+  EXPECT_EQ("xbc", EditLine(1, 2, 10, "abc", lastKey));
+  ScriptKeys({Ins, Home, Key('x'), Enter});
+  EXPECT_EQ("xabc", EditLine(1, 3, 10, "abc", lastKey));
+  EXPECT_TRUE(InsertMode);
+}
+
+TEST_F(KeyboardTest, PromptInputHighlightsTheFieldOnlyWhileEditing) {
+  struct Case {
+    const char* Name;
+    uint8_t VideoMode;
+    uint8_t ExpectedFieldAttr;
+  };
+  const Case cases[] = {
+      {"Colour", 3, 0x1F},
+      {"Monochrome", 7, 0x70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(c.VideoMode);
+    ClearScreenMemory();
+    // Blinking light grey on red: the prompt turns white and drops the blink.
+    Console.TextAttr = 0xC7;
+    std::string value = "abc";
+    uint8_t lastKey = 0;
+    ScriptKeys({Key('x'), Enter});
+    PromptInput(1, 25, 10, "Find: ", value, lastKey);
+    EXPECT_EQ("x", value);
+    EXPECT_EQ(KeyEnter, lastKey);
+
+    // The frame the reader saw while typing, before Enter.
+    EXPECT_EQ("Find: x         ", PresentedRowText(25).substr(0, 16));
+    EXPECT_EQ(0x4F, PresentedAttrAt(1, 25));
+    EXPECT_EQ(0x4F, PresentedAttrAt(6, 25));
+    EXPECT_EQ(c.ExpectedFieldAttr, PresentedAttrAt(7, 25));
+    EXPECT_EQ(c.ExpectedFieldAttr, PresentedAttrAt(16, 25));
+
+    EXPECT_EQ("Find: x" + std::string(73, ' '), RowText(25));
+    for (int column = 1; column <= 16; ++column) {
+      EXPECT_EQ(0xC7, AttrAt(column, 25)) << column;
+    }
+    EXPECT_EQ(0x07, AttrAt(17, 25));
+    EXPECT_EQ(0xC7, Console.TextAttr);
+  }
+}
+
+TEST_F(KeyboardTest, PromptInputEscapeGivesBackTheValue) {
+  std::string value = "old";
+  uint8_t lastKey = 0;
+  ScriptKeys({Key('n'), Key('e'), Key('w'), Esc});
+  PromptInput(1, 25, 8, "File: ", value, lastKey);
+  EXPECT_EQ("old", value);
+  EXPECT_EQ(KeyEsc, lastKey);
+  EXPECT_FALSE(ExtendedKey);
+  EXPECT_EQ("File: old" + std::string(71, ' '), RowText(25));
+}
+
+}  // namespace
+}  // namespace quire
