@@ -135,15 +135,15 @@ void MapPlainLine(std::size_t p, bool fragments, int offset, ColumnMap& map) {
   }
   int width = Header.LeftMargin;
   if (offset > 0) {
-    // Every byte that starts within the offset is skipped whole; the visible
-    // part of one that straddles the edge is blanks, which for a tab are its
-    // own characters.
+    // Every byte that starts within the offset is skipped; of one that
+    // straddles the edge the page still shows the tail, if it is a tab or a
+    // fragment.
     while (StoreByte(p) != CarriageReturn && width <= offset) {
       uint8_t b = StoreByte(p++);
       int start = width;
       width += static_cast<int>(ScreenWidth(b, fragments));
-      bool tab = b == Tab;
-      map.Add(start - offset + 1, TextLength(b, fragments), tab);
+      bool tail = b == Tab || (fragments && IsFragmentCode(b));
+      map.Add(start - offset + 1, TextLength(b, fragments), tail);
     }
     if (width <= offset) {
       return;

@@ -176,15 +176,16 @@ const HitCase HitCases[] = {
        return book;
      }(),
      1, 0, "the end", 'g', 3, 1, 4, 4, "the end"},
-    // The page shows blanks for a fragment cut by the left edge.
-    {"FragmentCutByTheLeftEdgeIsNotShown",
+    {"FragmentCutByTheLeftEdgeShowsItsTail",
      [] {
        TestBook book = LinesAt(40, {{3, "\x7fgh"}});
        book.Compressed = true;
        book.Fragments = {"abcdef"};
        return book;
      }(),
-     1, 2, "efg", 'g', 3, 1, 4, 5, "g"},
+     1, 2, "efg", 'g', 3, 1, 4, 3, "efg"},
+    {"TabCutByTheLeftEdgeShowsItsTail", LinesAt(40, {{3, "ab\tcd"}}), 1, 6,
+     "  cd", 'g', 3, 1, 4, 3, "  cd"},
     {"AttributeCodedLineHasNoMargin",
      [] {
        TestBook book = LinesAt(40, {{3, Nul + "a\x03"
