@@ -1,5 +1,6 @@
 #include "screen/keyboard.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,14 +21,14 @@ namespace {
 constexpr uint8_t MonochromeMode = 7;
 constexpr uint8_t CtrlBreak = 3;
 constexpr int MaxFieldLength = 255;
+constexpr uint8_t MonoFieldAttr = 0x70;    // Black on light grey.
+constexpr uint8_t ColourFieldAttr = 0x1F;  // White on blue.
 
 int FieldLength(int maxLength) {
   return maxLength < 0
              ? 0
              : (maxLength > MaxFieldLength ? MaxFieldLength : maxLength);
 }
-constexpr uint8_t MonoFieldAttr = 0x70;    // Black on light grey.
-constexpr uint8_t ColourFieldAttr = 0x1F;  // White on blue.
 
 // Tilde, 7Fh and everything above are not taken as typed text.
 bool Accepted(uint8_t key) {
@@ -37,12 +38,6 @@ bool Accepted(uint8_t key) {
 std::string Blanks(int64_t count) {
   return count > 0 ? std::string(static_cast<std::size_t>(count), ' ')
                    : std::string();
-}
-
-void GotoColumn(int column, int row) {
-  if (column >= 1 && column <= 255 && row >= 1 && row <= 255) {
-    ConsoleGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-  }
 }
 
 void ShowEditCursor() {
@@ -65,7 +60,7 @@ void DeleteAtPosition(InputField& field) {
     field.Text.erase(field.Position - 1, 1);
   }
   WriteTextAt(field.FirstColumn, field.Row, field.Text + " ");
-  GotoColumn(column, field.Row);
+  MoveCursor(column, field.Row);
 }
 
 void TypeCharacter(InputField& field) {
@@ -80,7 +75,7 @@ void TypeCharacter(InputField& field) {
     // The last cell of the field keeps the cursor, so that further typing
     // replaces the last character.
     if (field.Position == field.MaxLength) {
-      GotoColumn(ConsoleWhereX() - 1, ConsoleWhereY());
+      MoveCursor(ConsoleWhereX() - 1, ConsoleWhereY());
     } else {
       ++field.Position;
     }
@@ -93,10 +88,10 @@ void TypeCharacter(InputField& field) {
   field.Text.insert(field.Position - 1, 1, c);
   WriteTextAt(field.FirstColumn, field.Row, field.Text);
   if (field.Position == field.MaxLength) {
-    GotoColumn(column, field.Row);
+    MoveCursor(column, field.Row);
   } else {
     ++field.Position;
-    GotoColumn(column + 1, field.Row);
+    MoveCursor(column + 1, field.Row);
   }
 }
 
@@ -106,7 +101,7 @@ void HandlePlainKey(InputField& field) {
       if (field.Position > 1) {
         --field.Position;
         DeleteAtPosition(field);
-        GotoColumn(ConsoleWhereX() - 1, ConsoleWhereY());
+        MoveCursor(ConsoleWhereX() - 1, ConsoleWhereY());
       }
       break;
     case KeyEsc:
@@ -130,27 +125,27 @@ void HandleExtendedKey(InputField& field) {
       break;
     case ScanLeft:
       if (field.Position != 1) {
-        GotoColumn(ConsoleWhereX() - 1, ConsoleWhereY());
+        MoveCursor(ConsoleWhereX() - 1, ConsoleWhereY());
         --field.Position;
       }
       break;
     case ScanRight:
       if (field.Position < field.MaxLength && field.Position < length + 1) {
-        GotoColumn(ConsoleWhereX() + 1, ConsoleWhereY());
+        MoveCursor(ConsoleWhereX() + 1, ConsoleWhereY());
         ++field.Position;
       }
       break;
     case ScanHome:
-      GotoColumn(field.FirstColumn, field.Row);
+      MoveCursor(field.FirstColumn, field.Row);
       field.Position = 1;
       break;
     case ScanEnd:
       // A full field has no cell after its text: stop on the last character.
       if (length < field.MaxLength) {
-        GotoColumn(field.FirstColumn + length, field.Row);
+        MoveCursor(field.FirstColumn + length, field.Row);
         field.Position = static_cast<uint16_t>(length + 1);
       } else {
-        GotoColumn(field.FirstColumn + length - 1, field.Row);
+        MoveCursor(field.FirstColumn + length - 1, field.Row);
         field.Position = static_cast<uint16_t>(length);
       }
       break;
@@ -195,7 +190,7 @@ uint8_t GetKey() {
 }
 
 void WriteTextAt(int column, int row, std::string_view text) {
-  GotoColumn(column, row);
+  MoveCursor(column, row);
   ConsoleWrite(text);
 }
 
@@ -217,7 +212,7 @@ std::string EditLine(int column, int row, int maxLength,
   field.Text = field.InitialText;
   field.FirstKey = true;
 
-  GotoColumn(column, row);
+  MoveCursor(column, row);
   field.FirstColumn = ConsoleWhereX();
   field.Row = static_cast<uint8_t>(row);
   WriteTextAt(field.FirstColumn, field.Row, field.Text);
@@ -230,7 +225,7 @@ std::string EditLine(int column, int row, int maxLength,
       field.Text.clear();
       field.Position = 1;
       WriteTextAt(field.FirstColumn, field.Row, Blanks(field.MaxLength));
-      GotoColumn(field.FirstColumn, field.Row);
+      MoveCursor(field.FirstColumn, field.Row);
     }
     field.FirstKey = false;
     if (!ExtendedKey && Accepted(field.Key)) {
@@ -251,7 +246,7 @@ std::string EditLine(int column, int row, int maxLength,
 void PromptInput(int column, int row, int maxLength, std::string_view prompt,
                  std::string& value, uint8_t& lastKey) {
   maxLength = FieldLength(maxLength);
-  GotoColumn(column, row);
+  MoveCursor(column, row);
   const uint8_t callerAttr = Console.TextAttr;
   // White on the caller's background; bit 7 is dropped with the old
   // foreground.
