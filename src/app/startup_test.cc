@@ -1,0 +1,250 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/viewer_test_fixture.h"
+#include "document/document_header.h"
+
+namespace quire {
+namespace {
+
+struct ArgumentCase {
+  const char* Name;
+  std::vector<std::string_view> Arguments;
+  bool Given;
+  bool Valid;
+  uint8_t Scheme;
+};
+
+const ArgumentCase ArgumentCases[] = {
+    {"None", {}, false, false, 0},
+    {"Seven", {"7"}, true, true, 7},
+    {"Zero", {"0"}, true, true, 0},
+    {"Eighteen", {"18"}, true, true, 18},
+    {"LeadingBlanks", {"  7"}, true, true, 7},
+    {"PlusSign", {"+7"}, true, true, 7},
+    {"MinusZero", {"-0"}, true, true, 0},
+    {"CutToSixCharacters", {"0000007"}, true, true, 0},
+    {"Nineteen", {"19"}, true, false, 0},
+    {"TooLarge", {"274"}, true, false, 0},
+    {"Negative", {"-1"}, true, false, 0},
+    {"TrailingLetter", {"7x"}, true, false, 0},
+    {"TrailingBlank", {"7 "}, true, false, 0},
+    {"Letters", {"abc"}, true, false, 0},
+    {"Empty", {""}, true, false, 0},
+    {"SignAlone", {"-"}, true, false, 0},
+    {"TwoArgumentsAreIgnored", {"7", "8"}, false, false, 0},
+    {"TwoBadArgumentsAreIgnored", {"abc", "x"}, false, false, 0},
+};
+
+TEST(ParseColourArgument, ReadsOneArgument) {
+  for (const ArgumentCase& c : ArgumentCases) {
+    SCOPED_TRACE(c.Name);
+    ColourArgument argument = ParseColourArgument(c.Arguments);
+    EXPECT_EQ(c.Given, argument.Given);
+    EXPECT_EQ(c.Valid, argument.Valid);
+    if (c.Valid) {
+      EXPECT_EQ(c.Scheme, argument.Scheme);
+    }
+  }
+}
+
+TEST(ColourMessage, IsTheExactText) {
+  EXPECT_EQ("\nValid colours 0..18\n", ColourMessage);
+}
+
+using StartupTest = ViewerTest;
+
+TEST_F(StartupTest, ColourArgumentOverridesTheStartScheme) {
+  struct Case {
+    const char* Name;
+    uint8_t VideoMode;
+    ColourArgument Argument;
+    uint8_t ExpectedStartScheme;
+    ColourScheme Expected;
+  };
+  // Scheme 3 as the book's own; the argument names 7.
+  const ColourScheme scheme3 = {0x07, 0x0E, 0x0F, 0x03, 0x80};
+  const ColourScheme scheme7 = {0x0E, 0x0F, 0x0A, 0x0B, 0x1F};
+  const ColourScheme monochrome = {0x07, 0x0E, 0x0E, 0x0E, 0x70};
+  const ColourArgument seven = {.Given = true, .Valid = true, .Scheme = 7};
+  const Case cases[] = {
+      {"BookSchemeWithoutArgument", ColourMode, {}, 3, scheme3},
+      {"ArgumentWins", ColourMode, seven, 7, scheme7},
+      {"MonochromeIgnoresBookScheme", MonochromeMode, {}, 3, monochrome},
+      {"MonochromeTakesArgument", MonochromeMode, seven, 7, scheme7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(c.VideoMode, 25);
+    TestBook book = NumberedLines(5);
+    book.StartScheme = 3;
+    UseTestBook(book);
+    ApplyColourArgument(c.Argument);
+    EXPECT_EQ(c.ExpectedStartScheme, Header.StartScheme);
+    EXPECT_EQ(c.Expected.NormalAttr, Colours.NormalAttr);
+    EXPECT_EQ(c.Expected.BoldAttr, Colours.BoldAttr);
+    EXPECT_EQ(c.Expected.BarAttr, Colours.BarAttr);
+  }
+}
+
+TEST_F(StartupTest, SectionTitlesAreTrimmedAndPaddedToTheLongest) {
+  TestBook book = NumberedLines(30);
+  book.Sections = {{1, std::string(10, 'a') + "   "},
+                   {10, std::string(25, 'b')},
+                   {20, std::string(17, 'c') + " "}};
+  UseTestBook(book);
+  PrepareSectionTitles();
+  EXPECT_EQ(25, TitleWidth);
+  EXPECT_EQ(std::string(10, 'a') + std::string(15, ' '),
+            Header.SectionTitles[0].View());
+  EXPECT_EQ(std::string(25, 'b'), Header.SectionTitles[1].View());
+  EXPECT_EQ(std::string(17, 'c') + std::string(8, ' '),
+            Header.SectionTitles[2].View());
+}
+
+TEST_F(StartupTest, NoSectionsGiveTitleWidthZero) {
+  UseTestBook(NumberedLines(3));
+  TitleWidth = 9;
+  PrepareSectionTitles();
+  EXPECT_EQ(0, TitleWidth);
+}
+
+TEST_F(StartupTest, OneSectionStartsWithBarsAndFirstPage) {
+  TestBook book = NumberedLines(30);
+  book.Sections = {{1, "Only"}};
+  book.LeftMargin = 2;
+  Start(book);
+  EXPECT_EQ("  Line 1", RowText(2).substr(0, 8));
+  EXPECT_EQ("  ", MarginText);
+  EXPECT_EQ(Colours.BarAttr, AttrAt(1, 1));
+  EXPECT_EQ(Colours.BarAttr, AttrAt(1, 25));
+  EXPECT_EQ(1, Viewer.TopLine);
+  EXPECT_FALSE(CursorShown());
+}
+
+TEST_F(StartupTest, TwoSectionsStartWithTheMenu) {
+  TestBook book = NumberedLines(30);
+  book.Sections = {{1, "First"}, {10, "Second"}};
+  UseTestBook(book);
+  // The menu reads a key: choose the second section.
+  ScriptKeys({KeyDown, KeyEnterKey});
+  StartViewer({});
+  EXPECT_FALSE(KeyWaiting());
+  EXPECT_EQ(10, Viewer.TopLine);
+}
+
+TEST_F(StartupTest, AttributesFollowTheDisplay) {
+  struct Case {
+    const char* Name;
+    uint8_t VideoMode;
+    uint8_t StartScheme;
+    uint8_t FindAttr;
+    uint8_t MessageAttr;
+  };
+  const Case cases[] = {
+      {"Colour", ColourMode, 0, 0x30, 0x1F},
+      {"ColourBlueBars", ColourMode, 7, 0x30, 0x0F},
+      {"Monochrome", MonochromeMode, 7, 0x70, 0x0F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(c.VideoMode, 25);
+    TestBook book = NumberedLines(5);
+    book.StartScheme = c.StartScheme;
+    Start(book);
+    EXPECT_EQ(c.FindAttr, FindAttr);
+    EXPECT_EQ(c.MessageAttr, MessageAttr);
+    EXPECT_EQ(c.VideoMode == MonochromeMode ? 1 : 3, AdapterClass);
+  }
+}
+
+TEST_F(StartupTest, BlockOnTheTextBackgroundBecomesGreyOnBlack) {
+  TestBook book = NumberedLines(5);
+  book.StartScheme = 1;
+  book.CustomScheme[1] = 0x71;  // Blue on grey: the block's own background.
+  Start(book);
+  EXPECT_EQ(0x07, BlockAttr);
+
+  UseDisplay(ColourMode, 25);
+  Start(NumberedLines(5));
+  EXPECT_EQ(0x70, BlockAttr);
+}
+
+// The top bar names F1 only in a book with sections.
+TestBook OneSection() {
+  TestBook book = NumberedLines(5);
+  book.Sections = {{1, "Only"}};
+  return book;
+}
+
+// A scratch directory that is the current one for the test, and PATH set to
+// what the test says; both put back afterwards.
+class HelpFileTest : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    char pattern[] = "/tmp/quire-help-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    Root = pattern;
+    std::error_code error;
+    Previous = std::filesystem::current_path(error);
+    std::filesystem::create_directories(Root / "here", error);
+    std::filesystem::current_path(Root / "here", error);
+    const char* path = getenv("PATH");
+    SavedPath = path == nullptr ? "" : path;
+  }
+  void TearDown() override {
+    setenv("PATH", SavedPath.c_str(), 1);
+    std::error_code error;
+    std::filesystem::current_path(Previous, error);
+    std::filesystem::remove_all(Root, error);
+    ViewerTest::TearDown();
+  }
+  std::string MakeHelpFile(const std::string& relative) {
+    std::filesystem::path path = Root / relative;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream(path) << "Help text\n";
+    return path.string();
+  }
+
+  std::filesystem::path Root;
+  std::filesystem::path Previous;
+  std::string SavedPath;
+};
+
+TEST_F(HelpFileTest, FoundOnlyAlongPathGivesItsFullPathAndF1) {
+  std::string help = MakeHelpFile("docs/help.doc");
+  setenv("PATH", ("/nonexistent:" + (Root / "docs").string()).c_str(), 1);
+  Start(OneSection());
+  EXPECT_TRUE(HelpFound);
+  EXPECT_EQ(help, HelpFilePath);
+  EXPECT_NE(std::string::npos, RowText(1).find(" F1, "));
+}
+
+TEST_F(HelpFileTest, CurrentDirectoryComesBeforePath) {
+  std::string here = MakeHelpFile("here/HELP.DOC");
+  MakeHelpFile("docs/HELP.DOC");
+  setenv("PATH", (Root / "docs").c_str(), 1);
+  Start(NumberedLines(5));
+  EXPECT_EQ(here, HelpFilePath);
+}
+
+TEST_F(HelpFileTest, NoneFoundLeavesF1OffTheBar) {
+  setenv("PATH", (Root / "docs").c_str(), 1);
+  Start(OneSection());
+  EXPECT_FALSE(HelpFound);
+  EXPECT_EQ("", HelpFilePath);
+  EXPECT_EQ(std::string::npos, RowText(1).find("F1"));
+}
+
+}  // namespace
+}  // namespace quire

@@ -1,0 +1,115 @@
+// What every viewer test starts from: the headless terminal of the kind and
+// size the test wants, every module's state at its start value, and a check
+// that the test scripted every key it read.
+
+#ifndef QUIRE_APP_VIEWER_TEST_FIXTURE_H_
+#define QUIRE_APP_VIEWER_TEST_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "app/command_loop.h"
+#include "app/startup.h"
+#include "app/viewer_state.h"
+#include "display/colour_schemes.h"
+#include "display/page.h"
+#include "menus/section_menu.h"
+#include "platform/headless/headless.h"
+#include "platform/key_input.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "search/find.h"
+#include "tests/support/test_book.h"
+
+namespace quire {
+
+constexpr uint8_t ColourMode = 3;
+constexpr uint8_t MonochromeMode = 7;
+
+// A script that runs out answers Esc for ever, and Esc only opens the quit
+// question or the menu again: a loop that missed its q would never end. The
+// watchdog turns that into a failure instead of a hung suite.
+inline void ScriptNeverEnded(int) {
+  constexpr char message[] = "the key script never ended the loop\n";
+  (void)!write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(1);
+}
+
+class ViewerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    signal(SIGALRM, ScriptNeverEnded);
+    alarm(WatchdogSeconds);
+    UseDisplay(ColourMode, 25);
+  }
+  void TearDown() override {
+    alarm(0);
+    EXPECT_FALSE(KeyScriptRanOut);
+  }
+
+  static constexpr unsigned WatchdogSeconds = 20;
+
+  void UseDisplay(uint8_t videoMode, uint8_t rows) {
+    ResetHeadless();
+    SetHeadlessDisplay(videoMode, rows);
+    ResetKeyboardState();
+    StartModules();
+    ResetVideoState();
+    ResetViewerState();
+    ResetSearchState();
+    ResetColourState();
+    SelectedSection = 1;
+    DrawBeyondEnd = false;
+  }
+
+  // Installs `book` and starts the viewer on it. A book with sections opens
+  // on its menu, which C leaves for the first page.
+  void Start(const TestBook& book, ColourArgument colour = {}) {
+    UseTestBook(book);
+    if (book.Sections.size() > 1) {
+      ScriptKeys({Key('c')});
+    }
+    StartViewer(colour);
+  }
+
+  // The command loop on `keys` and then q; fails if the loop ended before
+  // it read them all.
+  void Run(std::initializer_list<PcKey> keys) {
+    ScriptKeys(keys);
+    ScriptKeys({Key('q')});
+    CommandLoop();
+    EXPECT_FALSE(KeyWaiting()) << "the loop ended before the last key";
+  }
+};
+
+// Keys by name, as a reader presses them.
+constexpr PcKey KeyUp = Scan(ScanUp);
+constexpr PcKey KeyDown = Scan(ScanDown);
+constexpr PcKey KeyLeft = Scan(ScanLeft);
+constexpr PcKey KeyRight = Scan(ScanRight);
+constexpr PcKey KeyPgUp = Scan(ScanPgUp);
+constexpr PcKey KeyPgDn = Scan(ScanPgDn);
+constexpr PcKey KeyHome = Scan(ScanHome);
+constexpr PcKey KeyEnd = Scan(ScanEnd);
+constexpr PcKey KeyF10 = Scan(ScanF10);
+constexpr PcKey KeyShiftTab = Scan(15);
+constexpr PcKey KeyCtrlLeft = Scan(115);
+constexpr PcKey KeyCtrlRight = Scan(116);
+constexpr PcKey KeyCtrlPgDn = Scan(118);
+constexpr PcKey KeyCtrlF7 = Scan(100);
+constexpr PcKey KeyCtrlF10 = Scan(103);
+constexpr PcKey KeyAltF1 = Scan(104);
+constexpr PcKey KeyAltF10 = Scan(113);
+constexpr PcKey KeyAltC = Scan(46);
+constexpr PcKey KeyTabKey = Key(9);
+constexpr PcKey KeyCtrlS = Key(19);
+constexpr PcKey KeyEnterKey = Key(13);
+constexpr PcKey KeyEscKey = Key(27);
+
+}  // namespace quire
+
+#endif  // QUIRE_APP_VIEWER_TEST_FIXTURE_H_
