@@ -296,7 +296,9 @@ class LoadBookFromFileTest : public testing::Test {
   void WriteFile(const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path_.c_str(), "wb");
     ASSERT_NE(nullptr, file);
-    ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), file));
+    if (!bytes.empty()) {
+      ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), file));
+    }
     std::fclose(file);
   }
 
