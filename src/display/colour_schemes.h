@@ -20,7 +20,7 @@ struct ColourScheme {
 };
 
 extern ColourScheme Colours;
-extern uint8_t BlockAttr;    // Starts as 0x70.
+extern uint8_t BlockAttr;  // Starts as 0x70.
 extern uint8_t MessageAttr;
 extern uint8_t FindAttr;
 

@@ -15,13 +15,17 @@ void DrawBars();
 // Last visible line and percentage, and the section title when there are
 // sections.
 void ShowPosition();
-// The title of `section` centred in the top bar between lo and hi.
+// The title of `section` centred in the top bar between lo and hi, over
+// blanks from the banner's end to hi - 1.
 void ShowSectionTitle(uint16_t section, int lo, int hi);
+// Text centred between two columns in `attr`; a text at least as wide starts
+// at `left`. Whatever would pass column 80 is cut, not wrapped.
 void CentreAttr(int left, int right, int row, uint8_t attr,
                 std::string_view text);
 // At the cursor in the console text attribute; the cursor moves after it.
 void WriteAtCursor(std::string_view text);
-// The message on the bottom row, a wait for any key, then DrawBars.
+// The message and ".  Press any key.  " on the bottom row in MessageAttr
+// (cut at column 80), a wait for any key, then DrawBars.
 void MessageAndWait(std::string_view text);
 // Decimal digits of `value`, blanks in front up to `width`; never cut.
 std::string NumberText(uint32_t value, int width);
