@@ -40,9 +40,28 @@ inline char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+// Eight bytes at a time: this runs over every character of the book on a
+// search that finds nothing.
 void UpperCaseInPlace(std::string& text) {
-  for (char& c : text) {
-    c = UpperAscii(c);
+  constexpr uint64_t Ones = 0x0101010101010101u;
+  constexpr uint64_t HighBits = 0x80 * Ones;
+  char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    // Per byte, on its low seven bits: the high bit of low + 0x1F is set
+    // from 'a' up, that of low + 0x05 from '{' up; neither sum carries into
+    // the next byte. Bytes from 0x80 up are left alone.
+    uint64_t low = x & ~HighBits;
+    uint64_t fromA = low + (0x80 - 'a') * Ones;
+    uint64_t pastZ = low + (0x80 - 'z' - 1) * Ones;
+    uint64_t lower = fromA & ~pastZ & ~x & HighBits;
+    x ^= lower >> 2;  // 0x80 >> 2 is the case bit 0x20.
+    std::memcpy(p, &x, 8);
+  }
+  for (; n > 0; ++p, --n) {
+    *p = UpperAscii(*p);
   }
 }
 

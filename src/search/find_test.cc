@@ -239,6 +239,45 @@ TEST_F(FindTest, NewSearchPlacesAndHighlightsTheHit) {
   }
 }
 
+// Lines long enough that most characters are folded in whole words, with
+// the bytes next to the letters in every position of a word. The texts are
+// set as a Repeat would find them, since a few cannot be typed.
+TEST_F(FindTest, OnlyLettersAToZFold) {
+  struct Case {
+    const char* Name;
+    std::string Line;
+    std::string UpperText;
+    bool Found;
+  };
+  const std::string Filler = "0123456789 ,.;:!";
+  const Case cases[] = {
+      {"LowerLetters", Filler + "abcdefghijklmnopqrstuvwxyz", "QRSTUVWXYZ",
+       true},
+      {"MixedCase", Filler + "xYz AbC" + Filler, "XYZ ABC", true},
+      {"BraceIsNotABracket", Filler + "{" + Filler, "[", false},
+      {"BackquoteIsNotAt", Filler + "`" + Filler, "@", false},
+      {"AccentedLetterIsNotItsCapital", Filler + "caf\x82s" + Filler, "CAF\x90",
+       false},
+      {"AccentedLetterMatchesItself", Filler + "caf\x82s" + Filler, "CAF\x82",
+       true},
+      {"HighByteIsNotALetter", Filler + "\xe1\xfa\xe1\xfa" + Filler, "\xc1",
+       false},
+      {"HighByteMatchesItself", Filler + "\xe1\xfa\xe1\xfa" + Filler,
+       "\xe1\xfa", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    Use(LinesAt(20, {{4, c.Line}}));
+    Search.Text = c.UpperText;
+    Search.UpperText = c.UpperText;
+    Search.FirstLine = 1;
+    Search.LastLine = 20;
+    Repeat();
+    EXPECT_EQ(c.Found ? 5 : 0, Search.ResumeLine);
+  }
+}
+
 TEST_F(FindTest, RowsBelowTheLastLineStayBlank) {
   Use(LinesAt(400, {{400, "needle"}}));
   NewSearch("needle", Key('g'));
