@@ -122,11 +122,10 @@ void DrawTextLine(uint16_t line, uint8_t row) {
   bool visible = true;
   if (offset > 0) {
     // The left fill shows the visible part of whatever straddles the left
-    // edge: a run's characters, or blanks for a plain line.
+    // edge: a run's characters, a fragment's tail (as the same text stored
+    // uncompressed would show), or blanks for the margin or a tab.
     uint8_t fillAttr = attr;
     uint8_t fillCharacter = ' ';
-    // A fragment across the edge shows its tail, as the same text stored
-    // uncompressed would.
     std::string_view fillFragment;
     uint32_t q = p;
     while (ByteAt(q) != CarriageReturn && width <= offset) {
