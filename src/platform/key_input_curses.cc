@@ -1,0 +1,170 @@
+// Keys from the terminal: raw bytes read from the tty, decoded with the key
+// sequence table, waited for in poll() so that the reader never spins.
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+
+#include "document/code_page_437.h"
+#include "platform/key_input.h"
+#include "platform/key_sequences.h"
+#include "platform/terminal.h"
+#include "platform/terminal_session.h"
+
+namespace quire {
+
+void (*ResizeHook)() = nullptr;
+
+namespace {
+
+// How long the rest of a key's sequence may take to follow its Esc: long
+// enough for a terminal across a network, short enough that a lone Esc
+// still feels immediate.
+constexpr int EscapeWaitMs = 25;
+
+constexpr uint8_t CtrlC = 3;
+
+std::string Bytes;  // Read but not yet decoded.
+std::deque<PcKey> Keys;
+
+uint64_t NowMs() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 +
+         static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void QueueKey(PcKey key) {
+  if (Session.TooSmall) {
+    // Keys are not taken while the reader cannot see what they do; Ctrl+C
+    // is the way out the notice offers.
+    if (key.Ascii == CtrlC && key.ScanCode == 0) {
+      ExitProgram(130);
+    }
+    return;
+  }
+  Keys.push_back(key);
+}
+
+// Decodes what was read. Returns whether an incomplete sequence is left.
+bool DecodeBytes(bool moreMayFollow) {
+  while (!Bytes.empty()) {
+    DecodedKey decoded =
+        DecodeKeyBytes(Bytes, moreMayFollow, Session.KeySequences);
+    if (decoded.Result == DecodeResult::NeedMore) {
+      return true;
+    }
+    if (decoded.Result == DecodeResult::Key) {
+      QueueKey(decoded.Key);
+    } else if (decoded.Result == DecodeResult::CodePoint) {
+      uint8_t byte = 0;
+      if (UnicodeToCp437(decoded.CodePoint, &byte)) {
+        QueueKey({.Ascii = byte});
+      }
+    }
+    Bytes.erase(0, decoded.Length);
+  }
+  return false;
+}
+
+// Waits up to `timeoutMs` (-1: for ever) for bytes or a terminal event,
+// and takes what came. Returns whether bytes were read.
+bool WaitForInput(int timeoutMs) {
+  struct pollfd fds[2] = {
+      {.fd = Session.InputFd, .events = POLLIN, .revents = 0},
+      {.fd = TerminalWakeFd(), .events = POLLIN, .revents = 0},
+  };
+  int ready = poll(fds, 2, timeoutMs);
+  if (ready < 0) {
+    return false;  // EINTR: a signal; its event is handled by the caller.
+  }
+  if (fds[1].revents != 0) {
+    HandleTerminalEvents();
+  }
+  if ((fds[0].revents & POLLIN) != 0) {
+    char buffer[512];
+    ssize_t count = read(Session.InputFd, buffer, sizeof buffer);
+    if (count > 0) {
+      Bytes.append(buffer, static_cast<std::size_t>(count));
+      return true;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+      return false;
+    }
+  }
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
+      ((fds[0].revents & POLLIN) != 0)) {
+    // The terminal is gone (end of file or hang-up): nobody can answer.
+    ExitProgram(1);
+  }
+  return false;
+}
+
+// Reads whatever is there without waiting, and completes a sequence whose
+// first bytes came: its rest follows within EscapeWaitMs or never.
+void TakeWaitingInput() {
+  while (WaitForInput(0)) {
+  }
+  uint64_t deadline = NowMs() + EscapeWaitMs;
+  while (DecodeBytes(true)) {
+    uint64_t now = NowMs();
+    if (now >= deadline) {
+      DecodeBytes(false);
+      break;
+    }
+    WaitForInput(static_cast<int>(deadline - now));
+  }
+}
+
+}  // namespace
+
+PcKey ReadPcKey() {
+  if (!Session.Open) {
+    return {.Ascii = 27};
+  }
+  for (;;) {
+    HandleTerminalEvents();
+    TakeWaitingInput();
+    if (!Keys.empty() && !Session.TooSmall) {
+      PcKey key = Keys.front();
+      Keys.pop_front();
+      return key;
+    }
+    PresentScreen();
+    WaitForInput(-1);
+  }
+}
+
+bool KeyWaiting() {
+  if (!Session.Open) {
+    return false;
+  }
+  HandleTerminalEvents();
+  PresentScreen();
+  TakeWaitingInput();
+  return !Keys.empty() && !Session.TooSmall;
+}
+
+void WaitMilliseconds(unsigned milliseconds) {
+  PresentScreen();
+  if (!Session.Open) {
+    return;
+  }
+  uint64_t deadline = NowMs() + milliseconds;
+  for (uint64_t now = NowMs(); now < deadline; now = NowMs()) {
+    // Keys typed meanwhile stay in the terminal's queue; only a resize or a
+    // return from Ctrl+Z ends the sleep early, to be shown at once.
+    struct pollfd wake = {
+        .fd = TerminalWakeFd(), .events = POLLIN, .revents = 0};
+    if (poll(&wake, 1, static_cast<int>(deadline - now)) > 0 &&
+        HandleTerminalEvents()) {
+      PresentScreen();
+    }
+  }
+}
+
+}  // namespace quire

@@ -1,0 +1,60 @@
+// What the three curses files share: the terminal the reader took, its kind
+// and size, and the events that signal handlers leave for the main flow.
+// Nothing outside src/platform/*_curses.cc and terminal_session.cc includes
+// this, except the probe and benchmark programs that drive the real terminal.
+
+#ifndef QUIRE_PLATFORM_TERMINAL_SESSION_H_
+#define QUIRE_PLATFORM_TERMINAL_SESSION_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/key_sequences.h"
+
+namespace quire {
+
+// How colours reach the terminal.
+enum class ColourDepth : uint8_t {
+  Sixteen,     // The 16 PC colours as the 16 ANSI colours.
+  Eight,       // Bright foregrounds in bold, bright backgrounds dark.
+  Monochrome,  // Reverse, bold, underline and invisible only.
+};
+
+struct TerminalSessionState {
+  bool Open = false;
+  int InputFd = -1;   // Keys are read here (standard input or /dev/tty).
+  int OutputFd = -1;  // What ncurses writes to.
+  ColourDepth Colours = ColourDepth::Sixteen;
+  bool Utf8 = false;  // Glyphs as Unicode; else line drawing and ASCII.
+  int Rows = 25;      // The terminal's own size.
+  int Columns = 80;
+  bool TooSmall = false;   // Below 80 x 24: a notice instead of the screen.
+  bool WithChild = false;  // A child program has the terminal.
+  std::vector<KeySequence> KeySequences = {};  // From terminfo for TERM.
+};
+
+extern TerminalSessionState Session;
+
+// OpenTerminal on given descriptors, which must be a terminal: for the
+// probe and the benchmark, which run on a terminal of their own.
+bool OpenTerminalOn(int inputFd, int outputFd, std::string* error);
+
+// The descriptor that becomes readable when a signal left an event.
+int TerminalWakeFd();
+
+// Handles what signals left (a resize, a return from Ctrl+Z): new size,
+// Console.Rows and ResizeHook, a full repaint next time. Returns whether
+// anything happened.
+bool HandleTerminalEvents();
+
+// Holds back the signals whose handlers write to the terminal while the
+// presenter is writing to it.
+void HoldTerminalSignals(bool hold);
+
+// Presenter hooks used by the session.
+void StartPresenter();         // After ncurses is up: colours, glyphs.
+void ForgetPresentedScreen();  // The next present repaints everything.
+
+}  // namespace quire
+
+#endif  // QUIRE_PLATFORM_TERMINAL_SESSION_H_
