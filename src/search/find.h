@@ -13,22 +13,32 @@ namespace quire {
 
 constexpr std::size_t MaxSearchLength = 37;
 
+// What the last new search asked for and where its Repeat goes on. The range
+// is the search's own: choosing an output range between a search and its
+// Repeat does not change what the Repeat examines.
 struct SearchState {
   std::string Text = {};       // As typed.
-  std::string UpperText = {};  // a-z as A-Z.
-  bool Global = true;
+  std::string UpperText = {};  // a-z as A-Z; no other character changes.
+  bool Global = true;          // Also the answer offered next time.
   uint16_t ResumeLine = 0;     // Where a Repeat starts: after the last hit.
   bool Repeat = false;         // Set by the command loop around a Repeat.
   uint16_t FirstLine = 0;      // The range of the last new search.
   uint16_t LastLine = 0;
-  uint16_t CurrentLine = 1;
+  uint16_t CurrentLine = 1;  // The line being examined.
 };
 
 extern SearchState Search;
 
+// Back to the start values, for start-up and tests.
 void ResetSearchState();
 
-// A new search, or a Repeat when Search.Repeat is set.
+// A new search (prompt, global or local question, scan from the start of
+// the range), or a Repeat when Search.Repeat is set, which asks nothing and
+// scans from ResumeLine; a ResumeLine of 0 or before the range starts at
+// the range's first line. A hit is put on row 12 (TopLine = hit - 10, at
+// least 1) and shown in FindAttr; a miss shows its message for 1500 ms.
+// Sets Viewer.EnterRepeats after the text prompt: on unless it was
+// cancelled. Only a hit changes ResumeLine.
 void FindText();
 
 struct PromptResult {
@@ -36,7 +46,10 @@ struct PromptResult {
   bool Cancelled = false;  // Esc: Text is the default again.
 };
 
-// A prompt of up to 37 characters at column 1 of the bottom row.
+// A text of up to 37 characters typed at column 1 of the bottom row after
+// `prompt` (with a blank put in front), starting from `defaultText`. Esc
+// cancels. Afterwards the cursor is hidden at the top left, the console
+// attribute is NormalAttr again and the bars are drawn.
 PromptResult PromptLine(std::string_view prompt, std::string_view defaultText);
 
 // 0 unless `line` begins with "[X"; else the position of the first "]" from
