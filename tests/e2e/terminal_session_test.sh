@@ -1,0 +1,81 @@
+# The terminal's life around the reader: given back clean on every signal
+# that ends it, left and retaken around Ctrl+Z, and followed through resizes.
+
+source "$(dirname "${BASH_SOURCE[0]}")/terminal_lib.sh" "$1"
+
+probe_pid() {
+  local shell
+  shell=$(tm display -p -t probe '#{pane_pid}')
+  pgrep -P "$shell"
+}
+
+# The shell's terminal modes now, in the file $1.
+save_modes() {
+  tm send-keys -t probe "clear; stty -g >$T_TMP/$1" Enter
+  t_wait_row 1 '$'
+}
+
+check_clean_after() {
+  local signal=$1
+  save_modes before
+  t_probe keys "keys: rows 25"
+  t_wait_format '#{alternate_on}' 1
+  local pid
+  pid=$(probe_pid) || t_fail "no probe process"
+  kill "-$signal" "$pid"
+  t_wait_format '#{alternate_on}' 0
+  t_wait_format '#{cursor_flag}' 1
+  save_modes after
+  cmp -s "$T_TMP/before" "$T_TMP/after" ||
+    t_fail "terminal modes changed after SIG$signal"
+}
+
+check_suspend() {
+  save_modes before
+  t_probe keys "keys: rows 25"
+  tm send-keys -t probe x
+  t_wait_row 2 "key 1: 120 0"
+  tm send-keys -t probe C-z
+  t_wait_format '#{alternate_on}' 0
+  save_modes during
+  cmp -s "$T_TMP/before" "$T_TMP/during" || t_fail "modes while suspended"
+  tm send-keys -t probe fg Enter
+  t_wait_format '#{alternate_on}' 1
+  t_wait_row 2 "key 1: 120 0"
+  t_wait_row 25 "bottom row"
+  tm send-keys -t probe C-s
+  t_wait_row 2 "key 2: 19 0"
+  tm send-keys -t probe q
+  t_wait_format '#{alternate_on}' 0
+}
+
+check_resize() {
+  t_probe keys "keys: rows 25"
+  tm resize-window -t probe -x 100 -y 30
+  t_wait_row 1 "keys: rows 30"
+  t_wait_row 30 "bottom row"
+  tm resize-window -t probe -x 100 -y 60
+  t_wait_row 1 "keys: rows 50"
+  t_wait_row 50 "bottom row"
+  tm resize-window -t probe -x 70 -y 30
+  t_wait_row 1 "The terminal is too small."
+  # Keys typed meanwhile are not taken.
+  tm send-keys -t probe y
+  tm resize-window -t probe -x 80 -y 24
+  t_wait_row 1 "keys: rows 24"
+  t_wait_row 24 "bottom row"
+  [ "$(t_screen | sed -n 2p)" = "" ] || t_fail "a key was taken while too small"
+  tm send-keys -t probe q
+  t_wait_format '#{alternate_on}' 0
+  tm resize-window -t probe -x 80 -y 25
+}
+
+for term in tmux-256color xterm-256color; do
+  t_start "$term"
+  for signal in TERM HUP INT QUIT SEGV ABRT; do
+    check_clean_after "$signal"
+  done
+  check_suspend
+  check_resize
+done
+echo "terminal session: ok"
