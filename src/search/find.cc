@@ -391,15 +391,13 @@ void FindText() {
     }
   }
   WriteAt(1, ScreenRows, MessageAttr, SearchingText);
-  if (Search.Repeat) {
-    // Line 0 (no hit yet) and a resume line before the range both start at
-    // the range's first line; a Repeat never looks outside its range.
-    Search.CurrentLine = Search.ResumeLine < Search.FirstLine
-                             ? Search.FirstLine
-                             : Search.ResumeLine;
-  } else {
-    Search.CurrentLine = Search.FirstLine;
+  // Line 0 (no hit yet) and a resume line before the range both start a
+  // Repeat at the range's first line; a Repeat never looks outside its range.
+  uint16_t start = Search.FirstLine > 0 ? Search.FirstLine : 1;
+  if (Search.Repeat && Search.ResumeLine > start) {
+    start = Search.ResumeLine;
   }
+  Search.CurrentLine = start;
   std::size_t position = 0;
   switch (Scan(position)) {
     case ScanResult::Cancelled:
