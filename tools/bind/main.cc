@@ -1,0 +1,294 @@
+// quire-bind: binds a manuscript into a self-displaying book, writes its
+// payload alone, describes a book, or turns a book back into a manuscript.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/book_payload.h"
+#include "tools/bind/bind_book.h"
+#include "tools/bind/manuscript.h"
+#include "tools/bind/unbind.h"
+
+#ifndef QUIRE_VERSION
+#define QUIRE_VERSION "unknown"
+#endif
+
+namespace quire {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+constexpr char HelpText[] =
+    "Usage: quire-bind MANUSCRIPT -o BOOK [--viewer PATH] [--cp437]\n"
+    "       quire-bind MANUSCRIPT --payload FILE [--cp437]\n"
+    "       quire-bind --info BOOK\n"
+    "       quire-bind --unbind BOOK [-o MANUSCRIPT]\n"
+    "\n"
+    "Binds a manuscript into a self-displaying book: a copy of the quire\n"
+    "reader with the book appended, ready to run.\n"
+    "\n"
+    "  -o, --output PATH   where to write the book (or, with --unbind, the\n"
+    "                      manuscript; standard output without it)\n"
+    "  --viewer PATH       the reader to copy (default: the quire beside\n"
+    "                      quire-bind); a book it already carries is replaced\n"
+    "  --payload FILE      write only the book's payload and trailer\n"
+    "  --cp437             the manuscript is code page 437, not UTF-8\n"
+    "  --info BOOK         what a book holds: lines, sections, stored bytes\n"
+    "  --unbind BOOK       write a manuscript that binds back to BOOK\n"
+    "  -h, --help          this help\n"
+    "  --version           the version\n"
+    "\n"
+    "The manuscript format is described in docs/manuscript-format.md.\n"
+    "Exit status: 0 done, 1 the input or a file was refused, 2 bad usage.\n";
+
+struct Options {
+  std::string Manuscript = {};
+  std::string Output = {};
+  std::string Viewer = {};
+  std::string Payload = {};
+  std::string Info = {};
+  std::string Unbind = {};
+  bool Cp437 = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "quire-bind: %s\nTry 'quire-bind --help'.\n",
+               problem.c_str());
+  return ExitUsage;
+}
+
+int Failed(const std::string& problem) {
+  std::fprintf(stderr, "quire-bind: %s\n", problem.c_str());
+  return ExitFailed;
+}
+
+// Fills `options`; returns an empty string or the usage problem.
+std::string ParseArguments(int argc, char** argv, Options* options) {
+  struct Valued {
+    const char* Long;
+    const char* Short;
+    std::string Options::*Field;
+  };
+  const Valued valued[] = {
+      {"--output", "-o", &Options::Output},
+      {"--viewer", nullptr, &Options::Viewer},
+      {"--payload", nullptr, &Options::Payload},
+      {"--info", nullptr, &Options::Info},
+      {"--unbind", nullptr, &Options::Unbind},
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      options->Help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options->Version = true;
+      continue;
+    }
+    if (arg == "--cp437") {
+      options->Cp437 = true;
+      continue;
+    }
+    bool matched = false;
+    for (const Valued& v : valued) {
+      std::string value;
+      const std::string prefix = std::string(v.Long) + "=";
+      if (arg == v.Long || (v.Short != nullptr && arg == v.Short)) {
+        if (i + 1 >= argc) {
+          return std::string(arg) + " needs a value";
+        }
+        value = argv[++i];
+      } else if (arg.starts_with(prefix)) {
+        value = arg.substr(prefix.size());
+      } else {
+        continue;
+      }
+      if (!(options->*v.Field).empty()) {
+        return std::string(v.Long) + " given twice";
+      }
+      options->*v.Field = value;
+      matched = true;
+      break;
+    }
+    if (matched) {
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option " + std::string(arg);
+    }
+    if (!options->Manuscript.empty()) {
+      return "one manuscript at a time (" + options->Manuscript + " and " +
+             std::string(arg) + ")";
+    }
+    options->Manuscript = arg;
+  }
+  return {};
+}
+
+// The quire beside this program.
+std::string DefaultViewer() {
+  std::vector<char> path(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) {
+    return "quire";
+  }
+  std::string self(path.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = self.find_last_of('/');
+  return (slash == std::string::npos ? std::string(".")
+                                     : self.substr(0, slash)) +
+         "/quire";
+}
+
+bool ReadBook(const std::string& path, std::vector<uint8_t>* payload,
+              std::string* error) {
+  std::vector<uint8_t> file;
+  std::string problem;
+  if (!ReadWholeFile(path, &file, &problem) ||
+      !ReadBookPayload(file, payload, &problem)) {
+    *error = path + ": " + problem;
+    return false;
+  }
+  return true;
+}
+
+int Describe(const Options& options) {
+  std::vector<uint8_t> payload;
+  std::string error;
+  if (!ReadBook(options.Info, &payload, &error)) {
+    return Failed(error);
+  }
+  std::fputs(DescribePayload(payload).c_str(), stdout);
+  return ExitOk;
+}
+
+int Unbind(const Options& options) {
+  std::vector<uint8_t> payload;
+  std::string error;
+  if (!ReadBook(options.Unbind, &payload, &error)) {
+    return Failed(error);
+  }
+  const std::string text = UnbindPayload(payload);
+  if (options.Output.empty()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? ExitOk
+                                    : Failed("cannot write the manuscript");
+  }
+  const std::span<const uint8_t> parts[] = {
+      {reinterpret_cast<const uint8_t*>(text.data()), text.size()}};
+  if (!WriteFileAtomically(options.Output, parts, false, &error)) {
+    return Failed(error);
+  }
+  return ExitOk;
+}
+
+int Bind(const Options& options) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(options.Manuscript, &bytes, &error)) {
+    return Failed("cannot read " + options.Manuscript + ": " + error);
+  }
+  ManuscriptSource source;
+  source.FileName = options.Manuscript;
+  const std::size_t slash = options.Manuscript.find_last_of('/');
+  source.Directory =
+      slash == std::string::npos ? "." : options.Manuscript.substr(0, slash);
+  source.Cp437 = options.Cp437;
+  source.ReadInclude = [](const std::string& path, std::string* contents,
+                          std::string* problem) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, &file, problem)) {
+      return false;
+    }
+    contents->assign(file.begin(), file.end());
+    return true;
+  };
+  Manuscript manuscript;
+  if (!ParseManuscript(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                           bytes.size()),
+          source, &manuscript, &error)) {
+    return Failed(error);
+  }
+  const auto book = BindManuscript(manuscript, &error);
+  if (book == nullptr) {
+    return Failed(options.Manuscript + ": " + error);
+  }
+  const std::vector<uint8_t> payload = BookPayload(*book);
+  if (!options.Payload.empty()) {
+    const std::span<const uint8_t> parts[] = {payload};
+    return WriteFileAtomically(options.Payload, parts, false, &error)
+               ? ExitOk
+               : Failed(error);
+  }
+  const std::string viewerPath =
+      options.Viewer.empty() ? DefaultViewer() : options.Viewer;
+  std::vector<uint8_t> viewer;
+  if (!ReadWholeFile(viewerPath, &viewer, &error)) {
+    return Failed("cannot read the reader " + viewerPath + ": " + error +
+                  (options.Viewer.empty() ? " (name one with --viewer)" : ""));
+  }
+  std::size_t length = 0;
+  if (!ViewerLength(viewer, &length, &error)) {
+    return Failed(viewerPath + ": " + error);
+  }
+  const std::span<const uint8_t> parts[] = {
+      std::span<const uint8_t>(viewer).first(length), payload};
+  return WriteFileAtomically(options.Output, parts, true, &error)
+             ? ExitOk
+             : Failed(error);
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  const std::string problem = ParseArguments(argc, argv, &options);
+  if (!problem.empty()) {
+    return Usage(problem);
+  }
+  if (options.Help) {
+    std::fputs(HelpText, stdout);
+    return ExitOk;
+  }
+  if (options.Version) {
+    std::puts("quire-bind " QUIRE_VERSION);
+    return ExitOk;
+  }
+  const int modes = !options.Info.empty() + !options.Unbind.empty() +
+                    !options.Manuscript.empty();
+  if (modes != 1) {
+    return Usage(modes == 0 ? "no manuscript given"
+                            : "give one of MANUSCRIPT, --info or --unbind");
+  }
+  if (!options.Info.empty()) {
+    return options.Output.empty() && options.Payload.empty()
+               ? Describe(options)
+               : Usage("--info takes no other file");
+  }
+  if (!options.Unbind.empty()) {
+    return options.Payload.empty() && options.Viewer.empty()
+               ? Unbind(options)
+               : Usage("--unbind takes only -o");
+  }
+  if (options.Output.empty() == options.Payload.empty()) {
+    return Usage("give either -o BOOK or --payload FILE");
+  }
+  if (!options.Payload.empty() && !options.Viewer.empty()) {
+    return Usage("--viewer goes with -o, not --payload");
+  }
+  return Bind(options);
+}
+
+}  // namespace
+}  // namespace quire
+
+int main(int argc, char** argv) {
+  return quire::Run(argc, argv);
+}

@@ -1,0 +1,1201 @@
+#include "tools/bind/manuscript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "document/code_page_437.h"
+#include "document/document_header.h"
+#include "document/line_decoding.h"
+
+namespace quire {
+namespace {
+
+constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::size_t ArtColumns = 80;
+constexpr uint8_t ArtDefaultAttr = 0x07;
+constexpr uint8_t SubstituteByte =
+    26;  // Ends ANSI art; a SAUCE record may follow.
+
+constexpr const char* ColourNames[16] = {
+    "black",     "blue",          "green",       "cyan",
+    "red",       "magenta",       "brown",       "grey",
+    "dark grey", "light blue",    "light green", "light cyan",
+    "light red", "light magenta", "yellow",      "white"};
+
+struct SourceChar {
+  char32_t Code = 0;
+  int Column = 0;
+};
+using SourceText = std::vector<SourceChar>;
+
+std::string Num(std::size_t value) {
+  return std::to_string(value);
+}
+
+std::string CodePointName(char32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return name;
+}
+
+bool IsAsciiPunct(char32_t code) {
+  return (code >= 33 && code <= 47) || (code >= 58 && code <= 64) ||
+         (code >= 91 && code <= 96) || (code >= 123 && code <= 126);
+}
+
+int HexValue(char32_t code) {
+  if (code >= '0' && code <= '9')
+    return static_cast<int>(code - '0');
+  if (code >= 'a' && code <= 'f')
+    return static_cast<int>(code - 'a' + 10);
+  if (code >= 'A' && code <= 'F')
+    return static_cast<int>(code - 'A' + 10);
+  return -1;
+}
+
+// Decodes one UTF-8 sequence at `p`; false for any malformed, overlong or
+// surrogate form.
+bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code) {
+  const auto b0 = static_cast<uint8_t>(bytes[*p]);
+  int extra = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (b0 < 0x80) {
+    *code = b0;
+    ++*p;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, value = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, value = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, value = b0 & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (*p + extra >= bytes.size()) {
+    return false;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[*p + i]);
+    if ((b & 0xC0) != 0x80) {
+      return false;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF ||
+      (value >= 0xD800 && value <= 0xDFFF)) {
+    return false;
+  }
+  *p += extra + 1;
+  *code = value;
+  return true;
+}
+
+// The file as lines of characters, each with its column. Line ends are LF
+// or CR LF; a UTF-8 byte order mark at the start is skipped.
+bool SplitLines(std::string_view bytes, bool utf8, const std::string& name,
+                std::vector<SourceText>* lines, std::string* error) {
+  std::size_t p = 0;
+  if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    p = 3;
+  }
+  SourceText line;
+  while (p < bytes.size()) {
+    const auto byte = static_cast<uint8_t>(bytes[p]);
+    if (byte == '\n') {
+      if (!line.empty() && line.back().Code == '\r') {
+        line.pop_back();
+      }
+      lines->push_back(std::move(line));
+      line.clear();
+      ++p;
+      continue;
+    }
+    char32_t code = byte;
+    if (!utf8) {
+      code = byte < 0x80 ? byte : Cp437ToUnicode(byte);
+      ++p;
+    } else if (!DecodeUtf8(bytes, &p, &code)) {
+      *error = name + ":" + Num(lines->size() + 1) + ":" +
+               Num(line.size() + 1) +
+               ": the bytes are not UTF-8 (a code page 437 manuscript needs "
+               "--cp437)";
+      return false;
+    }
+    line.push_back({code, static_cast<int>(line.size()) + 1});
+  }
+  if (!line.empty()) {
+    if (line.back().Code == '\r') {
+      line.pop_back();
+    }
+    lines->push_back(std::move(line));
+  }
+  return true;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+// Blanks collapsed to one and trimmed at both ends, for names and colours.
+std::string Normalised(std::string_view text) {
+  std::string out;
+  for (char c : Lower(text)) {
+    if (c == ' ' || c == '\t') {
+      if (!out.empty() && out.back() != ' ') {
+        out += ' ';
+      }
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && out.back() == ' ') {
+    out.pop_back();
+  }
+  return out;
+}
+
+std::string AsciiOf(const SourceText& text, std::size_t from = 0,
+                    std::size_t to = std::string::npos) {
+  std::string out;
+  to = std::min(to, text.size());
+  for (std::size_t i = from; i < to; ++i) {
+    out += text[i].Code < 0x80 ? static_cast<char>(text[i].Code) : '?';
+  }
+  return out;
+}
+
+bool StartsWith(const SourceText& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (text[i].Code != static_cast<unsigned char>(prefix[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// One unit of a parsed line: a character or a style code.
+struct Piece {
+  uint8_t Byte = 0;
+  bool Style = false;    // Byte is a style code.
+  bool Escaped = false;  // Written with a backslash: never markup.
+  bool Tag = false;      // Part of a program tag.
+  int Column = 0;
+};
+using Pieces = std::vector<Piece>;
+
+class Parser {
+ public:
+  Parser(const ManuscriptSource& source, Manuscript* out, std::string* error)
+      : Source(source), Out(out), Error(error) {}
+
+  bool Parse(std::string_view bytes);
+
+ private:
+  bool Fail(int column, const std::string& message) {
+    *Error = Source.FileName + ":" + Num(LineNumber) + ":" + Num(column) +
+             ": " + message;
+    return false;
+  }
+
+  bool ToCp437(const SourceChar& c, uint8_t* byte) {
+    if (!UnicodeToCp437(c.Code, byte)) {
+      return Fail(c.Column, "character " + CodePointName(c.Code) +
+                                " has no code page 437 form");
+    }
+    return true;
+  }
+
+  // A backslash escape at `i`: fills `byte` and the characters it takes.
+  // False when the backslash is just a backslash.
+  static bool ReadEscape(const SourceText& text, std::size_t i, uint8_t* byte,
+                         std::size_t* length) {
+    if (i + 1 < text.size() && IsAsciiPunct(text[i + 1].Code)) {
+      *byte = static_cast<uint8_t>(text[i + 1].Code);
+      *length = 2;
+      return true;
+    }
+    if (i + 3 < text.size() && text[i + 1].Code == 'x' &&
+        HexValue(text[i + 2].Code) >= 0 && HexValue(text[i + 3].Code) >= 0) {
+      *byte = static_cast<uint8_t>(HexValue(text[i + 2].Code) * 16 +
+                                   HexValue(text[i + 3].Code));
+      *length = 4;
+      return true;
+    }
+    return false;
+  }
+
+  bool ParseValue(const SourceText& text, std::size_t from, std::string* value);
+  bool ParseSetting(const SourceText& text);
+  bool ParseTextPieces(const SourceText& text, Pieces* pieces);
+  bool AddTextLine(const SourceText& text);
+  bool AddPieces(const Pieces& pieces);
+  bool AddColourLine(const SourceText& text);
+  bool AddDirective(const SourceText& text);
+  bool AddSection(const SourceText& text);
+  bool AddLine(BookLine line, int column);
+  std::vector<Pieces> Wrap(const Pieces& pieces) const;
+
+  const ManuscriptSource& Source;
+  Manuscript* Out;
+  std::string* Error;
+  int LineNumber = 0;
+  bool InPicture = false;
+  int PictureStart = 0;
+  std::size_t WrapWidth = 0;
+};
+
+bool Parser::ParseValue(const SourceText& text, std::size_t from,
+                        std::string* value) {
+  std::size_t end = text.size();
+  while (from < end && (text[from].Code == ' ' || text[from].Code == '\t')) {
+    ++from;
+  }
+  while (end > from &&
+         (text[end - 1].Code == ' ' || text[end - 1].Code == '\t')) {
+    --end;
+  }
+  if (end - from >= 2 && text[from].Code == '"' && text[end - 1].Code == '"') {
+    ++from;
+    --end;
+  }
+  value->clear();
+  for (std::size_t i = from; i < end;) {
+    uint8_t byte = 0;
+    std::size_t length = 1;
+    if (text[i].Code == '\\' && ReadEscape(text, i, &byte, &length)) {
+      *value += static_cast<char>(byte);
+    } else if (text[i].Code == '\t') {
+      value->append(TabWidth, ' ');
+    } else {
+      if (!ToCp437(text[i], &byte)) {
+        return false;
+      }
+      *value += static_cast<char>(byte);
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view text, std::size_t low, std::size_t high,
+                 std::size_t* number) {
+  const std::string trimmed = Normalised(text);
+  std::size_t value = 0;
+  const char* end = trimmed.data() + trimmed.size();
+  auto [ptr, ec] = std::from_chars(trimmed.data(), end, value);
+  if (ec != std::errc() || ptr != end || trimmed.empty() || value < low ||
+      value > high) {
+    return false;
+  }
+  *number = value;
+  return true;
+}
+
+bool Parser::ParseSetting(const SourceText& text) {
+  std::size_t colon = 0;
+  while (colon < text.size() && text[colon].Code != ':') {
+    ++colon;
+  }
+  if (colon == text.size()) {
+    return Fail(1,
+                "expected a setting (Name: value), or a blank line to end the "
+                "settings");
+  }
+  const std::string name = Normalised(AsciiOf(text, 0, colon));
+  std::string value;
+  if (!ParseValue(text, colon + 1, &value)) {
+    return false;
+  }
+  BookSettings& s = Out->Settings;
+  const int valueColumn = static_cast<int>(colon) + 2;
+  const std::string plain = Normalised(value);
+  std::size_t number = 0;
+  static const char* const CustomNames[5] = {"custom bar", "custom text",
+                                             "custom bold", "custom italic",
+                                             "custom underline"};
+  for (int i = 0; i < 5; ++i) {
+    if (name == CustomNames[i]) {
+      if (!ParseColour(value, &s.CustomScheme[i])) {
+        return Fail(valueColumn, "\"" + value +
+                                     "\" is not a colour (write, say, "
+                                     "\"yellow on blue\" or \"1E\")");
+      }
+      return true;
+    }
+  }
+  if (name == "banner") {
+    if (value.size() > BannerLength) {
+      return Fail(valueColumn, "the banner is " + Num(value.size()) +
+                                   " characters long; shorten it to " +
+                                   Num(BannerLength));
+    }
+    s.Banner = value;
+  } else if (name == "title") {
+    if (s.TitleLines.size() == MaxTitleLines) {
+      return Fail(
+          1, "more than " + Num(MaxTitleLines) + " title lines; remove one");
+    }
+    if (value.size() > TitleLength) {
+      return Fail(valueColumn, "the title line is " + Num(value.size()) +
+                                   " characters long; shorten it to " +
+                                   Num(TitleLength));
+    }
+    s.TitleLines.push_back(value);
+  } else if (name == "info") {
+    if (s.InfoLines.size() == MaxInfoLines) {
+      return Fail(1, "more than " + Num(MaxInfoLines) +
+                         " information lines; remove one");
+    }
+    if (value.size() > InfoLineLength) {
+      return Fail(valueColumn, "the information line is " + Num(value.size()) +
+                                   " characters long; shorten it to " +
+                                   Num(InfoLineLength));
+    }
+    s.InfoLines.push_back(value);
+  } else if (name == "scheme") {
+    if (!ParseNumber(value, 0, 18, &number)) {
+      return Fail(valueColumn,
+                  "the colour scheme must be a number from 0 to 18");
+    }
+    s.StartScheme = static_cast<uint8_t>(number);
+  } else if (name == "menu style") {
+    if (!ParseNumber(value, 1, 50, &number)) {
+      return Fail(valueColumn, "the menu style must be a number from 1 to 50");
+    }
+    s.MenuStyle = static_cast<uint8_t>(number);
+  } else if (name == "menu colours" || name == "menu colors") {
+    const std::size_t comma = value.find(',');
+    if (comma == std::string::npos ||
+        !ParseColour(std::string_view(value).substr(0, comma),
+                     &s.MenuColours[0]) ||
+        !ParseColour(std::string_view(value).substr(comma + 1),
+                     &s.MenuColours[1])) {
+      return Fail(valueColumn,
+                  "the menu colours are two colours, the menu's and the "
+                  "highlight's, such as \"white on blue, black on cyan\"");
+    }
+  } else if (name == "margin") {
+    if (!ParseNumber(value, 0, MaxLeftMarginSetting, &number)) {
+      return Fail(valueColumn, "the margin must be a number from 0 to " +
+                                   Num(MaxLeftMarginSetting));
+    }
+    s.LeftMargin = static_cast<uint8_t>(number);
+  } else if (name == "output") {
+    if (plain == "none" || plain == "0") {
+      s.OutputPermission = 0;
+    } else if (plain == "print" || plain == "1") {
+      s.OutputPermission = 1;
+    } else if (plain == "print and file" || plain == "2") {
+      s.OutputPermission = 2;
+    } else {
+      return Fail(valueColumn,
+                  "the output is \"none\", \"print\" or \"print and file\"");
+    }
+  } else if (name == "page break") {
+    if (plain == "none" || value.empty()) {
+      s.PageBreakMarker = 0;
+    } else if (value.size() != 1) {
+      return Fail(valueColumn,
+                  "the page break is one character (or \\xHH), or \"none\"");
+    } else {
+      const auto marker = static_cast<uint8_t>(value[0]);
+      if (marker == Tab || marker == CarriageReturn || marker == ' ' ||
+          IsStyleCode(marker)) {
+        return Fail(valueColumn,
+                    "this character cannot mark page breaks; choose another "
+                    "(a form feed, \\x0C, is usual)");
+      }
+      s.PageBreakMarker = marker;
+    }
+  } else if (name == "compression") {
+    if (plain == "on" || plain == "yes") {
+      s.Compressed = true;
+    } else if (plain == "off" || plain == "no") {
+      s.Compressed = false;
+    } else {
+      return Fail(valueColumn, "compression is \"on\" or \"off\"");
+    }
+  } else if (name == "wrap") {
+    if (plain == "off" || plain == "0") {
+      s.WrapWidth = 0;
+    } else if (!ParseNumber(value, MinWrapWidth, MaxLineLength, &number)) {
+      return Fail(valueColumn, "wrap is \"off\" or a width from " +
+                                   Num(MinWrapWidth) + " to " +
+                                   Num(MaxLineLength));
+    } else {
+      s.WrapWidth = number;
+    }
+  } else {
+    return Fail(1, "unknown setting \"" + name +
+                       "\" (a text that begins with such a line starts with "
+                       "a backslash)");
+  }
+  return true;
+}
+
+bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
+  std::size_t i = 0;
+  if (StartsWith(text, ProgramTagPrefix)) {
+    std::size_t close = 2;
+    while (close < text.size() && text[close].Code != ']') {
+      ++close;
+    }
+    if (close == text.size()) {
+      return Fail(1,
+                  "the program tag has no closing ] (write \\[X for a line "
+                  "that shows [X)");
+    }
+    bool colon = false;
+    for (std::size_t k = 2; k < close; ++k) {
+      colon = colon || text[k].Code == ':';
+    }
+    if (!colon) {
+      return Fail(1,
+                  "the program tag needs a ':' before the program name, "
+                  "as in [X:date]");
+    }
+    for (; i <= close; ++i) {
+      uint8_t byte = 0;
+      if (!ToCp437(text[i], &byte)) {
+        return false;
+      }
+      pieces->push_back({.Byte = byte, .Tag = true, .Column = text[i].Column});
+    }
+  }
+  bool on[3] = {false, false, false};  // Bold, italic, underline.
+  static constexpr uint8_t OnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
+  static constexpr uint8_t OffCodes[3] = {BoldOff, ItalicOff, UnderlineOff};
+  while (i < text.size()) {
+    const SourceChar& c = text[i];
+    const bool doubled = i + 1 < text.size() && text[i + 1].Code == c.Code;
+    int style = -1;
+    if (doubled && c.Code == '*') {
+      style = 0;
+    } else if (doubled && c.Code == '/' &&
+               (pieces->empty() || pieces->back().Byte != ':' ||
+                pieces->back().Escaped || pieces->back().Style)) {
+      style = 1;
+    } else if (doubled && c.Code == '_') {
+      style = 2;
+    }
+    if (style >= 0) {
+      on[style] = !on[style];
+      pieces->push_back({.Byte = on[style] ? OnCodes[style] : OffCodes[style],
+                         .Style = true,
+                         .Column = c.Column});
+      i += 2;
+      continue;
+    }
+    uint8_t byte = 0;
+    std::size_t length = 1;
+    if (c.Code == '\\' && ReadEscape(text, i, &byte, &length)) {
+      pieces->push_back({.Byte = byte, .Escaped = true, .Column = c.Column});
+    } else if (c.Code == '\t') {
+      for (std::size_t k = 0; k < TabWidth; ++k) {
+        pieces->push_back({.Byte = ' ', .Column = c.Column});
+      }
+    } else {
+      if (!ToCp437(c, &byte)) {
+        return false;
+      }
+      pieces->push_back({.Byte = byte, .Column = c.Column});
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool IsBlank(const Piece& p) {
+  return !p.Style && !p.Tag && p.Byte == ' ';
+}
+
+bool BeginsWith(const Pieces& pieces, std::size_t from, std::string_view text) {
+  if (from > pieces.size() || pieces.size() - from < text.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const Piece& p = pieces[from + k];
+    if (p.Style || p.Byte != static_cast<uint8_t>(text[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<Pieces> Parser::Wrap(const Pieces& pieces) const {
+  const uint8_t marker = Out->Settings.PageBreakMarker;
+  auto visible = [marker](const Piece& p) {
+    return !p.Style && !p.Tag &&
+           !(p.Byte == marker && marker != 0 && !p.Escaped);
+  };
+  Pieces prefix;
+  std::size_t start = 0;
+  while (start < pieces.size() && pieces[start].Tag) {
+    prefix.push_back(pieces[start++]);
+  }
+  const bool screenOnly = prefix.empty() && BeginsWith(pieces, 0, "-C-") &&
+                          !pieces[0].Escaped && !pieces[1].Escaped &&
+                          !pieces[2].Escaped;
+  if (screenOnly) {
+    prefix.assign(pieces.begin(), pieces.begin() + 3);
+    start = 3;
+  }
+  std::size_t width = 0;
+  for (std::size_t i = start; i < pieces.size(); ++i) {
+    width += visible(pieces[i]) ? 1 : 0;
+  }
+  if (width <= WrapWidth) {
+    return {pieces};
+  }
+  // Words with the blanks before them; blanks at a break are dropped.
+  struct Word {
+    std::size_t BlanksFrom, From, To, BlankWidth, Width;
+  };
+  std::vector<Word> words;
+  for (std::size_t i = start; i < pieces.size();) {
+    Word w{i, i, i, 0, 0};
+    while (i < pieces.size() && IsBlank(pieces[i])) {
+      ++i, ++w.BlankWidth;
+    }
+    w.From = i;
+    while (i < pieces.size() && !IsBlank(pieces[i])) {
+      w.Width += visible(pieces[i]) ? 1 : 0;
+      ++i;
+    }
+    w.To = i;
+    words.push_back(w);
+  }
+  // Lines as ranges of words, filled greedily.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::size_t first = 0;
+  std::size_t used = words[0].BlankWidth + words[0].Width;
+  for (std::size_t k = 1; k < words.size(); ++k) {
+    if (used + words[k].BlankWidth + words[k].Width > WrapWidth) {
+      ranges.push_back({first, k});
+      first = k;
+      used = words[k].Width;
+    } else {
+      used += words[k].BlankWidth + words[k].Width;
+    }
+  }
+  ranges.push_back({first, words.size()});
+  // A continuation that began with "-C-" or "[X" would change what the
+  // line is; such a word goes back to the line before, if it can.
+  for (std::size_t r = 1; r < ranges.size(); ++r) {
+    const Word& w = words[ranges[r].first];
+    if ((BeginsWith(pieces, w.From, "-C-") ||
+         BeginsWith(pieces, w.From, "[X")) &&
+        ranges[r - 1].second - ranges[r - 1].first > 1) {
+      --ranges[r - 1].second;
+      --ranges[r].first;
+    }
+  }
+  std::vector<Pieces> lines;
+  bool on[3] = {false, false, false};
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    Pieces line = r == 0 || screenOnly ? prefix : Pieces{};
+    if (r > 0) {
+      static constexpr uint8_t OnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
+      for (int s = 0; s < 3; ++s) {
+        if (on[s]) {
+          line.push_back({.Byte = OnCodes[s], .Style = true});
+        }
+      }
+    }
+    const Word& head = words[ranges[r].first];
+    const std::size_t from = r == 0 ? head.BlanksFrom : head.From;
+    const std::size_t to = words[ranges[r].second - 1].To;
+    for (std::size_t i = from; i < to; ++i) {
+      line.push_back(pieces[i]);
+    }
+    for (std::size_t i = from; i < words[ranges[r].second - 1].To; ++i) {
+      const Piece& p = pieces[i];
+      if (!p.Style) {
+        continue;
+      }
+      if (p.Byte == BoldOn || p.Byte == BoldOff)
+        on[0] = p.Byte == BoldOn;
+      if (p.Byte == ItalicOn || p.Byte == ItalicOff)
+        on[1] = p.Byte == ItalicOn;
+      if (p.Byte == UnderlineOn || p.Byte == UnderlineOff) {
+        on[2] = p.Byte == UnderlineOn;
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Characters that an ordinary line would read as something else.
+bool NeedsRuns(uint8_t byte) {
+  return byte == NulByte || byte == Tab || byte == CarriageReturn ||
+         IsStyleCode(byte);
+}
+
+bool Parser::AddPieces(const Pieces& pieces) {
+  const uint8_t marker = Out->Settings.PageBreakMarker;
+  BookLine line;
+  line.SourceLine = LineNumber;
+  bool runs = false;
+  int runsColumn = 1;
+  const Piece* markup = nullptr;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    line.Chars += static_cast<char>(p.Byte);
+    if (p.Style || (p.Byte == marker && marker != 0 && !p.Escaped)) {
+      markup = markup ? markup : &p;
+      continue;
+    }
+    const bool collides = NeedsRuns(p.Byte) ||
+                          (p.Byte == marker && p.Escaped) ||
+                          (i == 0 && p.Byte == EscByte);
+    if (collides && !runs) {
+      runs = true;
+      runsColumn = p.Column;
+    }
+  }
+  // An escaped "-C-" or "[X" is shown, not obeyed: only runs can show it.
+  for (const char* prefix : {ScreenOnlyPrefix, ProgramTagPrefix}) {
+    const std::size_t n = std::string_view(prefix).size();
+    if (BeginsWith(pieces, 0, prefix)) {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (pieces[k].Escaped && !runs) {
+          runs = true;
+          runsColumn = pieces[k].Column;
+        }
+      }
+    }
+  }
+  if (runs) {
+    if (markup != nullptr) {
+      return Fail(runsColumn,
+                  "this character can only be stored in a line without "
+                  "bold, italic, underline or page breaks (the markup at "
+                  "column " +
+                      Num(markup->Column) + ")");
+    }
+    line.Kind = LineKind::Runs;
+  }
+  return AddLine(std::move(line), pieces.empty() ? 1 : pieces.back().Column);
+}
+
+bool Parser::AddLine(BookLine line, int column) {
+  if (line.Chars.size() > MaxLineLength) {
+    return Fail(column, "the line is " + Num(line.Chars.size()) +
+                            " characters long, more than " +
+                            Num(MaxLineLength) +
+                            "; split it, or wrap it with \"Wrap: 76\"");
+  }
+  (InPicture ? Out->PictureLines : Out->Lines).push_back(std::move(line));
+  return true;
+}
+
+bool Parser::AddTextLine(const SourceText& text) {
+  Pieces pieces;
+  if (!ParseTextPieces(text, &pieces)) {
+    return false;
+  }
+  const bool preformatted =
+      text.empty() || text[0].Code == ' ' || text[0].Code == '\t';
+  if (WrapWidth == 0 || preformatted) {
+    return AddPieces(pieces);
+  }
+  for (const Pieces& part : Wrap(pieces)) {
+    if (!AddPieces(part)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Parser::AddColourLine(const SourceText& text) {
+  BookLine line;
+  line.SourceLine = LineNumber;
+  line.Kind = LineKind::ColourRuns;
+  uint8_t attr = ArtDefaultAttr;
+  bool normal = false;
+  bool coloured = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const SourceChar& c = text[i];
+    if (c.Code == '{') {
+      std::size_t close = i + 1;
+      while (close < text.size() && text[close].Code != '}') {
+        ++close;
+      }
+      if (close == text.size()) {
+        return Fail(c.Column,
+                    "the colour has no closing } (write \\{ for a brace)");
+      }
+      const std::string spec = Normalised(AsciiOf(text, i + 1, close));
+      if (spec == "normal") {
+        normal = true;
+      } else if (ParseColour(spec, &attr)) {
+        coloured = true;
+      } else {
+        return Fail(c.Column + 1, "\"" + spec +
+                                      "\" is not a colour (write, say, "
+                                      "{yellow on blue} or {1E})");
+      }
+      if (normal && coloured) {
+        return Fail(c.Column,
+                    "a line in the text colour ({normal}) cannot use other "
+                    "colours");
+      }
+      i = close + 1;
+      continue;
+    }
+    uint8_t byte = 0;
+    std::size_t length = 1;
+    std::size_t count = 1;
+    if (c.Code == '\\' && ReadEscape(text, i, &byte, &length)) {
+    } else if (c.Code == '\t') {
+      byte = ' ';
+      count = TabWidth;
+    } else if (!ToCp437(c, &byte)) {
+      return false;
+    }
+    line.Chars.append(count, static_cast<char>(byte));
+    line.Attrs.append(count, static_cast<char>(attr));
+    i += length;
+  }
+  if (normal) {
+    line.Kind = LineKind::Runs;
+    line.Attrs.clear();
+  }
+  return AddLine(std::move(line), text.empty() ? 1 : text.back().Column);
+}
+
+bool Parser::AddSection(const SourceText& text) {
+  if (InPicture) {
+    return Fail(1, "a section cannot start inside the picture");
+  }
+  if (Out->Sections.size() == MaxSections) {
+    return Fail(
+        1, "more than " + Num(MaxSections) + " sections; join some of them");
+  }
+  BookSection section;
+  if (!ParseValue(text, 1, &section.Title)) {
+    return false;
+  }
+  if (section.Title.size() > TitleLength) {
+    return Fail(3, "the section title is " + Num(section.Title.size()) +
+                       " characters long; shorten it to " + Num(TitleLength));
+  }
+  section.FirstLine = Out->Lines.size();
+  section.SourceLine = LineNumber;
+  if (!Out->Sections.empty() &&
+      Out->Sections.back().FirstLine == section.FirstLine) {
+    LineNumber = Out->Sections.back().SourceLine;
+    return Fail(1,
+                "section \"" + Out->Sections.back().Title + "\" has no lines");
+  }
+  Out->Sections.push_back(std::move(section));
+  return true;
+}
+
+bool Parser::AddDirective(const SourceText& text) {
+  std::size_t end = 1;
+  while (end < text.size() && text[end].Code != ' ' && text[end].Code != '\t') {
+    ++end;
+  }
+  const std::string name = Lower(AsciiOf(text, 1, end));
+  std::string argument;
+  if (!ParseValue(text, end, &argument)) {
+    return false;
+  }
+  if (name == "picture") {
+    if (InPicture) {
+      return Fail(1, "the picture started at line " + Num(PictureStart) +
+                         " has no @end yet");
+    }
+    InPicture = true;
+    PictureStart = LineNumber;
+    return true;
+  }
+  if (name == "end") {
+    if (!InPicture) {
+      return Fail(1, "@end without @picture");
+    }
+    InPicture = false;
+    return true;
+  }
+  if (name == "wrap") {
+    std::size_t width = 0;
+    const std::string plain = Normalised(argument);
+    if (plain != "off" &&
+        !ParseNumber(plain, MinWrapWidth, MaxLineLength, &width)) {
+      return Fail(end + 2, "@wrap takes \"off\" or a width from " +
+                               Num(MinWrapWidth) + " to " + Num(MaxLineLength));
+    }
+    WrapWidth = width;
+    return true;
+  }
+  if (name == "ansi") {
+    std::string path = argument;
+    int encoding = 0;  // 0: guess, 1: UTF-8, 2: code page 437.
+    const std::size_t blank = path.find_last_of(' ');
+    if (blank != std::string::npos) {
+      const std::string last = Lower(path.substr(blank + 1));
+      if (last == "utf8" || last == "utf-8" || last == "cp437") {
+        encoding = last == "cp437" ? 2 : 1;
+        path.erase(blank);
+        while (!path.empty() && path.back() == ' ') {
+          path.pop_back();
+        }
+      }
+    }
+    if (path.empty()) {
+      return Fail(1, "@ansi needs the name of an art file");
+    }
+    if (path[0] != '/' && !Source.Directory.empty()) {
+      path = Source.Directory + "/" + path;
+    }
+    std::string contents;
+    std::string problem;
+    if (!Source.ReadInclude || !Source.ReadInclude(path, &contents, &problem)) {
+      return Fail(end + 2, "cannot read " + path +
+                               (problem.empty() ? "" : ": " + problem));
+    }
+    const bool utf8 =
+        encoding == 1 || (encoding == 0 && LooksLikeUtf8(contents));
+    std::vector<BookLine> art;
+    if (!ParseAnsiArt(contents, utf8, path, &art, Error)) {
+      return false;
+    }
+    for (BookLine& line : art) {
+      line.SourceLine = LineNumber;
+      (InPicture ? Out->PictureLines : Out->Lines).push_back(std::move(line));
+    }
+    return true;
+  }
+  return Fail(1, "unknown directive @" + name +
+                     " (write \\@ for a line that begins with @)");
+}
+
+bool LooksLikeSetting(const SourceText& text) {
+  std::size_t i = 0;
+  auto letter = [](char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
+  if (text.empty() || !letter(text[0].Code)) {
+    return false;
+  }
+  while (i < text.size() && (letter(text[i].Code) || text[i].Code == ' ')) {
+    ++i;
+  }
+  return i < text.size() && text[i].Code == ':';
+}
+
+bool Parser::Parse(std::string_view bytes) {
+  std::vector<SourceText> lines;
+  if (!SplitLines(bytes, !Source.Cp437, Source.FileName, &lines, Error)) {
+    return false;
+  }
+  std::size_t index = 0;
+  if (!lines.empty() && LooksLikeSetting(lines[0])) {
+    for (; index < lines.size() && !lines[index].empty(); ++index) {
+      LineNumber = static_cast<int>(index) + 1;
+      if (StartsWith(lines[index], "%%")) {
+        continue;
+      }
+      if (!ParseSetting(lines[index])) {
+        return false;
+      }
+    }
+    ++index;  // The blank line that ends the settings.
+  }
+  WrapWidth = Out->Settings.WrapWidth;
+  for (; index < lines.size(); ++index) {
+    LineNumber = static_cast<int>(index) + 1;
+    const SourceText& text = lines[index];
+    bool ok = true;
+    if (StartsWith(text, "%%")) {
+      continue;
+    } else if (StartsWith(text, "#")) {
+      ok = AddSection(text);
+    } else if (StartsWith(text, "@")) {
+      ok = AddDirective(text);
+    } else if (StartsWith(text, "{")) {
+      ok = AddColourLine(text);
+    } else {
+      ok = AddTextLine(text);
+    }
+    if (!ok) {
+      return false;
+    }
+  }
+  if (InPicture) {
+    LineNumber = PictureStart;
+    return Fail(1, "the picture has no @end");
+  }
+  if (!Out->Sections.empty() &&
+      Out->Sections.back().FirstLine == Out->Lines.size()) {
+    LineNumber = Out->Sections.back().SourceLine;
+    return Fail(1,
+                "section \"" + Out->Sections.back().Title + "\" has no lines");
+  }
+  if (Out->Lines.empty()) {
+    *Error = Source.FileName + ": the manuscript has no text lines";
+    return false;
+  }
+  return true;
+}
+
+struct ArtState {
+  uint8_t Fore = 7;  // PC colours.
+  uint8_t Back = 0;
+  bool Bold = false;
+  bool Blink = false;
+  bool Reverse = false;
+
+  uint8_t Attr() const {
+    uint8_t fore = Fore | (Bold ? 8 : 0);
+    uint8_t back = Back | (Blink ? 8 : 0);
+    if (Reverse) {
+      std::swap(fore, back);
+    }
+    return static_cast<uint8_t>(fore | (back << 4));
+  }
+
+  void Apply(const std::vector<int>& params) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const int n = params[i];
+      if (n == 0) {
+        *this = ArtState{};
+      } else if (n == 1) {
+        Bold = true;
+      } else if (n == 2 || n == 22) {
+        Bold = false;
+      } else if (n == 5 || n == 6) {
+        Blink = true;
+      } else if (n == 25) {
+        Blink = false;
+      } else if (n == 7) {
+        Reverse = true;
+      } else if (n == 27) {
+        Reverse = false;
+      } else if (n >= 30 && n <= 37) {
+        Fore = AnsiToPc[n - 30];
+      } else if (n == 39) {
+        Fore = 7;
+      } else if (n >= 40 && n <= 47) {
+        Back = AnsiToPc[n - 40];
+      } else if (n == 49) {
+        Back = 0;
+      } else if (n >= 90 && n <= 97) {
+        Fore = AnsiToPc[n - 90] | 8;
+      } else if (n >= 100 && n <= 107) {
+        Back = AnsiToPc[n - 100] | 8;
+      } else if ((n == 38 || n == 48) && i + 1 < params.size()) {
+        // Extended colours: the low sixteen map to their PC colour, the
+        // rest are passed over.
+        uint8_t* target = n == 38 ? &Fore : &Back;
+        if (params[i + 1] == 5 && i + 2 < params.size()) {
+          const int c = params[i + 2];
+          if (c >= 0 && c < 16) {
+            *target = AnsiToPc[c & 7] | (c >= 8 ? 8 : 0);
+          }
+          i += 2;
+        } else if (params[i + 1] == 2) {
+          i += 4;
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  bool high = false;
+  for (std::size_t p = 0; p < bytes.size();) {
+    char32_t code = 0;
+    if (!DecodeUtf8(bytes, &p, &code)) {
+      return false;
+    }
+    high = high || code >= 0x80;
+  }
+  return high;
+}
+
+bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
+                  std::vector<BookLine>* lines, std::string* error) {
+  ArtState state;
+  BookLine row;
+  row.Kind = LineKind::ColourRuns;
+  bool wrapped = false;  // The row just ended at the right edge.
+  int lineNumber = 1;
+  int column = 1;
+  auto fail = [&](const std::string& message) {
+    *error = name + ":" + Num(lineNumber) + ":" + Num(column) + ": " + message;
+    return false;
+  };
+  auto endRow = [&]() {
+    lines->push_back(row);
+    row.Chars.clear();
+    row.Attrs.clear();
+  };
+  auto add = [&](uint8_t byte, uint8_t attr) {
+    row.Chars += static_cast<char>(byte);
+    row.Attrs += static_cast<char>(attr);
+    wrapped = false;
+    if (row.Chars.size() == ArtColumns) {
+      endRow();
+      wrapped = true;
+    }
+  };
+  std::size_t p = 0;
+  while (p < bytes.size()) {
+    const auto byte = static_cast<uint8_t>(bytes[p]);
+    if (byte == SubstituteByte) {
+      break;
+    }
+    if (byte == EscByte) {
+      if (p + 1 >= bytes.size() || bytes[p + 1] != '[') {
+        return fail("an ESC that does not begin ESC [ cannot be read");
+      }
+      std::size_t q = p + 2;
+      std::vector<int> params(1, 0);
+      bool any = false;
+      while (q < bytes.size() && ((bytes[q] >= '0' && bytes[q] <= '9') ||
+                                  bytes[q] == ';' || bytes[q] == '?')) {
+        if (bytes[q] == ';') {
+          params.push_back(0);
+        } else if (bytes[q] != '?') {
+          params.back() = std::min(params.back() * 10 + (bytes[q] - '0'), 9999);
+          any = true;
+        }
+        ++q;
+      }
+      if (q >= bytes.size()) {
+        return fail("the art ends inside an ESC [ sequence");
+      }
+      const char final = bytes[q];
+      if (final == 'm') {
+        state.Apply(params);
+      } else if (final == 'C') {
+        const int n = any ? std::max(params[0], 1) : 1;
+        for (int k = 0; k < n; ++k) {
+          add(' ', ArtDefaultAttr);
+        }
+      } else if (final != 'J' && final != 'K' && final != 'h' && final != 'l' &&
+                 final != 's' && final != 'u') {
+        return fail(std::string("ESC [ ... ") + final +
+                    " moves the cursor; art can only change colours and "
+                    "move right");
+      }
+      column += static_cast<int>(q - p + 1);
+      p = q + 1;
+      continue;
+    }
+    if (byte == '\r') {
+      ++p;
+      continue;
+    }
+    if (byte == '\n') {
+      if (!wrapped) {
+        endRow();
+      }
+      wrapped = false;
+      ++lineNumber;
+      column = 1;
+      ++p;
+      continue;
+    }
+    if (byte == Tab) {
+      do {
+        add(' ', state.Attr());
+      } while (row.Chars.size() % TabWidth != 0);
+      ++p, ++column;
+      continue;
+    }
+    char32_t code = byte;
+    if (!utf8) {
+      ++p;
+    } else if (!DecodeUtf8(bytes, &p, &code)) {
+      return fail("the bytes are not UTF-8 (add cp437 after the file name)");
+    }
+    uint8_t stored = 0;
+    if (!utf8) {
+      stored = byte;
+    } else if (!UnicodeToCp437(code, &stored)) {
+      return fail("character " + CodePointName(code) +
+                  " has no code page 437 form");
+    }
+    add(stored, state.Attr());
+    ++column;
+  }
+  if (!row.Chars.empty()) {
+    endRow();
+  }
+  return true;
+}
+
+bool ParseColour(std::string_view text, uint8_t* attr) {
+  std::string spec = Normalised(text);
+  if (spec.size() == 4 && spec[0] == '0' && spec[1] == 'x') {
+    spec.erase(0, 2);
+  }
+  if (spec.size() == 2 && HexValue(static_cast<unsigned char>(spec[0])) >= 0 &&
+      HexValue(static_cast<unsigned char>(spec[1])) >= 0) {
+    *attr = static_cast<uint8_t>(HexValue(static_cast<unsigned char>(spec[0])) *
+                                     16 +
+                                 HexValue(static_cast<unsigned char>(spec[1])));
+    return true;
+  }
+  auto colour = [](std::string name, int* value) {
+    for (std::size_t i = 0; i + 4 <= name.size(); ++i) {
+      if (name.compare(i, 4, "gray") == 0) {
+        name.replace(i, 4, "grey");
+      }
+    }
+    if (name == "light grey") {
+      name = "grey";  // The grey of the scheme tables is the light one.
+    }
+    for (int i = 0; i < 16; ++i) {
+      if (name == ColourNames[i]) {
+        *value = i;
+        return true;
+      }
+    }
+    return false;
+  };
+  int fore = 0;
+  int back = 0;
+  const std::size_t on = spec.find(" on ");
+  if (on == std::string::npos) {
+    if (!colour(spec, &fore)) {
+      return false;
+    }
+  } else if (!colour(spec.substr(0, on), &fore) ||
+             !colour(spec.substr(on + 4), &back)) {
+    return false;
+  }
+  *attr = static_cast<uint8_t>(fore | (back << 4));
+  return true;
+}
+
+std::string ColourName(uint8_t attr) {
+  return std::string(ColourNames[attr & 15]) + " on " + ColourNames[attr >> 4];
+}
+
+bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
+                     Manuscript* out, std::string* error) {
+  *out = Manuscript{};
+  Parser parser(source, out, error);
+  return parser.Parse(bytes);
+}
+
+}  // namespace quire

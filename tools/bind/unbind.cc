@@ -1,0 +1,357 @@
+#include "tools/bind/unbind.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "document/book_payload.h"
+#include "document/code_page_437.h"
+#include "document/document_header.h"
+#include "document/line_decoding.h"
+#include "tools/bind/manuscript.h"
+
+namespace quire {
+namespace {
+
+struct Book {
+  DocumentHeader Header = {};
+  std::span<const uint8_t> Store = {};
+  FragmentTableBlock Fragments = {};
+};
+
+std::unique_ptr<Book> Open(std::span<const uint8_t> payload) {
+  auto book = std::make_unique<Book>();
+  std::memcpy(&book->Header, payload.data(), HeaderSize);
+  book->Store = payload.subspan(TextStoreOffset, TextStoreSize);
+  std::memcpy(book->Fragments.data(), payload.data() + FragmentTableOffset,
+              FragmentTableSize);
+  return book;
+}
+
+std::size_t TotalLines(const DocumentHeader& h) {
+  return h.LineCount.Value() + h.MenuPictureLines;
+}
+
+// The stored bytes of line `line` (from 1), without the carriage return.
+std::span<const uint8_t> LineBytes(const Book& book, std::size_t line) {
+  const std::size_t start = book.Header.LineOffsets[line - 1].Value();
+  std::size_t end = start;
+  while (end < book.Store.size() && book.Store[end] != CarriageReturn) {
+    ++end;
+  }
+  return book.Store.subspan(start, end - start);
+}
+
+// One character as the manuscript writes it: its glyph in UTF-8, or an
+// escape where a glyph would not read back as the same byte.
+std::string CharText(uint8_t byte) {
+  char escaped[8];
+  if (byte == NulByte || byte == 0xFF) {
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    return escaped;
+  }
+  if (byte == '\\') {
+    return "\\\\";
+  }
+  std::string out;
+  AppendUtf8(byte < 0x80 && byte >= 32 ? byte : Cp437ToUnicode(byte), out);
+  return out;
+}
+
+std::string ValueText(std::string_view value) {
+  std::string out;
+  for (char c : value) {
+    out += CharText(static_cast<uint8_t>(c));
+  }
+  const bool quote =
+      !value.empty() &&
+      (value.front() == ' ' || value.back() == ' ' ||
+       (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+  return quote ? "\"" + out + "\"" : out;
+}
+
+struct Token {
+  std::string Text;
+  bool Markable = false;  // A single * / or _ of the text.
+};
+
+// The characters and style codes of an ordinary line in markup. A marker
+// character of the text gets a backslash wherever it touches another of its
+// kind, so that it can never pair up into markup.
+std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
+  const DocumentHeader& h = book.Header;
+  std::string text;
+  std::size_t p = 0;
+  const bool compressed = h.Compressed != 0;
+  const bool literal =
+      compressed && !bytes.empty() && bytes[0] == LiteralMarker;
+  if (literal) {
+    p = 1;
+  }
+  for (; p < bytes.size(); ++p) {
+    const uint8_t b = bytes[p];
+    if (b == Tab) {
+      text.append(TabWidth, ' ');
+    } else if (compressed && !literal && IsFragmentCode(b)) {
+      text += book.Fragments[b - FirstFragmentCode].View();
+    } else {
+      text += static_cast<char>(b);
+    }
+  }
+  std::string out;
+  std::size_t i = 0;
+  if (text.starts_with(ProgramTagPrefix)) {
+    const std::size_t close = text.find(']');
+    const std::size_t end =
+        close == std::string::npos ? text.size() : close + 1;
+    for (; i < end; ++i) {
+      std::string glyph;
+      const auto byte = static_cast<uint8_t>(text[i]);
+      AppendUtf8(byte >= 32 && byte < 0x80 ? byte : Cp437ToUnicode(byte),
+                 glyph);
+      out += glyph;
+    }
+  } else if (!text.empty() && (text[0] == '#' || text[0] == '@' ||
+                               text[0] == '{' || text.starts_with("%%"))) {
+    out += '\\';
+  }
+  std::vector<Token> tokens;
+  bool on[3] = {false, false, false};
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    int style = -1;
+    bool turnOn = false;
+    if (b == BoldOn || b == BoldOff)
+      style = 0, turnOn = b == BoldOn;
+    if (b == ItalicOn || b == ItalicOff)
+      style = 1, turnOn = b == ItalicOn;
+    if (b == UnderlineOn || b == UnderlineOff)
+      style = 2, turnOn = b == UnderlineOn;
+    if (style >= 0) {
+      // A code that changes nothing has no markup; it shows nothing either.
+      if (on[style] != turnOn) {
+        on[style] = turnOn;
+        static constexpr const char* Markers[3] = {"**", "//", "__"};
+        if (style == 1 && !tokens.empty() && tokens.back().Text == ":") {
+          tokens.back().Text = "\\:";
+        }
+        tokens.push_back({Markers[style], false});
+      }
+      continue;
+    }
+    const bool markable = b == '*' || b == '/' || b == '_';
+    tokens.push_back(
+        {markable
+             ? std::string(1, static_cast<char>(b))
+             : (b == h.PageBreakMarker && b != 0 ? std::string() : CharText(b)),
+         markable});
+    if (tokens.back().Text.empty()) {
+      // The page-break marker must stay unescaped to keep its meaning.
+      AppendUtf8(b >= 32 && b < 0x80 ? b : Cp437ToUnicode(b),
+                 tokens.back().Text);
+    }
+  }
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].Markable) {
+      const char c = tokens[k].Text[0];
+      const bool touches =
+          (k > 0 && !tokens[k - 1].Text.empty() &&
+           tokens[k - 1].Text.back() == c) ||
+          (k + 1 < tokens.size() && !tokens[k + 1].Text.empty() &&
+           tokens[k + 1].Text.front() == c);
+      out += touches ? std::string("\\") + c : std::string(1, c);
+    } else {
+      out += tokens[k].Text;
+    }
+  }
+  return out;
+}
+
+// Reads one unit of a run, escapes included.
+uint8_t ReadUnit(std::span<const uint8_t> bytes, std::size_t* p) {
+  if (*p + 2 < bytes.size() + 0 && bytes[*p] == NulByte &&
+      bytes[*p + 1] == NulByte) {
+    const uint8_t digit = bytes[*p + 2];
+    *p += 3;
+    return EscapedByte(digit);
+  }
+  return bytes[(*p)++];
+}
+
+std::string RunsLine(std::span<const uint8_t> bytes) {
+  const bool esc = bytes[0] == EscByte;
+  std::string out = esc ? "" : "{normal}";
+  int current = -1;
+  const std::size_t units = esc ? 3 : 2;
+  for (std::size_t p = 1; p + units <= bytes.size();) {
+    const uint8_t attr = esc ? ReadUnit(bytes, &p) : 0;
+    if (p >= bytes.size())
+      break;
+    const uint8_t character = ReadUnit(bytes, &p);
+    if (p >= bytes.size())
+      break;
+    const uint8_t count = ReadUnit(bytes, &p);
+    if (esc && attr != current) {
+      out += "{" + ColourName(attr) + "}";
+      current = attr;
+    }
+    std::string glyph = character == '{'   ? "\\{"
+                        : character == ' ' ? " "
+                                           : CharText(character);
+    for (int k = 0; k < count; ++k) {
+      out += glyph;
+    }
+  }
+  if (esc && current < 0) {
+    out += "{" + ColourName(0x07) + "}";
+  }
+  return out;
+}
+
+std::string StoredLineText(const Book& book, std::size_t line) {
+  const auto bytes = LineBytes(book, line);
+  if (!bytes.empty() && (bytes[0] == EscByte || bytes[0] == NulByte)) {
+    return RunsLine(bytes);
+  }
+  return TextLine(book, bytes);
+}
+
+std::string Grouped(std::size_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
+  }
+  return digits;
+}
+
+std::string Hex(uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", byte);
+  return text;
+}
+
+}  // namespace
+
+std::string UnbindPayload(std::span<const uint8_t> payload) {
+  const auto book = Open(payload);
+  const DocumentHeader& h = book->Header;
+  static constexpr const char* Outputs[3] = {"none", "print", "print and file"};
+  static constexpr const char* Custom[5] = {"bar", "text", "bold", "italic",
+                                            "underline"};
+  std::string out;
+  out += "Banner: " + ValueText(h.Banner.View()) + "\n";
+  for (std::size_t i = 0; i < h.TitleLineCount && i < MaxTitleLines; ++i) {
+    out += "Title: " + ValueText(h.TitleLines[i].View()) + "\n";
+  }
+  for (std::size_t i = 0; i < h.InfoLineCount && i < MaxInfoLines; ++i) {
+    out += "Info: " + ValueText(h.InfoLines[i].View()) + "\n";
+  }
+  out += "Scheme: " + std::to_string(h.StartScheme) + "\n";
+  for (int i = 0; i < 5; ++i) {
+    out += std::string("Custom ") + Custom[i] + ": " +
+           ColourName(h.CustomScheme[i]) + "\n";
+  }
+  out += "Menu style: " + std::to_string(h.MenuStyle) + "\n";
+  out += "Menu colours: " + ColourName(h.MenuColours[0]) + ", " +
+         ColourName(h.MenuColours[1]) + "\n";
+  out += "Margin: " + std::to_string(h.LeftMargin) + "\n";
+  out += std::string("Output: ") +
+         Outputs[h.OutputPermission <= 2 ? h.OutputPermission : 0] + "\n";
+  out +=
+      "Page break: " +
+      (h.PageBreakMarker == 0 ? std::string("none") : Hex(h.PageBreakMarker)) +
+      "\n";
+  out +=
+      std::string("Compression: ") + (h.Compressed != 0 ? "on" : "off") + "\n";
+  out += "Wrap: off\n\n";
+  const std::size_t lines = h.LineCount.Value();
+  std::size_t section = 0;
+  for (std::size_t line = 1; line <= lines; ++line) {
+    while (section < h.SectionStartCount &&
+           h.SectionStarts[section].Value() == line) {
+      out += "# " + ValueText(h.SectionTitles[section].View()) + "\n";
+      ++section;
+    }
+    out += StoredLineText(*book, line) + "\n";
+  }
+  if (h.MenuPictureLines > 0) {
+    out += "@picture\n";
+    for (std::size_t line = lines + 1; line <= TotalLines(h); ++line) {
+      out += StoredLineText(*book, line) + "\n";
+    }
+    out += "@end\n";
+  }
+  return out;
+}
+
+std::string DescribePayload(std::span<const uint8_t> payload) {
+  const auto book = Open(payload);
+  const DocumentHeader& h = book->Header;
+  const std::size_t total = TotalLines(h);
+  std::size_t stored = 0;
+  std::size_t raw = 0;
+  std::size_t fragments = 0;
+  std::vector<bool> used(FragmentCount, false);
+  for (std::size_t line = 1; line <= total; ++line) {
+    const auto bytes = LineBytes(*book, line);
+    stored = h.LineOffsets[line - 1].Value() + bytes.size() + 1;
+    const bool runs =
+        !bytes.empty() && (bytes[0] == EscByte || bytes[0] == NulByte);
+    const bool literal =
+        h.Compressed != 0 && !bytes.empty() && bytes[0] == LiteralMarker;
+    if (runs) {
+      std::size_t p = 1;
+      const std::size_t units = bytes[0] == EscByte ? 3 : 2;
+      while (p + units <= bytes.size()) {
+        if (units == 3)
+          ReadUnit(bytes, &p);
+        ReadUnit(bytes, &p);
+        if (p >= bytes.size())
+          break;
+        raw += ReadUnit(bytes, &p);
+      }
+    } else {
+      for (std::size_t p = literal ? 1 : 0; p < bytes.size(); ++p) {
+        if (bytes[p] == Tab) {
+          raw += TabWidth;
+        } else if (h.Compressed != 0 && !literal && IsFragmentCode(bytes[p])) {
+          raw += book->Fragments[bytes[p] - FirstFragmentCode].Length;
+          used[bytes[p] - FirstFragmentCode] = true;
+        } else if (!IsStyleCode(bytes[p])) {
+          ++raw;
+        }
+      }
+    }
+    raw += 1;
+  }
+  for (bool u : used) {
+    fragments += u ? 1 : 0;
+  }
+  std::string out;
+  out += "lines: " + Grouped(h.LineCount.Value());
+  if (h.MenuPictureLines > 0) {
+    out += " and " + Grouped(h.MenuPictureLines) + " picture lines";
+  }
+  out += "\nsections: " + std::to_string(h.SectionCount) + "\n";
+  for (std::size_t i = 0; i < h.SectionCount; ++i) {
+    out += "  " + std::to_string(i + 1) + ". " +
+           Cp437ToUtf8(h.SectionTitles[i].View()) + " (line " +
+           std::to_string(h.SectionStarts[i].Value()) + ")\n";
+  }
+  const unsigned percent =
+      raw == 0 ? 0 : static_cast<unsigned>((stored * 100 + raw / 2) / raw);
+  out += "stored: " + Grouped(stored) + " of " + Grouped(TextStoreSize) +
+         " bytes, " + std::to_string(percent) + "% of the text's " +
+         Grouped(raw) + " characters and line ends\n";
+  out += std::string("compression: ") +
+         (h.Compressed != 0
+              ? "on, " + std::to_string(fragments) + " fragments in use"
+              : "off") +
+         "\n";
+  out += "banner: " + Cp437ToUtf8(h.Banner.View()) + "\n";
+  return out;
+}
+
+}  // namespace quire

@@ -1,0 +1,23 @@
+// A book back into a manuscript: the settings, sections, lines and picture
+// of a payload written in the manuscript format, so that binding the result
+// gives the same book again.
+
+#ifndef QUIRE_TOOLS_BIND_UNBIND_H_
+#define QUIRE_TOOLS_BIND_UNBIND_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace quire {
+
+// The manuscript (UTF-8) of a checked payload.
+std::string UnbindPayload(std::span<const uint8_t> payload);
+
+// A few lines on what a checked payload holds: lines, sections, stored
+// bytes and compression.
+std::string DescribePayload(std::span<const uint8_t> payload);
+
+}  // namespace quire
+
+#endif  // QUIRE_TOOLS_BIND_UNBIND_H_
