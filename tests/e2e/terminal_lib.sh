@@ -5,7 +5,8 @@ set -u
 
 T_BUILD=$(cd "${1:?usage: bash script BUILD_DIR}" && pwd)
 PROBE="$T_BUILD/tests/quire_terminal_probe"
-T_SOCKET="quire-term-$$"
+T_SOCKET="quire-term-$$-0"
+T_SERVERS=0
 T_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-term.XXXXXX")
 
 t_cleanup() {
@@ -61,7 +62,10 @@ t_wait_format() {
 t_start() {
   T_TERM=$1
   shift
+  # A fresh server each time: a new one on a socket just killed may not start.
   tm kill-server >/dev/null 2>&1
+  T_SERVERS=$((T_SERVERS + 1))
+  T_SOCKET="quire-term-$$-$T_SERVERS"
   local settings=(-e "LANG=C.UTF-8" -e "LC_ALL=C.UTF-8")
   local setting
   for setting in "$@"; do

@@ -1,0 +1,39 @@
+# Every byte 0-255 on screen reaches the terminal as its code page 437 glyph
+# (never as a control character), and attributes come out as the display
+# kind shows them: 16 colours, 8 colours, or monochrome.
+#
+# QUIRE_E2E_UPDATE=1 writes the golden files instead of comparing them.
+
+source "$(dirname "${BASH_SOURCE[0]}")/terminal_lib.sh" "$1"
+GOLDEN="$(dirname "${BASH_SOURCE[0]}")/golden"
+
+# Compares the probe's glyph screen (rows 1-21; -e for attributes) with a
+# golden file.
+check_screen() {
+  local golden="$GOLDEN/$1" capture=("${@:2}")
+  t_probe glyphs glyphs
+  t_wait_row 20 "A A A A A A A A A A A A A A A A"
+  tm capture-pane -p "${capture[@]}" -t probe | sed -n 1,21p >"$T_TMP/screen"
+  if grep -q $'[\x01-\x08\x0b-\x1a\x1c-\x1f\x7f]' "$T_TMP/screen"; then
+    t_fail "a control character reached the screen"
+  fi
+  if [ "${QUIRE_E2E_UPDATE:-}" = 1 ]; then
+    cp "$T_TMP/screen" "$golden"
+  elif ! diff -u "$golden" "$T_TMP/screen"; then
+    t_fail "screen differs from $1"
+  fi
+  tm send-keys -t probe x
+  t_wait_format '#{alternate_on}' 0
+}
+
+for term in tmux-256color xterm-256color; do
+  t_start "$term"
+  check_screen terminal_glyphs.screen
+  # tmux writes the attributes it captured differently for each type.
+  check_screen "terminal_colours_16.$term.styled" -e
+done
+t_start xterm
+check_screen terminal_colours_8.xterm.styled -e
+t_start tmux-256color NO_COLOR=1
+check_screen terminal_monochrome.tmux-256color.styled -e
+echo "terminal glyphs: ok"
