@@ -34,6 +34,10 @@ for term in tmux-256color xterm-256color; do
 done
 t_start xterm
 check_screen terminal_colours_8.xterm.styled -e
+# Without UTF-8: the terminal's line drawing (captured as its letters) and
+# ASCII look-alikes.
+t_start tmux-256color LANG=C LC_ALL=C
+check_screen terminal_glyphs_ascii.screen
 t_start tmux-256color NO_COLOR=1
 check_screen terminal_monochrome.tmux-256color.styled -e
 echo "terminal glyphs: ok"

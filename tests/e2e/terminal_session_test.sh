@@ -70,8 +70,22 @@ check_resize() {
   tm resize-window -t probe -x 80 -y 25
 }
 
+# The one-line scroll reaches the terminal as a scroll of rows 2-24 and one
+# new row; what the terminal shows must still be the page.
+check_scroll() {
+  t_probe scroll scroll
+  tm send-keys -t probe a b c
+  t_wait_row 24 "line 26"
+  t_wait_row 2 "line 4"
+  t_wait_row 23 "line 25"
+  t_wait_row 25 "bottom"
+  tm send-keys -t probe q
+  t_wait_format '#{alternate_on}' 0
+}
+
 for term in tmux-256color xterm-256color; do
   t_start "$term"
+  check_scroll
   for signal in TERM HUP INT QUIT SEGV ABRT; do
     check_clean_after "$signal"
   done
