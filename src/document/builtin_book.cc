@@ -24,7 +24,15 @@ extern "C" const uint8_t quire_builtin_payload_end[];
 namespace quire {
 
 std::span<const uint8_t> BuiltinPayload() {
-  return {quire_builtin_payload_start, quire_builtin_payload_end};
+  const std::span<const uint8_t> bytes(quire_builtin_payload_start,
+                                       quire_builtin_payload_end);
+  // The binder may write the payload with its trailer; a sound trailer is
+  // dropped here, and a damaged one left for the check to refuse.
+  const PayloadLocation location = LocatePayload(bytes);
+  if (location.TrailerValid) {
+    return bytes.subspan(location.Offset, PayloadSize);
+  }
+  return bytes;
 }
 
 PayloadCheck LoadBook() {

@@ -12,7 +12,8 @@
 
 namespace quire {
 
-// The payload (without trailer) of the compiled-in book.
+// The payload of the compiled-in book, without its trailer (a payload file
+// that ends in a sound trailer has it removed).
 std::span<const uint8_t> BuiltinPayload();
 
 // Installs the book appended to the running executable, else the compiled-in
