@@ -1,0 +1,53 @@
+# The information screen and the help viewer on a real terminal: I shows the
+# information lines over the page until a key and puts the page back; H
+# shows HELP.DOC from the current directory until a key; a HELP.DOC removed
+# after start-up gives the message on the bottom row.
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
+
+{
+  echo "Banner: Screens test"
+  echo "Info: The information screen"
+  echo "Info:"
+  echo "Info: of a book of one section"
+  echo
+  e2e_numbered_lines 60
+} | e2e_manuscript screens.txt
+e2e_bind screens.txt screens
+
+printf 'Keys: the first line\r\nno colon on this line\r\nTwo: colons: here\r\n' \
+  >"$E2E_TMP/HELP.DOC"
+
+e2e_start_shell
+e2e_launch ./screens
+e2e_wait_row 2 "Line 1"
+e2e_keys PgDn
+e2e_wait_row 2 "Line 23"
+page=$(e2e_screen)
+
+e2e_keys i
+e2e_wait_for "of a book of one section"
+e2e_expect_golden menu_screens_info.screen
+# An arrow closes it and does not scroll the page.
+e2e_keys Down
+e2e_wait_gone "of a book of one section"
+[ "$(e2e_screen)" == "$page" ] || e2e_fail "the page did not come back as it was"
+
+e2e_keys h
+e2e_wait_for " Press any key "
+e2e_expect_golden menu_screens_help.screen
+e2e_keys x
+e2e_wait_gone " Press any key "
+[ "$(e2e_screen)" == "$page" ] || e2e_fail "the page did not come back after help"
+
+# The file goes away while the reader runs.
+rm "$E2E_TMP/HELP.DOC"
+e2e_keys h
+e2e_wait_for "Cannot find HELP.DOC.  Press any key."
+e2e_row 2 | grep -q "^Line 23" || e2e_fail "the page was cleared for the message"
+e2e_keys x
+e2e_wait_gone "Cannot find HELP.DOC"
+
+e2e_keys q
+e2e_expect_exit 0
+exit 0
