@@ -18,6 +18,15 @@ e2e_bind screens.txt screens
 printf 'Keys: the first line\r\nno colon on this line\r\nTwo: colons: here\r\n' \
   >"$E2E_TMP/HELP.DOC"
 
+# Polls until the pane shows exactly `screen` (an earlier e2e_screen).
+wait_screen_is() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until [ "$(e2e_screen)" == "$1" ]; do
+    [ $SECONDS -ge $deadline ] && e2e_fail "$2"
+    sleep 0.05
+  done
+}
+
 e2e_start_shell
 e2e_launch ./screens
 e2e_wait_row 2 "Line 1"
@@ -30,15 +39,13 @@ e2e_wait_for "of a book of one section"
 e2e_expect_golden menu_screens_info.screen
 # An arrow closes it and does not scroll the page.
 e2e_keys Down
-e2e_wait_gone "of a book of one section"
-[ "$(e2e_screen)" == "$page" ] || e2e_fail "the page did not come back as it was"
+wait_screen_is "$page" "the page did not come back as it was"
 
 e2e_keys h
 e2e_wait_for " Press any key "
 e2e_expect_golden menu_screens_help.screen
 e2e_keys x
-e2e_wait_gone " Press any key "
-[ "$(e2e_screen)" == "$page" ] || e2e_fail "the page did not come back after help"
+wait_screen_is "$page" "the page did not come back after help"
 
 # The file goes away while the reader runs.
 rm "$E2E_TMP/HELP.DOC"
