@@ -16,6 +16,8 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_GOLDEN="$E2E_DIR/golden"
 QUIRE="$E2E_BUILD/quire"
 QUIRE_BIND="$E2E_BUILD/quire-bind"
+# The binder may still be built in its own folder of the build.
+[ -x "$QUIRE_BIND" ] || QUIRE_BIND="$E2E_BUILD/tools/bind/quire-bind"
 E2E_SOCKET="quire-e2e-$$"
 E2E_TARGET="e2e"
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-e2e.XXXXXX")
@@ -184,19 +186,27 @@ e2e_resize() {
   tm resize-window -t "$E2E_TARGET" -x "$1" -y "$2" || e2e_fail "resize failed"
 }
 
-# Fails unless the pane (with attributes) equals tests/e2e/golden/<name>.
+# Fails unless the pane (with attributes) comes to equal
+# tests/e2e/golden/<name> within E2E_TIMEOUT seconds; polling, so that a
+# screen still being drawn is not compared half done.
 e2e_expect_golden() {
   local name=$1 actual="$E2E_TMP/$1.actual"
-  e2e_screen_styled >"$actual"
   if [ "${QUIRE_E2E_UPDATE:-}" == "1" ]; then
-    cp "$actual" "$E2E_GOLDEN/$name"
+    sleep 0.5
+    e2e_screen_styled >"$E2E_GOLDEN/$name"
     return
   fi
   [ -f "$E2E_GOLDEN/$name" ] || e2e_fail "no golden file $name"
-  if ! cmp -s "$actual" "$E2E_GOLDEN/$name"; then
-    diff "$E2E_GOLDEN/$name" "$actual" | cat -v >&2
-    e2e_fail "screen differs from golden $name"
-  fi
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while true; do
+    e2e_screen_styled >"$actual"
+    cmp -s "$actual" "$E2E_GOLDEN/$name" && return
+    if [ $SECONDS -ge $deadline ]; then
+      diff "$E2E_GOLDEN/$name" "$actual" | cat -v >&2
+      e2e_fail "screen differs from golden $name"
+    fi
+    sleep 0.05
+  done
 }
 
 # Writes standard input to the manuscript `$E2E_TMP/<name>`.
@@ -207,7 +217,7 @@ e2e_manuscript() {
 # Binds manuscript `$E2E_TMP/<name>` into the reader `$E2E_TMP/<book>`.
 e2e_bind() {
   local name=$1 book=$2
-  "$QUIRE_BIND" "$E2E_TMP/$name" -o "$E2E_TMP/$book" >"$E2E_TMP/bind.log" 2>&1 ||
+  "$QUIRE_BIND" "$E2E_TMP/$name" -o "$E2E_TMP/$book" --viewer "$QUIRE" >"$E2E_TMP/bind.log" 2>&1 ||
     { cat "$E2E_TMP/bind.log" >&2; e2e_fail "quire-bind refused $name"; }
 }
 
