@@ -57,3 +57,21 @@ e2e_wait_row 2 "Line 1"
 e2e_expect_golden reader_startup_first.screen
 e2e_keys Q
 e2e_expect_exit 0
+
+# Standard output not a terminal: the book as plain text, exit code 0.
+e2e_run clear
+e2e_run_to_end "./book > plain.txt"
+[ "$E2E_STATUS" == "0" ] || e2e_fail "plain output ended with $E2E_STATUS"
+e2e_numbered_lines 60 | cmp -s - "$E2E_TMP/plain.txt" || e2e_fail "plain output differs from the book"
+
+# A damaged book: one line on standard error, exit code 1, the terminal
+# never taken.
+cp "$E2E_TMP/book" "$E2E_TMP/damaged"
+size=$(stat -c %s "$E2E_TMP/damaged")
+printf 'Z' | dd of="$E2E_TMP/damaged" bs=1 seek=$((size - 500)) conv=notrunc status=none
+e2e_run clear
+e2e_wait_row 1 '$'
+e2e_run_to_end "./damaged"
+[ "$E2E_STATUS" == "1" ] || e2e_fail "a damaged book ended with $E2E_STATUS"
+e2e_row 2 | grep -q "^quire: damaged book: " || e2e_fail "no damaged-book message"
+[ "$(e2e_alternate_on)" == "0" ] || e2e_fail "a damaged book took the terminal"
