@@ -22,10 +22,14 @@ test: all
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
+# The fuzzers build with clang in a folder of their own; new inputs go to a
+# scratch corpus there, the seeds in fuzz/corpus stay as they are.
+FUZZ_TIME ?= 60
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_TESTS=OFF -DQUIRE_BENCH=OFF >/dev/null
-	cmake --build build-fuzz -j $(JOBS)
-	./build-fuzz/fuzz/check_payload_fuzzer -max_total_time=60 fuzz/corpus/payload
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	mkdir -p build-fuzz/corpus/payload
+	./build-fuzz/check_payload_fuzzer -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/payload fuzz/corpus/payload
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
