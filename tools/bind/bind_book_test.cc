@@ -1,0 +1,462 @@
+#include "tools/bind/bind_book.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/book_payload.h"
+#include "document/document_header.h"
+#include "document/line_decoding.h"
+
+namespace quire {
+namespace {
+
+// The line as the reader sees it: the text of an ordinary line with its
+// style codes, or the characters and attributes of an attribute-coded one.
+struct Decoded {
+  std::string Chars;
+  std::string Attrs;
+  bool AttributeCoded = false;
+};
+
+Decoded DecodeInstalled(uint16_t line) {
+  Decoded out;
+  const uint16_t start = LineStart(line);
+  const uint8_t first = TextStore[start];
+  if (first != EscByte && first != NulByte) {
+    out.Chars = GetLineText(line, true).Text;
+    return out;
+  }
+  out.AttributeCoded = true;
+  const bool esc = first == EscByte;
+  for (uint16_t p = start + 1; TextStore[p] != CarriageReturn;) {
+    const Run run = ReadRun(p, esc);
+    out.Chars.append(run.Count, static_cast<char>(run.Character));
+    if (esc) {
+      out.Attrs.append(run.Count, static_cast<char>(run.Attr));
+    }
+    p = run.Next;
+  }
+  return out;
+}
+
+// Binds, checks the payload as the reader does, installs it and compares
+// every line, picture lines included, with what was bound.
+void ExpectRoundTrip(const Manuscript& manuscript) {
+  std::string error;
+  const auto book = BindManuscript(manuscript, &error);
+  ASSERT_NE(book, nullptr) << error;
+  const std::vector<uint8_t> payload = BookPayload(*book);
+  const auto bytes = std::span<const uint8_t>(payload).first(PayloadSize);
+  const PayloadCheck check = CheckPayload(bytes);
+  ASSERT_TRUE(check.PayloadValid) << check.Problem;
+  InstallPayload(bytes);
+  std::vector<const BookLine*> lines;
+  for (const BookLine& line : manuscript.Lines)
+    lines.push_back(&line);
+  for (const BookLine& line : manuscript.PictureLines)
+    lines.push_back(&line);
+  ASSERT_EQ(LineCount, manuscript.Lines.size());
+  // Picture lines are read like any other once the count takes them in.
+  LineCount = static_cast<uint16_t>(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const BookLine& want = *lines[i];
+    const Decoded got = DecodeInstalled(static_cast<uint16_t>(i + 1));
+    ASSERT_EQ(want.Chars, got.Chars) << "line " << i + 1;
+    if (want.Kind == LineKind::ColourRuns) {
+      ASSERT_TRUE(got.AttributeCoded) << "line " << i + 1;
+      ASSERT_EQ(want.Attrs, got.Attrs) << "line " << i + 1;
+    }
+    if (want.Kind == LineKind::Text) {
+      // What the reader acts on must be stored as itself, never inside a
+      // fragment: the screen-only mark and a program tag.
+      const uint16_t start = LineStart(static_cast<uint16_t>(i + 1));
+      const std::size_t skip =
+          Header.Compressed != 0 && TextStore[start] == LiteralMarker ? 1 : 0;
+      for (const char* prefix : {ScreenOnlyPrefix, ProgramTagPrefix}) {
+        if (want.Chars.starts_with(prefix)) {
+          const std::string_view stored(
+              reinterpret_cast<const char*>(TextStore.data() + start + skip),
+              std::string_view(prefix).size());
+          ASSERT_EQ(prefix, stored) << "line " << i + 1;
+        }
+      }
+    }
+  }
+}
+
+// Manuscripts of every line kind and character the parser can give.
+class RandomBook {
+ public:
+  explicit RandomBook(uint32_t seed) : Random(seed) {}
+
+  Manuscript Make(std::size_t lines) {
+    Manuscript m;
+    m.Settings.Compressed = Pick(4) != 0;
+    m.Settings.LeftMargin = Pick(3) == 0 ? 0 : static_cast<uint8_t>(Pick(8));
+    m.Settings.PageBreakMarker = Pick(2) == 0 ? 0 : 12;
+    for (std::size_t i = 0; i < lines; ++i) {
+      m.Lines.push_back(Line(m.Settings.PageBreakMarker));
+      if (Pick(40) == 0 && m.Sections.size() < MaxSections) {
+        m.Sections.push_back({"Section", m.Lines.size() - 1, 0});
+      }
+    }
+    if (!m.Sections.empty()) {
+      m.Sections.erase(m.Sections.begin() + 1, m.Sections.end());
+    }
+    for (std::size_t i = Pick(3) == 0 ? Pick(5) : 0; i > 0; --i) {
+      m.PictureLines.push_back(Line(m.Settings.PageBreakMarker));
+    }
+    return m;
+  }
+
+ private:
+  std::size_t Pick(std::size_t n) { return Random() % n; }
+
+  char TextChar(uint8_t marker) {
+    static const std::string Words[] = {"the ", "and ", "reader ",  "book ",
+                                        "of ",  "in ",  "section ", "        ",
+                                        ", ",   ". ",   "ing ",     "tion "};
+    const std::size_t kind = Pick(20);
+    if (kind < 14) {
+      return static_cast<char>(' ' + Pick(95));
+    }
+    if (kind < 16) {
+      return static_cast<char>(127 + Pick(129));  // 127 .. 255.
+    }
+    if (kind < 18) {
+      // Control characters an ordinary line can hold as themselves.
+      static const uint8_t Controls[] = {1,  2,  7,  8,  10, 11,
+                                         14, 15, 18, 26, 27, 31};
+      const uint8_t c = Controls[Pick(std::size(Controls))];
+      return static_cast<char>(c == marker ? 2 : c);
+    }
+    return ' ';
+  }
+
+  BookLine Line(uint8_t marker) {
+    static const uint8_t Styles[] = {BoldOn,    BoldOff,     ItalicOn,
+                                     ItalicOff, UnderlineOn, UnderlineOff};
+    static const std::string Words[] = {"the ", "and ", "reader ",  "book ",
+                                        "of ",  "in ",  "section ", "        ",
+                                        ", ",   ". ",   "ing ",     "tion "};
+    BookLine line;
+    const std::size_t kind = Pick(10);
+    const std::size_t length = Pick(6) == 0 ? Pick(256) : Pick(90);
+    if (kind < 7) {
+      const std::size_t prefix = Pick(8);
+      if (prefix == 0)
+        line.Chars = "-C-";
+      if (prefix == 1)
+        line.Chars = "[X:date -u]";
+      if (prefix == 2)
+        line.Chars = "\x01";
+      while (line.Chars.size() < length) {
+        const std::size_t what = Pick(10);
+        if (what < 5) {
+          line.Chars += Words[Pick(std::size(Words))];
+        } else if (what < 9) {
+          line.Chars += TextChar(marker);
+        } else if (marker != 0 && Pick(3) == 0) {
+          line.Chars += static_cast<char>(marker);
+        } else {
+          line.Chars += static_cast<char>(Styles[Pick(std::size(Styles))]);
+        }
+      }
+      line.Chars.resize(std::min(line.Chars.size(), MaxLineLength));
+      if (!line.Chars.empty() &&
+          static_cast<uint8_t>(line.Chars[0]) == EscByte) {
+        line.Chars[0] = 'E';
+      }
+      return line;
+    }
+    line.Kind = kind < 9 ? LineKind::Runs : LineKind::ColourRuns;
+    while (line.Chars.size() < length) {
+      const char c = Pick(3) == 0
+                         ? static_cast<char>(Pick(256))
+                         : static_cast<char>("\0\t\r\x1b a=#"[Pick(8)]);
+      const std::size_t count = Pick(4) == 0 ? 1 + Pick(40) : 1;
+      const char attr = static_cast<char>(
+          Pick(3) == 0 ? Pick(256) : "\x07\x00\x0d\x1e"[Pick(4)]);
+      for (std::size_t k = 0; k < count && line.Chars.size() < length; ++k) {
+        line.Chars += c;
+        if (line.Kind == LineKind::ColourRuns)
+          line.Attrs += attr;
+      }
+    }
+    return line;
+  }
+
+  std::mt19937 Random;
+};
+
+TEST(BindManuscript, EveryLineDecodesToWhatWasBound) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomBook random(seed);
+    ExpectRoundTrip(random.Make(1 + seed * 7));
+    if (HasFatalFailure())
+      return;
+  }
+}
+
+TEST(BindManuscript, FixedCasesDecodeToWhatWasBound) {
+  struct Case {
+    const char* Name;
+    BookLine Line;
+    bool Compressed;
+    uint8_t Margin;
+  };
+  const std::string bold = std::string(1, BoldOn);
+  const Case cases[] = {
+      {"EmptyLine", {LineKind::Text, "", "", 0}, true, 0},
+      {"SixteenBlanksAsTabs",
+       {LineKind::Text, std::string(16, ' ') + "x"},
+       true,
+       0},
+      {"LeadingLiteralMarkerCharacter",
+       {LineKind::Text, "\x01 starts"},
+       true,
+       0},
+      {"FragmentCodeCharacters",
+       {LineKind::Text, "caf\x82 \xc8\xfe\xff"},
+       true,
+       0},
+      {"HighCharactersUncompressed",
+       {LineKind::Text, "\x01\xc8\xfe"},
+       false,
+       0},
+      {"StyleCodes", {LineKind::Text, bold + "the reader" + "\x05"}, true, 2},
+      {"RunsOfEveryCollidingByte",
+       {LineKind::Runs, std::string("\0\t\n\r\x1a\x1b\x03\x06", 8)},
+       true,
+       0},
+      {"RunCountOfThirteen", {LineKind::Runs, std::string(13, '\t')}, true, 0},
+      {"LongRunIsSplit", {LineKind::Runs, std::string(255, '\xcd')}, true, 0},
+      {"ColourRunsWithEscapedAttributes",
+       {LineKind::ColourRuns, "ab\r", std::string("\0\r\x1b", 3)},
+       true,
+       0},
+      {"NormalLineThatCouldBePlain",
+       {LineKind::Runs, std::string(70, '=')},
+       true,
+       0},
+      {"NormalLineWithMargin", {LineKind::Runs, std::string(70, '=')}, true, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manuscript m;
+    m.Settings.Compressed = c.Compressed;
+    m.Settings.LeftMargin = c.Margin;
+    m.Lines = {c.Line, {LineKind::Text, "the reader and the book"}};
+    ExpectRoundTrip(m);
+  }
+}
+
+TEST(BindManuscript, RepeatedCharactersTakeTheShorterLineKind) {
+  Manuscript m;
+  m.Lines = {{LineKind::Text, std::string(70, '-')}};
+  std::string error;
+  const auto book = BindManuscript(m, &error);
+  ASSERT_NE(book, nullptr) << error;
+  // NUL, the dash, its count and the carriage return.
+  EXPECT_EQ(4u, book->StoredBytes);
+
+  m.Settings.LeftMargin = 2;  // Runs would lose the margin.
+  const auto margined = BindManuscript(m, &error);
+  ASSERT_NE(margined, nullptr) << error;
+  EXPECT_NE(NulByte, margined->Store[0]);
+}
+
+TEST(BindManuscript, HeaderHoldsSettingsAndFillerElsewhere) {
+  Manuscript m;
+  m.Settings.Banner = "Banner";
+  m.Settings.TitleLines = {"One", "Two"};
+  m.Settings.InfoLines = {"Info"};
+  m.Settings.StartScheme = 5;
+  m.Settings.OutputPermission = 1;
+  m.Settings.PageBreakMarker = 12;
+  m.Lines = {
+      {LineKind::Text, "a"}, {LineKind::Text, "b"}, {LineKind::Text, "c"}};
+  m.Sections = {{"First", 0, 0}, {"Second", 2, 0}};
+  m.PictureLines = {{LineKind::ColourRuns, "P", "\x1e"}};
+  std::string error;
+  const auto book = BindManuscript(m, &error);
+  ASSERT_NE(book, nullptr) << error;
+  const DocumentHeader& h = book->Header;
+  EXPECT_EQ("Banner", h.Banner.View());
+  EXPECT_EQ(FillerByte, h.Banner.Chars[6]);
+  EXPECT_EQ(2, h.TitleLineCount);
+  EXPECT_EQ(FillerByte, h.TitleLines[2].Length);
+  EXPECT_EQ(2, h.SectionStartCount);
+  EXPECT_EQ(3, h.SectionStarts[1].Value());
+  EXPECT_EQ(FillerByte, h.SectionStarts[2].Bytes[0]);
+  EXPECT_EQ(3, h.LineCount.Value());
+  EXPECT_EQ(FillerByte, h.LineOffsets[4].Bytes[0]);
+  EXPECT_EQ(1, h.MenuPicture);
+  EXPECT_EQ(1, h.MenuPictureLines);
+  EXPECT_EQ(5, h.StartScheme);
+  EXPECT_EQ(1, h.OutputPermission);
+  EXPECT_EQ(12, h.PageBreakMarker);
+  EXPECT_EQ(' ', book->Store[TextStoreSize - 1]);
+}
+
+TEST(BindManuscript, RefusesBooksBeyondTheLimits) {
+  auto lines = [](std::size_t n, std::size_t length) {
+    std::vector<BookLine> out;
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string text;
+      for (std::size_t k = 0; k < length; ++k) {
+        text += static_cast<char>(33 + random() % 94);
+      }
+      out.push_back({LineKind::Text, text});
+    }
+    return out;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<BookLine> Lines;
+    std::vector<BookLine> Picture;
+    bool Compressed;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"NoLines", {}, {}, true, "no text lines"},
+      {"TooManyLines",
+       lines(MaxLines + 1, 0),
+       {},
+       true,
+       "16,801 lines (picture included); at most 16,800 fit: cut 1"},
+      {"TooManyWithPicture", lines(MaxLines - 2, 0), lines(3, 1), true,
+       "at most 16,800 fit: cut 1"},
+      {"TooManyPictureLines", lines(1, 1), lines(256, 1), true,
+       "the picture has 256 lines"},
+      // Random characters barely compress: 300 lines of 250 is 75,300.
+      {"StoreFullEvenCompressed",
+       lines(300, 250),
+       {},
+       true,
+       "even when compressed: cut about"},
+      {"StoreFullUncompressed",
+       lines(300, 250),
+       {},
+       false,
+       "the text needs 75,300 bytes and the book holds 64,512: turn "
+       "compression on, or cut about 10,788 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manuscript m;
+    m.Lines = c.Lines;
+    m.PictureLines = c.Picture;
+    m.Settings.Compressed = c.Compressed;
+    BindOptions quick;
+    quick.Choice.SwapRounds = 0;
+    std::string error;
+    EXPECT_EQ(nullptr, BindManuscript(m, &error, quick));
+    EXPECT_NE(std::string::npos, error.find(c.Message)) << error;
+  }
+}
+
+TEST(BindManuscript, FullStoreStillBinds) {
+  Manuscript m;
+  // 252 lines of 255 and a carriage return each: exactly 64,512 bytes.
+  for (int i = 0; i < 252; ++i) {
+    m.Lines.push_back(
+        {LineKind::Text, std::string(255, static_cast<char>('!' + i % 90))});
+  }
+  m.Settings.Compressed = false;
+  std::string error;
+  const auto book = BindManuscript(m, &error);
+  ASSERT_NE(book, nullptr) << error;
+  EXPECT_EQ(TextStoreSize, book->StoredBytes);
+}
+
+std::vector<uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+TEST(ViewerLength, DropsTheBookAViewerCarries) {
+  Manuscript m;
+  m.Lines = {{LineKind::Text, "hello"}};
+  std::string error;
+  const auto book = BindManuscript(m, &error);
+  ASSERT_NE(book, nullptr);
+  std::vector<uint8_t> file = Bytes(
+      "\x7f"
+      "ELF viewer bytes");
+  const std::size_t viewer = file.size();
+  std::size_t length = 0;
+  ASSERT_TRUE(ViewerLength(file, &length, &error));
+  EXPECT_EQ(viewer, length);
+
+  const std::vector<uint8_t> payload = BookPayload(*book);
+  file.insert(file.end(), payload.begin(), payload.end());
+  ASSERT_TRUE(ViewerLength(file, &length, &error)) << error;
+  EXPECT_EQ(viewer, length);
+
+  file[viewer + 10] ^= 0xFF;  // The checksum no longer matches.
+  EXPECT_FALSE(ViewerLength(file, &length, &error));
+  EXPECT_NE(std::string::npos, error.find("damaged")) << error;
+}
+
+class FileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/quire-bind-test.XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(dir));
+    Directory = dir;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + Directory + "'";
+    ASSERT_EQ(0, std::system(command.c_str()));
+  }
+  std::string Directory;
+};
+
+TEST_F(FileTest, WritesAtomicallyWithTheExecuteBit) {
+  const std::string path = Directory + "/book";
+  const std::vector<uint8_t> a = Bytes("abc"), b = Bytes("def");
+  const std::span<const uint8_t> parts[] = {a, b};
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, parts, true, &error)) << error;
+  std::vector<uint8_t> read;
+  ASSERT_TRUE(ReadWholeFile(path, &read, &error));
+  EXPECT_EQ(Bytes("abcdef"), read);
+  struct stat info = {};
+  ASSERT_EQ(0, ::stat(path.c_str(), &info));
+  EXPECT_NE(0u, info.st_mode & S_IXUSR);
+  // Nothing but the book is left in the directory.
+  const std::string count = "test $(ls -A '" + Directory + "' | wc -l) -eq 1";
+  EXPECT_EQ(0, std::system(count.c_str()));
+}
+
+TEST_F(FileTest, FailedWriteLeavesTheOldFile) {
+  const std::string path = Directory + "/book";
+  const std::vector<uint8_t> old = Bytes("old");
+  const std::span<const uint8_t> oldParts[] = {old};
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, oldParts, false, &error));
+  // A directory in the way of the rename makes the write fail at the end.
+  const std::string blocked = Directory + "/blocked";
+  ASSERT_EQ(0, ::mkdir(blocked.c_str(), 0755));
+  const std::string inner = blocked + "/x";
+  ASSERT_EQ(0, ::mkdir(inner.c_str(), 0755));
+  EXPECT_FALSE(WriteFileAtomically(blocked, oldParts, false, &error));
+  EXPECT_FALSE(WriteFileAtomically(Directory + "/missing/book", oldParts, false,
+                                   &error));
+  std::vector<uint8_t> read;
+  ASSERT_TRUE(ReadWholeFile(path, &read, &error));
+  EXPECT_EQ(old, read);
+  const std::string count = "test $(ls -A '" + Directory + "' | wc -l) -eq 2";
+  EXPECT_EQ(0, std::system(count.c_str()));
+}
+
+}  // namespace
+}  // namespace quire

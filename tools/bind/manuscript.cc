@@ -319,7 +319,11 @@ bool Parser::ParseSetting(const SourceText& text) {
     return false;
   }
   BookSettings& s = Out->Settings;
-  const int valueColumn = static_cast<int>(colon) + 2;
+  std::size_t valueStart = colon + 1;
+  while (valueStart < text.size() && text[valueStart].Code == ' ') {
+    ++valueStart;
+  }
+  const int valueColumn = static_cast<int>(valueStart) + 1;
   const std::string plain = Normalised(value);
   std::size_t number = 0;
   static const char* const CustomNames[5] = {"custom bar", "custom text",
@@ -473,6 +477,17 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
       }
       pieces->push_back({.Byte = byte, .Tag = true, .Column = text[i].Column});
     }
+  }
+  // A backslash that begins a line takes any character as itself, so that
+  // a line can begin with what would otherwise make it something else.
+  if (i == 0 && text.size() >= 2 && text[0].Code == '\\' &&
+      !IsAsciiPunct(text[1].Code) && text[1].Code != 'x') {
+    uint8_t byte = 0;
+    if (!ToCp437(text[1], &byte)) {
+      return false;
+    }
+    pieces->push_back({.Byte = byte, .Escaped = true, .Column = 1});
+    i = 2;
   }
   bool on[3] = {false, false, false};  // Bold, italic, underline.
   static constexpr uint8_t OnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
@@ -884,18 +899,31 @@ bool Parser::AddDirective(const SourceText& text) {
                      " (write \\@ for a line that begins with @)");
 }
 
+constexpr const char* SettingNames[] = {
+    "banner",      "title",         "info",
+    "scheme",      "custom bar",    "custom text",
+    "custom bold", "custom italic", "custom underline",
+    "menu style",  "menu colours",  "menu colors",
+    "margin",      "output",        "page break",
+    "compression", "wrap"};
+
+// Settings are there when the first line names one; any other first line
+// is text, so that a book may begin with "Chapter one: ...".
 bool LooksLikeSetting(const SourceText& text) {
-  std::size_t i = 0;
-  auto letter = [](char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  };
-  if (text.empty() || !letter(text[0].Code)) {
+  std::size_t colon = 0;
+  while (colon < text.size() && text[colon].Code != ':') {
+    ++colon;
+  }
+  if (colon == text.size()) {
     return false;
   }
-  while (i < text.size() && (letter(text[i].Code) || text[i].Code == ' ')) {
-    ++i;
+  const std::string name = Normalised(AsciiOf(text, 0, colon));
+  for (const char* known : SettingNames) {
+    if (name == known) {
+      return true;
+    }
   }
-  return i < text.size() && text[i].Code == ':';
+  return false;
 }
 
 bool Parser::Parse(std::string_view bytes) {

@@ -1,0 +1,346 @@
+#include "tools/bind/manuscript.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/line_decoding.h"
+
+namespace quire {
+namespace {
+
+const std::string Bold = std::string(1, BoldOn);
+const std::string Unbold = std::string(1, BoldOff);
+const std::string Italic = std::string(1, ItalicOn);
+const std::string Unitalic = std::string(1, ItalicOff);
+const std::string Under = std::string(1, UnderlineOn);
+const std::string Ununder = std::string(1, UnderlineOff);
+
+// Included files, by path, for @ansi.
+std::map<std::string, std::string> Files;
+
+ManuscriptSource Source(bool cp437 = false) {
+  ManuscriptSource source;
+  source.FileName = "book.txt";
+  source.Directory = "dir";
+  source.Cp437 = cp437;
+  source.ReadInclude = [](const std::string& path, std::string* contents,
+                          std::string* error) {
+    const auto found = Files.find(path);
+    if (found == Files.end()) {
+      *error = "no such file";
+      return false;
+    }
+    *contents = found->second;
+    return true;
+  };
+  return source;
+}
+
+Manuscript Parse(const std::string& text, bool cp437 = false) {
+  Manuscript m;
+  std::string error;
+  EXPECT_TRUE(ParseManuscript(text, Source(cp437), &m, &error)) << error;
+  return m;
+}
+
+struct LineCase {
+  const char* Name;
+  std::string Manuscript;
+  std::vector<BookLine> Lines;  // SourceLine is not compared.
+};
+
+TEST(ParseManuscript, ReadsLines) {
+  const LineCase cases[] = {
+      {"PlainAndBlank",
+       "one\n\ntwo\n",
+       {{LineKind::Text, "one"},
+        {LineKind::Text, ""},
+        {LineKind::Text, "two"}}},
+      {"CrLfLineEnds",
+       "one\r\ntwo",
+       {{LineKind::Text, "one"}, {LineKind::Text, "two"}}},
+      {"Styles",
+       "**b** //i// __u__",
+       {{LineKind::Text, Bold + "b" + Unbold + " " + Italic + "i" + Unitalic +
+                             " " + Under + "u" + Ununder}}},
+      {"StyleLeftOpen",
+       "**bold to the end",
+       {{LineKind::Text, Bold + "bold to the end"}}},
+      {"SingleMarkersAreText",
+       "a*b /c/ d_e",
+       {{LineKind::Text, "a*b /c/ d_e"}}},
+      {"Escapes",
+       "\\*\\*x\\\\ \\x41\\xe9 C:\\UTIL \\q",
+       {{LineKind::Text, "**x\\ A\xe9 C:\\UTIL \\q"}}},
+      {"UrlIsNotItalic",
+       "see https://example.org//x",
+       {{LineKind::Text, "see https://example.org" + Italic + "x"}}},
+      {"EscapedColonBeforeItalic",
+       "a\\://b//",
+       {{LineKind::Text, "a:" + Italic + "b" + Unitalic}}},
+      {"TabIsEightBlanks", "a\tb", {{LineKind::Text, "a        b"}}},
+      {"Cp437Glyphs", "é ñ ░ ☺", {{LineKind::Text, "\x82 \xa4 \xb0 \x01"}}},
+      {"CollidingGlyphNeedsRuns",
+       "suit ♥ and ○",
+       {{LineKind::Runs, "suit \x03 and \x09"}}},
+      {"NulNeedsRuns", "a\\x00b", {{LineKind::Runs, std::string("a\0b", 3)}}},
+      {"LeadingEscNeedsRuns", "← back", {{LineKind::Runs, "\x1b back"}}},
+      {"MiddleEscIsPlain", "go ←", {{LineKind::Text, "go \x1b"}}},
+      {"ScreenOnly",
+       "-C-only **here**",
+       {{LineKind::Text, "-C-only " + Bold + "here" + Unbold}}},
+      {"EscapedScreenOnlyIsShown",
+       "\\-C-shown",
+       {{LineKind::Runs, "-C-shown"}}},
+      {"ProgramTagIsNotMarkup",
+       "[X:tool a**b]**run**",
+       {{LineKind::Text, "[X:tool a**b]" + Bold + "run" + Unbold}}},
+      {"EscapedTagIsShown", "\\[X:date]", {{LineKind::Runs, "[X:date]"}}},
+      {"CommentsAndEscapedStarts",
+       "%% gone\n\\# kept\n\\%% kept\n\\@ kept\n\\{ kept",
+       {{LineKind::Text, "# kept"},
+        {LineKind::Text, "%% kept"},
+        {LineKind::Text, "@ kept"},
+        {LineKind::Text, "{ kept"}}},
+      {"ColourLine",
+       "{white on red}AB{1E}\\{C\t",
+       {{LineKind::ColourRuns, "AB{C        ",
+         "\x4f\x4f\x1e\x1e" + std::string(8, '\x1e')}}},
+      {"NormalLine", "{normal}♥ **x**", {{LineKind::Runs, "\x03 **x**"}}},
+      {"WrapWithStylesCarried",
+       "Wrap: 12\n\nthe **bold word here** ends\n  kept as it is, however long",
+       {{LineKind::Text, "the " + Bold + "bold"},
+        {LineKind::Text, Bold + "word here" + Unbold},
+        {LineKind::Text, "ends"},
+        {LineKind::Text, "  kept as it is, however long"}}},
+      {"WrapKeepsScreenOnlyAndTag",
+       "Wrap: 10\n\n-C-aaaa bbbb cccc\n[X:date]dddd eeee ffff",
+       {{LineKind::Text, "-C-aaaa bbbb"},
+        {LineKind::Text, "-C-cccc"},
+        {LineKind::Text, "[X:date]dddd eeee"},
+        {LineKind::Text, "ffff"}}},
+      {"WrapNeverStartsALineWithAMark",
+       "Wrap: 10\n\naaaa bb -C-x",
+       {{LineKind::Text, "aaaa"}, {LineKind::Text, "bb -C-x"}}},
+      {"WrapDirective",
+       "aaaa bbbb\n@wrap 10\naaaa bbbb cccc\n@wrap off\naaaa bbbb cccc",
+       {{LineKind::Text, "aaaa bbbb"},
+        {LineKind::Text, "aaaa bbbb"},
+        {LineKind::Text, "cccc"},
+        {LineKind::Text, "aaaa bbbb cccc"}}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Manuscript m = Parse(c.Manuscript);
+    ASSERT_EQ(c.Lines.size(), m.Lines.size());
+    for (std::size_t i = 0; i < c.Lines.size(); ++i) {
+      EXPECT_EQ(c.Lines[i].Kind, m.Lines[i].Kind) << "line " << i + 1;
+      EXPECT_EQ(c.Lines[i].Chars, m.Lines[i].Chars) << "line " << i + 1;
+      EXPECT_EQ(c.Lines[i].Attrs, m.Lines[i].Attrs) << "line " << i + 1;
+    }
+  }
+}
+
+TEST(ParseManuscript, ReadsSettings) {
+  const Manuscript m = Parse(
+      "Banner: My Book\n"
+      "Title: One\n"
+      "title:   \"  Two  \"\n"
+      "Info: first\n"
+      "Info:\n"
+      "%% a comment among the settings\n"
+      "Scheme: 12\n"
+      "Custom bar: black on cyan\n"
+      "Custom text: 1F\n"
+      "Custom bold: yellow\n"
+      "Custom italic: light gray on dark grey\n"
+      "Custom underline: 0x70\n"
+      "Menu style: 41\n"
+      "Menu colours: white on blue, black on light green\n"
+      "Margin: 3\n"
+      "Output: print\n"
+      "Page break: \\x0C\n"
+      "Compression: off\n"
+      "\n"
+      "text\n");
+  const BookSettings& s = m.Settings;
+  EXPECT_EQ("My Book", s.Banner);
+  EXPECT_EQ((std::vector<std::string>{"One", "  Two  "}), s.TitleLines);
+  EXPECT_EQ((std::vector<std::string>{"first", ""}), s.InfoLines);
+  EXPECT_EQ(12, s.StartScheme);
+  const uint8_t custom[5] = {0x30, 0x1F, 0x0E, 0x87, 0x70};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(custom[i], s.CustomScheme[i]) << i;
+  }
+  EXPECT_EQ(41, s.MenuStyle);
+  EXPECT_EQ(0x1F, s.MenuColours[0]);
+  EXPECT_EQ(0xA0, s.MenuColours[1]);
+  EXPECT_EQ(3, s.LeftMargin);
+  EXPECT_EQ(1, s.OutputPermission);
+  EXPECT_EQ(12, s.PageBreakMarker);
+  EXPECT_FALSE(s.Compressed);
+  ASSERT_EQ(1u, m.Lines.size());
+  EXPECT_EQ("text", m.Lines[0].Chars);
+}
+
+TEST(ParseManuscript, WithoutSettingsTheFirstLineIsText) {
+  const Manuscript m = Parse("Chapter 1: The storm\n");
+  ASSERT_EQ(1u, m.Lines.size());
+  EXPECT_EQ("Chapter 1: The storm", m.Lines[0].Chars);
+  EXPECT_EQ("Note: x", Parse("Note: x").Lines[0].Chars);
+  EXPECT_EQ("Title: x", Parse("\\Title: x").Lines[0].Chars);
+  EXPECT_EQ("\\x", Parse("\\\\x").Lines[0].Chars);
+}
+
+TEST(ParseManuscript, SectionsAndPicture) {
+  const Manuscript m = Parse(
+      "before\n# First\none\ntwo\n#  Second  \nthree\n"
+      "@picture\n{yellow on blue}pic\nplain pic\n@end\nfour\n");
+  ASSERT_EQ(2u, m.Sections.size());
+  EXPECT_EQ("First", m.Sections[0].Title);
+  EXPECT_EQ(1u, m.Sections[0].FirstLine);
+  EXPECT_EQ("Second", m.Sections[1].Title);
+  EXPECT_EQ(3u, m.Sections[1].FirstLine);
+  ASSERT_EQ(5u, m.Lines.size());
+  EXPECT_EQ("four", m.Lines[4].Chars);
+  ASSERT_EQ(2u, m.PictureLines.size());
+  EXPECT_EQ(LineKind::ColourRuns, m.PictureLines[0].Kind);
+  EXPECT_EQ("plain pic", m.PictureLines[1].Chars);
+}
+
+TEST(ParseManuscript, Cp437Input) {
+  const Manuscript m = Parse("\x82t\xe9 \xb0\xdb", true);
+  ASSERT_EQ(1u, m.Lines.size());
+  EXPECT_EQ("\x82t\xe9 \xb0\xdb", m.Lines[0].Chars);
+}
+
+TEST(ParseManuscript, IncludesAnsiArt) {
+  Files = {
+      {"dir/art.ans",
+       "\x1b[1;33;44mAB\x1b[0m C\x1b[2Cd\r\n\x1b[5;31mX\x1a SAUCE"},
+      {"dir/wide.ans",
+       std::string(85, '=') + "\n" + std::string(80, '-') + "\nz"},
+      {"dir/utf8.ans", "\x1b[32m\xe2\x96\x88\xe2\x96\x91"},
+  };
+  const Manuscript m = Parse("@ansi art.ans\n@ansi wide.ans\n@ansi utf8.ans\n");
+  ASSERT_EQ(7u, m.Lines.size());
+  EXPECT_EQ(LineKind::ColourRuns, m.Lines[0].Kind);
+  EXPECT_EQ("AB C  d", m.Lines[0].Chars);
+  EXPECT_EQ("\x1e\x1e\x07\x07\x07\x07\x07", m.Lines[0].Attrs);
+  EXPECT_EQ("X", m.Lines[1].Chars);
+  EXPECT_EQ("\x84", m.Lines[1].Attrs);  // Blink is a bright background.
+  // 85 characters break at 80; a row of exactly 80 makes no empty row.
+  EXPECT_EQ(std::string(80, '='), m.Lines[2].Chars);
+  EXPECT_EQ("=====", m.Lines[3].Chars);
+  EXPECT_EQ(std::string(80, '-'), m.Lines[4].Chars);
+  EXPECT_EQ("z", m.Lines[5].Chars);
+  EXPECT_EQ("\xdb\xb0", m.Lines[6].Chars);
+  EXPECT_EQ("\x02\x02", m.Lines[6].Attrs);
+  Files.clear();
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += text;
+  }
+  return out;
+}
+
+struct ErrorCase {
+  const char* Name;
+  std::string Manuscript;
+  std::string Error;
+};
+
+TEST(ParseManuscript, RefusesWithPlaceAndRemedy) {
+  Files = {{"dir/moves.ans", "ab\x1b[2Ax"}};
+  const ErrorCase cases[] = {
+      {"NoCodePage437Form", "ok\nab\xe4\xb8\xad",
+       "book.txt:2:3: character U+4E2D has no code page 437 form"},
+      {"NotUtf8", "ab\xff", "book.txt:1:3: the bytes are not UTF-8"},
+      {"UnknownSetting", "Title: x\nSubtitle: y\n\ntext",
+       "book.txt:2:1: unknown setting \"subtitle\""},
+      {"SettingsNotEnded", "Banner: x\ntext",
+       "book.txt:2:1: expected a setting"},
+      {"LongBanner", "Banner: " + std::string(31, 'b') + "\n\nx",
+       "book.txt:1:9: the banner is 31 characters long; shorten it to 30"},
+      {"LongTitle", "Title: " + std::string(41, 't') + "\n\nx",
+       "shorten it to 40"},
+      {"FourTitles", "Title: a\nTitle: b\nTitle: c\nTitle: d\n\nx",
+       "book.txt:4:1: more than 3 title lines"},
+      {"LongInfo", "Info: " + std::string(59, 'i') + "\n\nx",
+       "shorten it to 58"},
+      {"ElevenInfos", Repeat("Info: i\n", 11) + "\nx",
+       "book.txt:11:1: more than 10 information lines"},
+      {"BadScheme", "Scheme: 19\n\nx", "from 0 to 18"},
+      {"BadColour", "Custom bar: mauve\n\nx", "\"mauve\" is not a colour"},
+      {"BadMargin", "Margin: 41\n\nx",
+       "the margin must be a number from 0 to 40"},
+      {"BadPageBreak", "Page break: \\x05\n\nx", "cannot mark page breaks"},
+      {"LongLine", std::string(256, 'x'),
+       "book.txt:1:256: the line is 256 characters long"},
+      {"LongSectionTitle", "# " + std::string(41, 's') + "\nx",
+       "shorten it to 40"},
+      {"EmptySection", "# One\n# Two\nx",
+       "book.txt:1:1: section \"One\" has no lines"},
+      {"EmptyLastSection", "# One\nx\n# Two\n",
+       "book.txt:3:1: section \"Two\" has no lines"},
+      {"NoLines", "%% nothing\n", "book.txt: the manuscript has no text lines"},
+      {"TagWithoutBracket", "[X:date", "the program tag has no closing ]"},
+      {"TagWithoutColon", "[Xdate]", "needs a ':' before the program name"},
+      {"RunsWithStyles", "**♥**",
+       "book.txt:1:3: this character can only be stored"},
+      {"UnclosedColour", "{red", "the colour has no closing }"},
+      {"MixedNormal", "{normal}a{red}b", "cannot use other colours"},
+      {"UnknownDirective", "@include x", "unknown directive @include"},
+      {"EndWithoutPicture", "x\n@end", "@end without @picture"},
+      {"PictureNotEnded", "x\n@picture\ny",
+       "book.txt:2:1: the picture has no @end"},
+      {"SectionInPicture", "x\n@picture\n# S\n@end",
+       "cannot start inside the picture"},
+      {"MissingArt", "@ansi none.ans",
+       "cannot read dir/none.ans: no such file"},
+      {"ArtMovesUp", "@ansi moves.ans",
+       "dir/moves.ans:1:3: ESC [ ... A moves the cursor"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manuscript m;
+    std::string error;
+    EXPECT_FALSE(ParseManuscript(c.Manuscript, Source(), &m, &error));
+    EXPECT_NE(std::string::npos, error.find(c.Error)) << error;
+  }
+  Files.clear();
+}
+
+TEST(ParseManuscript, RefusesTheFiftySeventhSection) {
+  std::string text;
+  for (int i = 1; i <= 57; ++i) {
+    text += "# S" + std::to_string(i) + "\nline\n";
+  }
+  Manuscript m;
+  std::string error;
+  EXPECT_FALSE(ParseManuscript(text, Source(), &m, &error));
+  EXPECT_EQ("book.txt:113:1: more than 56 sections; join some of them", error);
+}
+
+TEST(ParseColour, NamesAndHexReadBack) {
+  for (int attr = 0; attr < 256; ++attr) {
+    uint8_t parsed = 0;
+    ASSERT_TRUE(ParseColour(ColourName(static_cast<uint8_t>(attr)), &parsed))
+        << ColourName(static_cast<uint8_t>(attr));
+    EXPECT_EQ(attr, parsed);
+  }
+  uint8_t attr = 0;
+  EXPECT_TRUE(ParseColour("  Light  Green on  BLUE ", &attr));
+  EXPECT_EQ(0x1A, attr);
+  EXPECT_FALSE(ParseColour("green on", &attr));
+  EXPECT_FALSE(ParseColour("1G", &attr));
+}
+
+}  // namespace
+}  // namespace quire
