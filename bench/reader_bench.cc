@@ -282,8 +282,8 @@ int Run(const Options& options) {
   const std::string book = options.Work + "/book";
   const std::string text = options.Work + "/book-plain.txt";
   std::string mkdir = "mkdir -p " + Quoted(options.Work);
-  std::string bind =
-      Quoted(options.Bind) + " " + Quoted(manuscript) + " -o " + Quoted(book);
+  std::string bind = Quoted(options.Bind) + " " + Quoted(manuscript) + " -o " +
+                     Quoted(book) + " --viewer " + Quoted(options.Quire);
   std::string plain = Quoted(book) + " > " + Quoted(text);
   if (std::system(mkdir.c_str()) != 0 ||
       !WriteFile(manuscript, MakeManuscript()) ||

@@ -1,12 +1,11 @@
 #include "platform/search_path.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace quire {
 namespace {
@@ -39,13 +38,48 @@ std::string JoinPath(const std::string& directory, std::string_view name) {
   return path;
 }
 
+std::string CurrentDirectory() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) == nullptr ? std::string()
+                                                  : std::string(buffer);
+}
+
+// `path` made absolute against the current directory, with "." and ".."
+// parts and doubled slashes taken out by the text alone (no links are
+// followed: the path names the file as it was found).
 std::string Absolute(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(path, error);
-  if (error) {
-    return path;
+  std::string whole = path;
+  if (whole.empty() || whole.front() != '/') {
+    std::string current = CurrentDirectory();
+    if (current.empty()) {
+      return path;
+    }
+    whole = current + "/" + path;
   }
-  return full.lexically_normal().string();
+  std::vector<std::string_view> parts;
+  std::string_view rest = whole;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view()
+                                           : rest.substr(slash + 1);
+    if (part.empty() || part == ".") {
+      continue;
+    }
+    if (part == "..") {
+      if (!parts.empty()) {
+        parts.pop_back();
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string normal;
+  for (std::string_view part : parts) {
+    normal += '/';
+    normal += part;
+  }
+  return normal.empty() ? "/" : normal;
 }
 
 }  // namespace
@@ -106,13 +140,17 @@ std::string FindInDirectories(const std::vector<std::string>& directories,
 }
 
 std::string ExecutableDirectory() {
-  std::error_code error;
-  std::filesystem::path self =
-      std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !self.has_parent_path()) {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
     return {};
   }
-  return self.parent_path().string();
+  std::string self(buffer, static_cast<std::size_t>(length));
+  std::size_t slash = self.rfind('/');
+  if (slash == std::string::npos) {
+    return {};
+  }
+  return slash == 0 ? "/" : self.substr(0, slash);
 }
 
 std::vector<std::string> HelpSearchDirectories(

@@ -97,6 +97,8 @@ TEST_F(SearchPathTest, RelativeDirectoryGivesAbsolutePath) {
   EXPECT_EQ(inSubdirectory,
             FindInDirectory("docs", "help.doc", FileWanted::Regular));
   EXPECT_EQ(inCurrent, FindInDirectory(".", "HELP.DOC", FileWanted::Regular));
+  EXPECT_EQ(inSubdirectory, FindInDirectory("./docs/../docs//", "HELP.DOC",
+                                            FileWanted::Regular));
 }
 
 TEST_F(SearchPathTest, RefusesWhatIsNotWanted) {
