@@ -1,0 +1,198 @@
+#include "tools/bind/unbind.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/book_payload.h"
+#include "tools/bind/bind_book.h"
+#include "tools/bind/manuscript.h"
+
+#ifndef QUIRE_GUIDE_MANUSCRIPT
+#define QUIRE_GUIDE_MANUSCRIPT "book/guide.txt"
+#endif
+
+namespace quire {
+namespace {
+
+// Parses and binds `text`; the payload without its trailer.
+std::vector<uint8_t> Bind(const std::string& text, std::string* error) {
+  ManuscriptSource source;
+  source.FileName = "book.txt";
+  Manuscript manuscript;
+  if (!ParseManuscript(text, source, &manuscript, error)) {
+    return {};
+  }
+  BindOptions quick;
+  quick.Choice.SwapRounds = 1;
+  const auto book = BindManuscript(manuscript, error, quick);
+  if (book == nullptr) {
+    return {};
+  }
+  std::vector<uint8_t> payload = BookPayload(*book);
+  payload.resize(PayloadSize);
+  return payload;
+}
+
+void ExpectBindsBack(const std::string& text) {
+  std::string error;
+  const std::vector<uint8_t> first = Bind(text, &error);
+  ASSERT_FALSE(first.empty()) << error;
+  const std::string again = UnbindPayload(first);
+  const std::vector<uint8_t> second = Bind(again, &error);
+  ASSERT_FALSE(second.empty()) << error << "\n" << again;
+  ASSERT_TRUE(first == second) << again;
+}
+
+// Manuscripts with every kind of line and the markup characters in awkward
+// places: next to markers, at line starts, in tags and in colours.
+std::string RandomManuscript(uint32_t seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::size_t n) { return random() % n; };
+  static const char* const Pieces[] = {
+      "the ", "reader ", "**", "//",       "__",        "\\*", "\\/",
+      "\\_",  "\\\\",    "*",  "/",        "_",         ":",   "://",
+      "é",    "░",       "☺",  "\t",       "{",         "}",   "#",
+      "%",    "@",       "  ", "        ", "C:\\UTIL ", "♀"};
+  static const char* const Starts[] = {
+      "w",   "w",    "w",         "-C-", "[X:date -u]", "\\#", "\\@",
+      "\\{", "\\%%", "\\Title: ", " ",   "☺",           "**",  "//"};
+  static const char* const RunPieces[] = {
+      "♥", "○", "♪", "◙", "←", "\\x00", "a", "   ", "\\{", "\\\\", "é"};
+  std::string text;
+  if (pick(2) == 0) {
+    text += "Banner: \"  spaced \\\\ banner \"\nTitle: One\nInfo:\nInfo: i\n";
+    text += "Margin: " + std::to_string(pick(3)) + "\n";
+    text += pick(2) == 0 ? "Page break: \\x0C\n" : "";
+    text += pick(3) == 0 ? "Compression: off\n" : "";
+    text += "\n";
+  }
+  const std::size_t lines = 1 + pick(60);
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t kind = pick(12);
+    if (kind == 0) {
+      text += "# Section " + std::to_string(i) + "\n";
+    } else if (kind == 1) {
+      text += "{yellow on blue}x{1E}\\{y{0D}  z\n";
+    } else if (kind == 2) {
+      text += "{normal}";
+      for (std::size_t k = pick(8); k > 0; --k)
+        text += RunPieces[pick(std::size(RunPieces))];
+      text += "\n";
+    } else if (kind == 3) {
+      text += pick(2) == 0 ? "\\-C-" : "\\[X";
+      for (std::size_t k = pick(6); k > 0; --k)
+        text += RunPieces[pick(std::size(RunPieces))];
+      text += "\n";
+    } else {
+      text += Starts[pick(std::size(Starts))];
+      for (std::size_t k = pick(20); k > 0; --k)
+        text += Pieces[pick(std::size(Pieces))];
+      text += "\n";
+    }
+  }
+  text += "last line\n";
+  if (pick(3) == 0) {
+    text += "@picture\n{white on red}  picture  \nplain **picture**\n@end\n";
+  }
+  return text;
+}
+
+TEST(UnbindPayload, RandomManuscriptsBindBackToTheSameBook) {
+  int bound = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string text = RandomManuscript(seed);
+    std::string error;
+    // Some random texts are refused (styles next to a heart, an empty
+    // section): those say why and are not books to unbind.
+    if (Bind(text, &error).empty()) {
+      ASSERT_FALSE(error.empty());
+
+      continue;
+    }
+    ++bound;
+    ExpectBindsBack(text);
+    if (HasFatalFailure())
+      return;
+  }
+  EXPECT_GT(bound, 75);
+}
+
+TEST(UnbindPayload, GuideBindsBackToTheSameBook) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(ReadWholeFile(QUIRE_GUIDE_MANUSCRIPT, &bytes, &error)) << error;
+  ExpectBindsBack(std::string(bytes.begin(), bytes.end()));
+}
+
+// The complete example of the format's documentation, with a small
+// stand-in for the art file it includes.
+TEST(UnbindPayload, DocumentedExampleBindsAndBindsBack) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(ReadWholeFile(QUIRE_FORMAT_DOCUMENT, &bytes, &error)) << error;
+  const std::string doc(bytes.begin(), bytes.end());
+  const std::size_t heading = doc.find("## A complete example");
+  ASSERT_NE(std::string::npos, heading);
+  const std::size_t open = doc.find("```\n", heading);
+  const std::size_t close = doc.find("\n```", open + 4);
+  ASSERT_NE(std::string::npos, close);
+  const std::string example = doc.substr(open + 4, close - open - 3);
+  ManuscriptSource source;
+  source.FileName = "story.txt";
+  source.ReadInclude = [](const std::string& path, std::string* contents,
+                          std::string*) {
+    *contents = "\x1b[1;33;44m /\\ \x1b[0m\r\n\x1b[31m|##|\r\n";
+    return path == "lighthouse.ans";
+  };
+  Manuscript manuscript;
+  ASSERT_TRUE(ParseManuscript(example, source, &manuscript, &error)) << error;
+  EXPECT_EQ(2u, manuscript.Sections.size());
+  EXPECT_EQ(2u, manuscript.PictureLines.size());
+  const auto book = BindManuscript(manuscript, &error);
+  ASSERT_NE(nullptr, book) << error;
+  std::vector<uint8_t> payload = BookPayload(*book);
+  payload.resize(PayloadSize);
+  // The art is in the book now; unbinding writes it as coloured lines.
+  const std::vector<uint8_t> again = Bind(UnbindPayload(payload), &error);
+  ASSERT_FALSE(again.empty()) << error;
+  const auto rebound = CheckPayload(again);
+  EXPECT_TRUE(rebound.PayloadValid) << rebound.Problem;
+}
+
+TEST(UnbindPayload, WritesReadableMarkup) {
+  std::string error;
+  const std::vector<uint8_t> payload = Bind(
+      "Banner: B\n\n# Start\n**bold** and a\\*\\*b\n-C-screen\n{red on "
+      "black}red\n",
+      &error);
+  ASSERT_FALSE(payload.empty()) << error;
+  const std::string text = UnbindPayload(payload);
+  EXPECT_NE(std::string::npos,
+            text.find("\n# Start\n**bold** and a\\*\\*b\n-C-screen\n"
+                      "{red on black}red\n"))
+      << text;
+}
+
+TEST(DescribePayload, NamesLinesSectionsSizeAndCompression) {
+  std::string error;
+  const std::vector<uint8_t> payload =
+      Bind("Banner: Tiny\n\n# One\nthe the the the\n# Two\nx\n", &error);
+  ASSERT_FALSE(payload.empty()) << error;
+  const std::string info = DescribePayload(payload);
+  EXPECT_NE(std::string::npos, info.find("lines: 2\n")) << info;
+  EXPECT_NE(std::string::npos,
+            info.find("sections: 2\n  1. One (line 1)\n  2. Two (line 2)\n"))
+      << info;
+  EXPECT_NE(std::string::npos, info.find("of 64,512 bytes")) << info;
+  EXPECT_NE(std::string::npos, info.find("of the text's 18 characters"))
+      << info;
+  EXPECT_NE(std::string::npos, info.find("compression: on, ")) << info;
+  EXPECT_NE(std::string::npos, info.find("banner: Tiny")) << info;
+}
+
+}  // namespace
+}  // namespace quire
