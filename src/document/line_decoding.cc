@@ -1,6 +1,8 @@
 #include "document/line_decoding.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "document/document_header.h"
 
@@ -45,45 +47,72 @@ void DecodeRuns(std::size_t p, bool escForm, std::string& text) {
   }
 }
 
+// How DecodePlain treats each byte; fragment codes count only when the line
+// may hold them.
+enum ByteClass : uint8_t { Ordinary, LineEnd, TabByte, Style, Fragment };
+
+constexpr std::array<ByteClass, 256> MakeByteClasses(bool fragments) {
+  std::array<ByteClass, 256> classes = {};
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    if (byte == CarriageReturn) {
+      classes[b] = LineEnd;
+    } else if (byte == Tab) {
+      classes[b] = TabByte;
+    } else if (IsStyleCode(byte)) {
+      classes[b] = Style;
+    } else if (fragments && IsFragmentCode(byte)) {
+      classes[b] = Fragment;
+    } else {
+      classes[b] = Ordinary;
+    }
+  }
+  return classes;
+}
+
+constexpr std::array<ByteClass, 256> PlainClasses = MakeByteClasses(false);
+constexpr std::array<ByteClass, 256> CompressedClasses = MakeByteClasses(true);
+
+// Decodes into a buffer on the stack and hands the string one copy: the
+// search decodes every line of the book, so this is its hot loop. The buffer
+// has room for the longest expansion that can start below MaxLineLength.
 void DecodePlain(std::size_t p, bool fragments, bool keepStyleCodes,
                  std::string& text) {
-  for (; p < TextStoreSize && text.size() < MaxLineLength; ++p) {
+  const std::array<ByteClass, 256>& classes =
+      fragments ? CompressedClasses : PlainClasses;
+  char buffer[MaxLineLength + TabWidth];
+  std::size_t n = 0;
+  for (; p < TextStoreSize && n < MaxLineLength; ++p) {
     const uint8_t b = TextStore[p];
-    if (b == CarriageReturn) {
-      break;
-    }
-    if (b == Tab) {
-      text.append(TabWidth, ' ');
-    } else if (fragments && IsFragmentCode(b)) {
-      text.append(FragmentTable[b - FirstFragmentCode].View());
-    } else if (IsStyleCode(b)) {
-      if (keepStyleCodes) {
-        text.push_back(static_cast<char>(b));
+    switch (classes[b]) {
+      case Ordinary:
+        buffer[n++] = static_cast<char>(b);
+        break;
+      case LineEnd:
+        p = TextStoreSize;
+        break;
+      case TabByte:
+        std::memset(buffer + n, ' ', TabWidth);
+        n += TabWidth;
+        break;
+      case Style:
+        if (keepStyleCodes) {
+          buffer[n++] = static_cast<char>(b);
+        }
+        break;
+      case Fragment: {
+        const FragmentEntry& entry = FragmentTable[b - FirstFragmentCode];
+        const std::size_t length = entry.Length <= 6 ? entry.Length : 6;
+        std::memcpy(buffer + n, entry.Chars, length);
+        n += length;
+        break;
       }
-    } else {
-      text.push_back(static_cast<char>(b));
     }
   }
-  if (text.size() > MaxLineLength) {
-    text.resize(MaxLineLength);
-  }
+  text.assign(buffer, std::min(n, MaxLineLength));
 }
 
 }  // namespace
-
-bool IsStyleCode(uint8_t byte) {
-  switch (byte) {
-    case UnderlineOn:
-    case UnderlineOff:
-    case BoldOff:
-    case BoldOn:
-    case ItalicOn:
-    case ItalicOff:
-      return true;
-    default:
-      return false;
-  }
-}
 
 uint8_t EscapedByte(uint8_t digit) {
   switch (digit) {

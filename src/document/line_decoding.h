@@ -20,8 +20,10 @@ constexpr std::size_t MaxLineLength = 255;
 constexpr uint8_t CarriageReturn = 13;
 constexpr uint8_t Tab = 9;
 constexpr uint8_t FormFeed = 12;
-constexpr uint8_t EscByte = 27;   // First byte of an attribute-coded line, ESC form.
-constexpr uint8_t NulByte = 0;    // First byte of an attribute-coded line, NUL form.
+constexpr uint8_t EscByte =
+    27;  // First byte of an attribute-coded line, ESC form.
+constexpr uint8_t NulByte =
+    0;  // First byte of an attribute-coded line, NUL form.
 constexpr uint8_t LiteralMarker = 0x01;  // In a compressed book: no fragments.
 constexpr uint8_t FirstFragmentCode = 127;
 constexpr uint8_t LastFragmentCode = 254;
@@ -48,11 +50,14 @@ constexpr uint8_t EscapeDigitNul = '0';
 constexpr char ScreenOnlyPrefix[] = "-C-";
 constexpr char ProgramTagPrefix[] = "[X";
 
-bool IsStyleCode(uint8_t byte);
+constexpr bool IsStyleCode(uint8_t byte) {
+  return byte == UnderlineOn || byte == UnderlineOff || byte == BoldOff ||
+         byte == BoldOn || byte == ItalicOn || byte == ItalicOff;
+}
 
 // Whether `byte` is a fragment code in a plain line of the loaded book
 // (the book is compressed and the line is not literal).
-inline bool IsFragmentCode(uint8_t byte) {
+constexpr bool IsFragmentCode(uint8_t byte) {
   return byte >= FirstFragmentCode && byte <= LastFragmentCode;
 }
 
@@ -74,11 +79,12 @@ LineText GetLineText(uint16_t line, bool keepStyleCodes);
 bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text);
 
 struct Run {
-  uint8_t Attr = 0;       // ESC form only.
+  uint8_t Attr = 0;  // ESC form only.
   uint8_t Character = 0;
   uint8_t Count = 0;
-  uint16_t Next = 0;      // Position after the run.
-  uint8_t ByteCount = 0;  // Bytes the run occupied: 1 per raw unit, 3 per escape.
+  uint16_t Next = 0;  // Position after the run.
+  uint8_t ByteCount =
+      0;  // Bytes the run occupied: 1 per raw unit, 3 per escape.
 };
 
 // Reads the run at TextStore position `position` of an attribute-coded line
