@@ -12,6 +12,7 @@
 #include "menus/help_viewer.h"
 #include "menus/info_screen.h"
 #include "menus/section_menu.h"
+#include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -176,12 +177,26 @@ void OpenSectionMenu() {
   }
 }
 
-void AskToQuit() {
+void ShowQuitQuestion() {
   MoveCursor(1, ScreenRows);
   Console.TextAttr = 0x07;
   WriteAtCursor(QuitQuestion);
+  // Onto the default answer, the Y after the question.
   MoveCursor(CursorColumn() - 3, CursorRow());
   ShowCursor();
+}
+
+// A resize while the question waits moves the bottom row: the page and the
+// bars for the new size, and the question on its new row.
+void RedrawWithQuitQuestion() {
+  RedrawViewer();
+  ShowQuitQuestion();
+}
+
+void AskToQuit() {
+  void (*const savedHook)() = ResizeHook;
+  ResizeHook = RedrawWithQuitQuestion;
+  ShowQuitQuestion();
   for (;;) {
     const uint8_t key = UpperCased(GetKey());
     if (ExtendedKey) {
@@ -194,6 +209,7 @@ void AskToQuit() {
       break;
     }
   }
+  ResizeHook = savedHook;
   HideCursor();
   DrawBars();
 }

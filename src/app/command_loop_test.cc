@@ -290,48 +290,49 @@ TEST_F(ViewerTest, QuitQuestionAnsweredNoRestoresTheBar) {
   EXPECT_EQ(1, Viewer.TopLine);
 }
 
-// What the screen showed when the quit question read its answer. A resize
-// hook is the one way into that moment: the first call (the loop reading
-// Esc) scripts another resize, which the question's own key read then meets.
-struct QuestionSeen {
-  int Calls = 0;
-  std::string BottomRow;
-  uint8_t CursorColumn = 0;
-  uint8_t CursorRow = 0;
-  bool CursorShown = false;
-};
-QuestionSeen Seen;
-
-void WatchQuestion() {
-  if (++Seen.Calls == 1) {
-    ScriptResize(25);
-    return;
-  }
-  Seen.BottomRow = RowText(25);
-  Seen.CursorColumn = Console.CursorColumn;
-  Seen.CursorRow = Console.CursorRow;
-  Seen.CursorShown = CursorShown();
-}
-
-TEST_F(ViewerTest, QuitQuestionShowsTheDefaultWithTheCursorOnIt) {
-  Start(NumberedLines(30));
-  Seen = {};
-  ResizeHook = WatchQuestion;
-  ScriptResize(25);
-  Run({KeyEscKey, Key('n')});
-  ASSERT_EQ(2, Seen.Calls);
-  EXPECT_EQ("  Quit? (Y/N) Y  ", Seen.BottomRow.substr(0, 17));
-  EXPECT_EQ(15, Seen.CursorColumn);
-  EXPECT_EQ(25, Seen.CursorRow);
-  EXPECT_TRUE(Seen.CursorShown);
-}
-
 TEST_F(ViewerTest, QuitQuestionYesOrEnterEndsWithExitCodeZero) {
   for (PcKey answer : {Key('y'), Key('Y'), KeyEnterKey}) {
     EXPECT_EXIT(
         {
           Start(NumberedLines(30));
           ScriptKeys({KeyEscKey, answer});
+          CommandLoop();
+          std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+// Runs as the program ends on the answer: the screen shown when the answer
+// was read must have the question on the bottom row, under a full page.
+int QuestionRow = 0;
+void ExitUnlessQuestionShown() {
+  const bool shown =
+      PresentedRowText(QuestionRow).starts_with("  Quit? (Y/N) Y  ") &&
+      PresentedRowText(QuestionRow - 1)
+          .starts_with("Line " + std::to_string(QuestionRow - 2) + " ");
+  _exit(shown ? 0 : 7);
+}
+
+// At the loop's read of Esc: a resize to 30 rows for the question's read.
+void ResizeOnceAgain() {
+  RedrawViewer();
+  ScriptResize(30);
+}
+
+TEST_F(ViewerTest, QuitQuestionIsOnTheBottomRowAlsoAfterAResize) {
+  for (bool resize : {false, true}) {
+    SCOPED_TRACE(resize);
+    EXPECT_EXIT(
+        {
+          Start(NumberedLines(100));
+          QuestionRow = resize ? 30 : 25;
+          if (resize) {
+            ResizeHook = ResizeOnceAgain;
+            ScriptResize(25);
+          }
+          ScriptKeys({KeyEscKey, Key('y')});
+          std::atexit(ExitUnlessQuestionShown);
           CommandLoop();
           std::exit(3);
         },

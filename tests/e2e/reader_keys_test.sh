@@ -59,6 +59,9 @@ e2e_expect_golden reader_keys_scheme_2.screen
 # The quit question: N keeps the reader going, Y ends it with exit code 0.
 e2e_keys Escape
 e2e_wait_for "Quit? (Y/N) Y"
+# The cursor shows on the default answer, the Y in column 15 of row 25.
+cursor=$(tm display-message -p -t "$E2E_TARGET" '#{cursor_x},#{cursor_y},#{cursor_flag}')
+[ "$cursor" == "14,24,1" ] || e2e_fail "cursor at $cursor, not on the default answer"
 e2e_keys n
 e2e_wait_gone "Quit?"
 e2e_wait_for "<Q>uit"
