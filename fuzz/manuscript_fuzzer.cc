@@ -1,0 +1,102 @@
+// Any bytes as a manuscript: the parser must refuse or accept without harm,
+// whatever it accepts must bind into a book the reader accepts (or be
+// refused for a limit), every line must decode to what was parsed, and the
+// unbound manuscript must parse again.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/book_payload.h"
+#include "document/document_header.h"
+#include "document/line_decoding.h"
+#include "tools/bind/bind_book.h"
+#include "tools/bind/manuscript.h"
+#include "tools/bind/unbind.h"
+
+namespace {
+
+using namespace quire;
+
+void Check(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+std::string Decode(uint16_t line, std::string* attrs) {
+  const uint16_t start = LineStart(line);
+  const uint8_t first = TextStore[start];
+  if (first != EscByte && first != NulByte) {
+    return GetLineText(line, true).Text;
+  }
+  std::string chars;
+  for (uint16_t p = start + 1; TextStore[p] != CarriageReturn;) {
+    const Run run = ReadRun(p, first == EscByte);
+    chars.append(run.Count, static_cast<char>(run.Character));
+    attrs->append(run.Count, static_cast<char>(run.Attr));
+    p = run.Next;
+  }
+  return chars;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  // The first byte picks the encoding; the rest is the manuscript, and
+  // also the art file that an @ansi line names.
+  const std::string_view text(reinterpret_cast<const char*>(data + 1),
+                              size - 1);
+  ManuscriptSource source;
+  source.FileName = "fuzz.txt";
+  source.Cp437 = (data[0] & 1) != 0;
+  source.ReadInclude = [text](const std::string&, std::string* contents,
+                              std::string*) {
+    *contents = std::string(text);
+    return true;
+  };
+  Manuscript manuscript;
+  std::string error;
+  if (!ParseManuscript(text, source, &manuscript, &error)) {
+    Check(!error.empty());
+    return 0;
+  }
+  BindOptions quick;
+  quick.Choice.PoolSize = 300;
+  quick.Choice.SwapRounds = 1;
+  const auto book = BindManuscript(manuscript, &error, quick);
+  if (book == nullptr) {
+    Check(error.find("report") == std::string::npos);
+    return 0;
+  }
+  std::vector<uint8_t> payload = BookPayload(*book);
+  payload.resize(PayloadSize);
+  Check(CheckPayload(payload).PayloadValid);
+  InstallPayload(payload);
+  std::vector<const BookLine*> lines;
+  for (const BookLine& line : manuscript.Lines)
+    lines.push_back(&line);
+  for (const BookLine& line : manuscript.PictureLines)
+    lines.push_back(&line);
+  LineCount = static_cast<uint16_t>(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string attrs;
+    Check(Decode(static_cast<uint16_t>(i + 1), &attrs) == lines[i]->Chars);
+    if (lines[i]->Kind == LineKind::ColourRuns) {
+      Check(attrs == lines[i]->Attrs);
+    }
+  }
+  const std::string again = UnbindPayload(payload);
+  Manuscript reparsed;
+  ManuscriptSource plain;
+  plain.FileName = "unbound.txt";
+  Check(ParseManuscript(again, plain, &reparsed, &error));
+  Check(reparsed.Lines.size() == manuscript.Lines.size());
+  return 0;
+}
