@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "app/screen_setup.h"
 #include "app/viewer_state.h"
