@@ -14,8 +14,8 @@ namespace quire {
 constexpr uint8_t MaxColumnOffset = 193;
 
 struct ViewerState {
-  uint16_t TopLine = 1;       // Document line shown on screen row 2.
-  uint8_t ColumnOffset = 0;   // Columns scrolled off to the left, 0..193.
+  uint16_t TopLine = 1;      // Document line shown on screen row 2.
+  uint8_t ColumnOffset = 0;  // Columns scrolled off to the left, 0..193.
   bool BlockMarked = false;
   bool BlockFollows = false;  // The block's moving end follows the page.
   uint16_t MarkAnchor = 0;    // Last visible line when the block was begun.
@@ -30,14 +30,14 @@ struct ViewerState {
 extern ViewerState Viewer;
 
 // Start-up values.
-extern uint8_t ScreenRows;      // Row 1 top bar, 2 .. ScreenRows - 1 text.
-extern uint8_t AdapterClass;    // 1 monochrome, 2 CGA, 3 EGA or VGA.
+extern uint8_t ScreenRows;    // Row 1 top bar, 2 .. ScreenRows - 1 text.
+extern uint8_t AdapterClass;  // 1 monochrome, 2 CGA, 3 EGA or VGA.
 extern bool CgaRescroll;
 extern uint8_t SavedTextAttr;
 extern std::string HelpFilePath;  // Full path, empty when none was found.
 extern bool HelpFound;
-extern uint8_t TitleWidth;        // Longest section title after trimming.
-extern std::string MarginText;    // LeftMargin blanks.
+extern uint8_t TitleWidth;      // Longest section title after trimming.
+extern std::string MarginText;  // LeftMargin blanks.
 
 // Everything above back to its start value, ScreenRows from the console.
 void ResetViewerState();
