@@ -203,6 +203,16 @@ TEST_F(ViewerTest, AltCStepsTheColourSchemeRound) {
   }
 }
 
+TEST_F(ViewerTest, AltCGoesOnFromTheBooksSchemeNotTheArgument) {
+  TestBook book = NumberedLines(30);
+  book.StartScheme = 5;
+  Start(book, {.Given = true, .Valid = true, .Scheme = 10});
+  EXPECT_EQ(0x90, AttrAt(1, 1));  // Scheme 10's bar.
+  Run({KeyAltC});
+  EXPECT_EQ(6, Header.StartScheme);
+  EXPECT_EQ(0x80, AttrAt(1, 1));  // Scheme 6's bar.
+}
+
 TEST_F(ViewerTest, AltCDoesNothingOnMonochrome) {
   UseDisplay(MonochromeMode, 25);
   TestBook book = NumberedLines(30);

@@ -84,8 +84,9 @@ void StartModules() {
 
 void ApplyColourArgument(const ColourArgument& argument) {
   SelectScheme(IsColourDisplay() ? Header.StartScheme : 0);
+  // The number selects a scheme without becoming the book's: Alt+C goes on
+  // from the book's own scheme.
   if (argument.Given && argument.Valid) {
-    Header.StartScheme = argument.Scheme;
     SelectScheme(argument.Scheme);
   }
 }

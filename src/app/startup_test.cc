@@ -62,7 +62,7 @@ TEST(ColourMessage, IsTheExactText) {
 
 using StartupTest = ViewerTest;
 
-TEST_F(StartupTest, ColourArgumentOverridesTheStartScheme) {
+TEST_F(StartupTest, ColourArgumentSelectsASchemeWithoutStoringIt) {
   struct Case {
     const char* Name;
     uint8_t VideoMode;
@@ -77,9 +77,9 @@ TEST_F(StartupTest, ColourArgumentOverridesTheStartScheme) {
   const ColourArgument seven = {.Given = true, .Valid = true, .Scheme = 7};
   const Case cases[] = {
       {"BookSchemeWithoutArgument", ColourMode, {}, 3, scheme3},
-      {"ArgumentWins", ColourMode, seven, 7, scheme7},
+      {"ArgumentWins", ColourMode, seven, 3, scheme7},
       {"MonochromeIgnoresBookScheme", MonochromeMode, {}, 3, monochrome},
-      {"MonochromeTakesArgument", MonochromeMode, seven, 7, scheme7},
+      {"MonochromeTakesArgument", MonochromeMode, seven, 3, scheme7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
