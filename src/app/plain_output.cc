@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace quire {
 namespace {
 
 constexpr uint8_t FileOutputPermission = 2;
+constexpr uint8_t MaxMarginLength = 80;
 constexpr std::size_t FlushSize = 16384;
 
 bool IsScreenOnly(std::string_view text) {
@@ -68,6 +70,8 @@ PlainOutputResult WritePlainBook(int fd) {
     return {.ExitCode = 1, .Problem = "this book may not be copied to a file"};
   }
   signal(SIGPIPE, SIG_IGN);
+  // The viewer never starts on this path, so the margin is set here.
+  MarginText.assign(std::min(Header.LeftMargin, MaxMarginLength), ' ');
   std::string buffer;
   std::string line;
   for (uint32_t n = 1; n <= LineCount; ++n) {

@@ -98,7 +98,8 @@ TEST(WritePlainBook, WritesEveryLineWithNewlines) {
   book.Lines = {"First", "-C-only on screen", "", Bold + "Third" + Unbold};
   book.LeftMargin = 1;
   UseTestBook(book);
-  MarginText = " ";
+  // The viewer has not started: the margin comes from the book itself.
+  MarginText.clear();
   PlainOutputResult result;
   EXPECT_EQ(" First\n \n Third\n", WrittenText(&result));
   EXPECT_EQ(0, result.ExitCode);
