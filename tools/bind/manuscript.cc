@@ -753,13 +753,13 @@ bool Parser::AddColourLine(const SourceText& text) {
         return Fail(c.Column,
                     "the colour has no closing } (write \\{ for a brace)");
       }
-      const std::string spec = Normalised(AsciiOf(text, i + 1, close));
-      if (spec == "normal") {
+      const std::string colourName = Normalised(AsciiOf(text, i + 1, close));
+      if (colourName == "normal") {
         normal = true;
-      } else if (ParseColour(spec, &attr)) {
+      } else if (ParseColour(colourName, &attr)) {
         coloured = true;
       } else {
-        return Fail(c.Column + 1, "\"" + spec +
+        return Fail(c.Column + 1, "\"" + colourName +
                                       "\" is not a colour (write, say, "
                                       "{yellow on blue} or {1E})");
       }
@@ -1172,15 +1172,16 @@ bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
 }
 
 bool ParseColour(std::string_view text, uint8_t* attr) {
-  std::string spec = Normalised(text);
-  if (spec.size() == 4 && spec[0] == '0' && spec[1] == 'x') {
-    spec.erase(0, 2);
+  std::string colourName = Normalised(text);
+  if (colourName.size() == 4 && colourName[0] == '0' && colourName[1] == 'x') {
+    colourName.erase(0, 2);
   }
-  if (spec.size() == 2 && HexValue(static_cast<unsigned char>(spec[0])) >= 0 &&
-      HexValue(static_cast<unsigned char>(spec[1])) >= 0) {
-    *attr = static_cast<uint8_t>(HexValue(static_cast<unsigned char>(spec[0])) *
-                                     16 +
-                                 HexValue(static_cast<unsigned char>(spec[1])));
+  if (colourName.size() == 2 &&
+      HexValue(static_cast<unsigned char>(colourName[0])) >= 0 &&
+      HexValue(static_cast<unsigned char>(colourName[1])) >= 0) {
+    *attr = static_cast<uint8_t>(
+        HexValue(static_cast<unsigned char>(colourName[0])) * 16 +
+        HexValue(static_cast<unsigned char>(colourName[1])));
     return true;
   }
   auto colour = [](std::string name, int* value) {
@@ -1202,13 +1203,13 @@ bool ParseColour(std::string_view text, uint8_t* attr) {
   };
   int fore = 0;
   int back = 0;
-  const std::size_t on = spec.find(" on ");
+  const std::size_t on = colourName.find(" on ");
   if (on == std::string::npos) {
-    if (!colour(spec, &fore)) {
+    if (!colour(colourName, &fore)) {
       return false;
     }
-  } else if (!colour(spec.substr(0, on), &fore) ||
-             !colour(spec.substr(on + 4), &back)) {
+  } else if (!colour(colourName.substr(0, on), &fore) ||
+             !colour(colourName.substr(on + 4), &back)) {
     return false;
   }
   *attr = static_cast<uint8_t>(fore | (back << 4));
