@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -334,6 +335,51 @@ void InstallPayload(std::span<const uint8_t> payload) {
   CurrentSection = 0;
 }
 
+// Where an ELF file's own image ends: after its section header table or its
+// program header table, whichever lies further. 0 when `file` does not hold
+// a little-endian ELF image, so that nothing can be said about it.
+uint64_t ElfImageEnd(std::FILE* file) {
+  uint8_t elf[64] = {};
+  if (!ReadAt(file, 0, sizeof elf, elf) ||
+      std::memcmp(elf,
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      elf[5] != 1) {
+    return 0;
+  }
+  const auto read = [&elf](std::size_t at, std::size_t size) {
+    uint64_t value = 0;
+    for (std::size_t i = size; i > 0; --i) {
+      value = (value << 8) | elf[at + i - 1];
+    }
+    return value;
+  };
+  uint64_t phoff = 0, shoff = 0, phentsize = 0, phnum = 0, shentsize = 0,
+           shnum = 0;
+  if (elf[4] == 2) {  // 64-bit.
+    phoff = read(0x20, 8);
+    shoff = read(0x28, 8);
+    phentsize = read(0x36, 2);
+    phnum = read(0x38, 2);
+    shentsize = read(0x3A, 2);
+    shnum = read(0x3C, 2);
+  } else if (elf[4] == 1) {  // 32-bit.
+    phoff = read(0x1C, 4);
+    shoff = read(0x20, 4);
+    phentsize = read(0x2A, 2);
+    phnum = read(0x2C, 2);
+    shentsize = read(0x2E, 2);
+    shnum = read(0x30, 2);
+  } else {
+    return 0;
+  }
+  if (shoff == 0) {
+    return 0;
+  }
+  return std::max(shoff + shentsize * shnum, phoff + phentsize * phnum);
+}
+
 PayloadCheck LoadBookFromFile(const char* path,
                               std::span<const uint8_t> builtin) {
   std::FILE* file = std::fopen(path, "rb");
@@ -354,7 +400,14 @@ PayloadCheck LoadBookFromFile(const char* path,
       !ReadAt(file, size - static_cast<long>(TrailerSize), TrailerSize,
               trailer) ||
       std::memcmp(trailer, TrailerMagic, magicSize) != 0) {
+    // Bytes after the program's own image with no trailer after them are a
+    // book that was cut short, not a program without one.
+    const uint64_t imageEnd = ElfImageEnd(file);
     std::fclose(file);
+    if (imageEnd != 0 && static_cast<uint64_t>(size) > imageEnd) {
+      return Refuse("the book appended to " + std::string(path) +
+                    " has no trailer: it was cut short or damaged");
+    }
     return InstallChecked(builtin, "the built-in book");
   }
   // The magic is there: from here on every failure refuses the book.

@@ -337,6 +337,40 @@ TEST_F(LoadBookFromFileTest, UsesTheBuiltinBookWithoutMagic) {
   EXPECT_EQ(3, LineCount);
 }
 
+// A real program: this test's own executable.
+std::vector<uint8_t> OwnExecutable() {
+  std::vector<uint8_t> bytes;
+  std::FILE* file = std::fopen("/proc/self/exe", "rb");
+  if (file == nullptr) {
+    return bytes;
+  }
+  uint8_t buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+TEST_F(LoadBookFromFileTest, RefusesABookCutShortBehindAProgram) {
+  const std::vector<uint8_t> program = OwnExecutable();
+  ASSERT_FALSE(program.empty());
+  // The program alone carries no book: the built-in one is shown.
+  WriteFile(program);
+  EXPECT_TRUE(LoadBookFromFile(path_.c_str(), builtin_).PayloadValid);
+  EXPECT_EQ(3, LineCount);
+  std::vector<uint8_t> cut = Bound(program, GoodBook());
+  cut.resize(cut.size() - 5);
+  WriteFile(cut);
+  UseTestBook(NumberedLines(1));
+  const PayloadCheck check = LoadBookFromFile(path_.c_str(), builtin_);
+  EXPECT_FALSE(check.PayloadValid);
+  EXPECT_NE(std::string::npos, check.Problem.find("cut short"))
+      << check.Problem;
+  EXPECT_EQ(1, LineCount);
+}
+
 TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
   const std::vector<uint8_t> good =
       Bound(std::vector<uint8_t>(3000, 0xCC), GoodBook());

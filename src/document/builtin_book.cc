@@ -1,5 +1,7 @@
 #include "document/builtin_book.h"
 
+#include <unistd.h>
+
 #ifndef QUIRE_BUILTIN_PAYLOAD
 #error "QUIRE_BUILTIN_PAYLOAD must name the bound payload of the built-in book"
 #endif
@@ -36,7 +38,14 @@ std::span<const uint8_t> BuiltinPayload() {
 }
 
 PayloadCheck LoadBook() {
-  return LoadBookFromFile("/proc/self/exe", BuiltinPayload());
+  // Opened by its real name, so that a refusal names the book the reader ran.
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) {
+    return LoadBookFromFile("/proc/self/exe", BuiltinPayload());
+  }
+  path[length] = '\0';
+  return LoadBookFromFile(path, BuiltinPayload());
 }
 
 }  // namespace quire
