@@ -44,9 +44,15 @@ std::string CurrentDirectory() {
                                                   : std::string(buffer);
 }
 
-// `path` made absolute against the current directory, with "." and ".."
-// parts and doubled slashes taken out by the text alone (no links are
-// followed: the path names the file as it was found).
+bool IsSymbolicLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// `path` made absolute against the current directory, with "." parts and
+// doubled slashes taken out, and ".." with the part before it unless that
+// part is a symbolic link (".." then leads to the parent of its target).
+// Links are not resolved: the path names the file as it was found.
 std::string Absolute(const std::string& path) {
   std::string whole = path;
   if (whole.empty() || whole.front() != '/') {
@@ -56,7 +62,9 @@ std::string Absolute(const std::string& path) {
     }
     whole = current + "/" + path;
   }
-  std::vector<std::string_view> parts;
+  // The parts kept so far, each with the length of `normal` before it.
+  std::vector<std::size_t> partStarts;
+  std::string normal;
   std::string_view rest = whole;
   while (!rest.empty()) {
     std::size_t slash = rest.find('/');
@@ -67,15 +75,18 @@ std::string Absolute(const std::string& path) {
       continue;
     }
     if (part == "..") {
-      if (!parts.empty()) {
-        parts.pop_back();
+      if (partStarts.empty()) {
+        continue;  // "/.." is "/".
       }
-      continue;
+      std::string_view last =
+          std::string_view(normal).substr(partStarts.back() + 1);
+      if (last != ".." && !IsSymbolicLink(normal)) {
+        normal.resize(partStarts.back());
+        partStarts.pop_back();
+        continue;
+      }
     }
-    parts.push_back(part);
-  }
-  std::string normal;
-  for (std::string_view part : parts) {
+    partStarts.push_back(normal.size());
     normal += '/';
     normal += part;
   }

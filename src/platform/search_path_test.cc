@@ -101,6 +101,31 @@ TEST_F(SearchPathTest, RelativeDirectoryGivesAbsolutePath) {
                                             FileWanted::Regular));
 }
 
+// ".." after a symbolic link leads to the parent of the link's target, not
+// back to the directory the link lies in: the path given back must name the
+// file that was found, not another one of the same name.
+TEST_F(SearchPathTest, ParentAfterALinkNamesTheFileFound) {
+  MakeDirectory("target/inner");
+  std::string found = MakeFile("target/docs/HELP.DOC");
+  MakeFile("docs/HELP.DOC");  // Where the text alone would lead.
+  ASSERT_EQ(0,
+            symlink((Root / "target/inner").c_str(), (Root / "link").c_str()));
+  for (const std::string& directory :
+       {(Root / "link/../docs").string(), std::string("link/../docs"),
+        std::string("link/../docs/../docs")}) {
+    SCOPED_TRACE(directory);
+    std::string path =
+        FindInDirectory(directory, "HELP.DOC", FileWanted::Regular);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ('/', path.front());
+    struct stat expected;
+    struct stat actual;
+    ASSERT_EQ(0, stat(found.c_str(), &expected));
+    ASSERT_EQ(0, stat(path.c_str(), &actual)) << path;
+    EXPECT_EQ(expected.st_ino, actual.st_ino) << path;
+  }
+}
+
 TEST_F(SearchPathTest, RefusesWhatIsNotWanted) {
   MakeDirectory("a/HELP.DOC");
   MakeFile("b/tool", 0644);
