@@ -141,7 +141,8 @@ void HandleExtendedKey(InputField& field) {
       break;
     case ScanEnd:
       // A full field has no cell after its text: stop on the last character.
-      if (length < field.MaxLength) {
+      // A field of no cells has no last character either: stay on the first.
+      if (length < field.MaxLength || length == 0) {
         MoveCursor(field.FirstColumn + length, field.Row);
         field.Position = static_cast<uint16_t>(length + 1);
       } else {

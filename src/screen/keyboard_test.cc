@@ -266,6 +266,15 @@ TEST_F(KeyboardTest, EditLineKeys) {
        "abx",
        13},
       {"EnterFirstKeepsTheText", "abc", 10, true, {Enter}, "abc", 13},
+      // A field of no cells: End must not leave the position before the text.
+      {"EndThenDelInAFieldOfNoCells", "", 0, true, {End, Del, Enter}, "", 10},
+      {"EndThenOverwriteInAFieldOfNoCells",
+       "",
+       0,
+       false,
+       {End, Key('x'), Enter},
+       "",
+       10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -284,7 +293,9 @@ TEST_F(KeyboardTest, EditLineKeys) {
     EXPECT_EQ(Padded(c.Expected, c.MaxLength), row.substr(9, c.MaxLength));
     EXPECT_EQ(std::string(80 - 9 - c.MaxLength, ' '),
               row.substr(9 + c.MaxLength));
-    EXPECT_EQ(0x1E, AttrAt(10, 5));
+    if (c.MaxLength > 0) {
+      EXPECT_EQ(0x1E, AttrAt(10, 5));
+    }
     EXPECT_FALSE(KeyScriptRanOut);
   }
 }
