@@ -33,8 +33,9 @@ ColourArgument ParseColourArgument(std::span<const std::string_view> arguments);
 void StartModules();
 
 // The start scheme (0 on a monochrome display), then the scheme the
-// argument names, which also becomes the start scheme. `argument` must not
-// be Given and invalid: the caller has printed the message and ended.
+// argument names, on either display; StartScheme itself is left as the book
+// has it. `argument` must not be Given and invalid: the caller has printed
+// the message and ended.
 void ApplyColourArgument(const ColourArgument& argument);
 
 // The full path of HELP.DOC from the current directory, then the PATH
