@@ -294,12 +294,6 @@ void CommandLoop() {
 
 void RedrawViewer() {
   SetUpScreen();
-  if (Viewer.TopLine > LineCount) {
-    Viewer.TopLine = LineCount > 0 ? LineCount : 1;
-  }
-  if (Viewer.TopLine < 1) {
-    Viewer.TopLine = 1;
-  }
   FollowBlock();
   DrawBars();
   DrawPage();

@@ -12,8 +12,8 @@ namespace quire {
 void CommandLoop();
 
 // The viewer's screen again after the terminal changed size: the screen set
-// up for the new ScreenRows, TopLine kept within the book, bars and page
-// redrawn. The command loop's ResizeHook.
+// up for the new ScreenRows, a following block moved to the new last visible
+// line, bars and page redrawn. The command loop's ResizeHook.
 void RedrawViewer();
 
 }  // namespace quire
