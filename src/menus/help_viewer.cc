@@ -146,8 +146,13 @@ HelpText ReadHelpText(const std::string& path, std::size_t maxLines) {
   LineSplitter splitter(text.Lines);
   char buffer[4096];
   bool reading = maxLines > 0;
+  std::size_t left = MaxHelpBytes;
   while (reading) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (left == 0) {
+      splitter.Finish();
+      break;
+    }
+    const ssize_t got = read(fd, buffer, std::min(sizeof buffer, left));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -158,6 +163,7 @@ HelpText ReadHelpText(const std::string& path, std::size_t maxLines) {
       splitter.Finish();
       break;
     }
+    left -= static_cast<std::size_t>(got);
     for (ssize_t i = 0; i < got && reading; ++i) {
       reading = splitter.Take(static_cast<uint8_t>(buffer[i])) &&
                 text.Lines.size() < maxLines;

@@ -91,6 +91,14 @@ const ReadCase ReadCases[] = {
      3,
      {"Help line 1", "Help line 2", "Help line 3"}},
     {"BytesKeptAsTheyAre", "\t\x01\xB0\xFF:\r\n", 46, {"\t\x01\xB0\xFF:"}},
+    {"LineEndingAtTheByteLimitIsRead",
+     std::string(MaxHelpBytes - 8, 'a') + "\r\nnext\r\n",
+     46,
+     {std::string(255, 'a'), "next"}},
+    {"NothingPastTheByteLimitIsRead",
+     std::string(MaxHelpBytes, 'a') + "\r\nnext\r\n",
+     46,
+     {std::string(255, 'a')}},
 };
 
 TEST_F(HelpViewerTest, ReadHelpTextSplitsLines) {
