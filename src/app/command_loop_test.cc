@@ -301,11 +301,16 @@ TEST_F(ViewerTest, QuitQuestionAnsweredNoRestoresTheBar) {
 }
 
 TEST_F(ViewerTest, QuitQuestionYesOrEnterEndsWithExitCodeZero) {
+  // Keypad + (78) and Alt+] (27) are extended keys with the codes of N and
+  // Esc: taken as answers, they would close the question and q would end
+  // the loop instead.
+  constexpr PcKey KeypadPlus = Scan(78);
+  constexpr PcKey AltBracket = Scan(27);
   for (PcKey answer : {Key('y'), Key('Y'), KeyEnterKey}) {
     EXPECT_EXIT(
         {
           Start(NumberedLines(30));
-          ScriptKeys({KeyEscKey, answer});
+          ScriptKeys({KeyEscKey, KeypadPlus, AltBracket, answer, Key('q')});
           CommandLoop();
           std::exit(3);
         },
