@@ -123,6 +123,19 @@ TEST_F(HelpViewerTest, ReadHelpTextRefusesWhatIsNoRegularFile) {
   }
 }
 
+// The help file beside the reader shows whole, nothing clipped, on the
+// smallest terminal the reader runs in: 24 rows leave room for 20 lines.
+TEST(ShippedHelpFile, ShowsWholeOnTheSmallestScreen) {
+  const HelpText text = ReadHelpText(QUIRE_SHIPPED_HELP, 1000);
+  ASSERT_TRUE(text.Opened);
+  EXPECT_FALSE(text.Lines.empty());
+  EXPECT_LE(text.Lines.size(), 20u);
+  for (const std::string& line : text.Lines) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(line.size(), 78u);
+  }
+}
+
 // Checks the cells of the frame the reader last saw from (column, row).
 void ExpectShown(int column, int row, const std::string& text, uint8_t attr) {
   for (std::size_t i = 0; i < text.size(); ++i) {
