@@ -68,6 +68,7 @@ const LayoutCase LayoutCases[] = {
     {"SevenSectionsNoLongerRaised", 7, 10, 1, {36, 0, 0}, 7, 7, 12},
     {"SixteenOfWidth30AtColumn26", 16, 30, 1, {26, 0, 0}, 16, 16, 8},
     {"SeventeenInColumnsOf9And8", 17, 30, 2, {6, 46, 0}, 9, 17, 11},
+    {"ThirtyInColumnsOf15NotLowered", 30, 20, 2, {11, 51, 0}, 15, 30, 8},
     {"ThirtyTwoInColumnsOf16", 32, 20, 2, {11, 51, 0}, 16, 32, 8},
     {"ThirtyThreeInEqualColumns", 33, 22, 3, {6, 30, 54}, 11, 22, 10},
     {"ThirtyFourInColumnsOf12And11And11", 34, 22, 3, {6, 30, 54}, 12, 23, 9},
