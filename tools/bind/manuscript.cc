@@ -693,12 +693,21 @@ bool Parser::AddPieces(const Pieces& pieces) {
       }
     }
   }
+  // The NUL form has no screen-only mark or program tag: the reader would
+  // show them as text.
+  const bool obeyedPrefix =
+      (!pieces.empty() && pieces[0].Tag) ||
+      (BeginsWith(pieces, 0, ScreenOnlyPrefix) && !pieces[0].Escaped &&
+       !pieces[1].Escaped && !pieces[2].Escaped);
+  if (obeyedPrefix) {
+    markup = &pieces[0];
+  }
   if (runs) {
     if (markup != nullptr) {
       return Fail(runsColumn,
                   "this character can only be stored in a line without "
-                  "bold, italic, underline or page breaks (the markup at "
-                  "column " +
+                  "bold, italic, underline, page breaks, a screen-only mark "
+                  "or a program tag (the markup at column " +
                       Num(markup->Column) + ")");
     }
     line.Kind = LineKind::Runs;
