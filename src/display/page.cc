@@ -28,8 +28,10 @@ uint8_t ByteAt(uint32_t position) {
   return position < TextStoreSize ? TextStore[position] : CarriageReturn;
 }
 
-// `count` copies of `character` from `column`, in one write. Callers keep
-// the copies inside the row, so count never exceeds 80.
+// `count` copies of `character` from `column`, in one write, at most 80 of
+// them. Callers that start past column 1 keep the copies inside the row; the
+// left fill starts at column 1 and may ask for up to 255 (a wide run across
+// the edge), which the cut keeps on its row.
 void WriteCopies(int column, int row, uint8_t attr, uint8_t character,
                  int count) {
   if (count <= 0) {
