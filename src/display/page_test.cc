@@ -278,12 +278,21 @@ TEST_F(PageTest, BlockLinesAreEntirelyInBlockAttr) {
   Viewer.BlockMarked = true;
   Viewer.MarkFirst = 1;
   Viewer.MarkLast = 2;
-  Viewer.ColumnOffset = 1;
-  DrawPage();
-  EXPECT_EQ(Padded(LeftMark + " boldx"), RowText(2));
-  EXPECT_EQ(AttrsPadded("k"), RowAttrs(2));
-  EXPECT_EQ(AttrsPadded("k"), RowAttrs(3));
-  EXPECT_EQ(AttrsPadded("n"), RowAttrs(4));
+  // Without an offset the margin is written as such; with one, the left
+  // fill stands in for it.
+  struct {
+    uint8_t Offset;
+    std::string Text;
+  } const cases[] = {{0, "   boldx"}, {1, LeftMark + " boldx"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Offset));
+    Viewer.ColumnOffset = c.Offset;
+    DrawPage();
+    EXPECT_EQ(Padded(c.Text), RowText(2));
+    EXPECT_EQ(AttrsPadded("k"), RowAttrs(2));
+    EXPECT_EQ(AttrsPadded("k"), RowAttrs(3));
+    EXPECT_EQ(AttrsPadded("n"), RowAttrs(4));
+  }
 }
 
 TEST_F(PageTest, LinesPastTheEndAreBlankUnlessPictureLinesAreDrawn) {
