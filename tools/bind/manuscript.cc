@@ -607,14 +607,25 @@ std::vector<Pieces> Parser::Wrap(const Pieces& pieces) const {
   }
   ranges.push_back({first, words.size()});
   // A continuation that began with "-C-" or "[X" would change what the
-  // line is; such a word goes back to the line before, if it can.
-  for (std::size_t r = 1; r < ranges.size(); ++r) {
-    const Word& w = words[ranges[r].first];
-    if ((BeginsWith(pieces, w.From, "-C-") ||
-         BeginsWith(pieces, w.From, "[X")) &&
-        ranges[r - 1].second - ranges[r - 1].first > 1) {
-      --ranges[r - 1].second;
+  // line is: the last word of the line before moves down in front of it,
+  // or, when that cannot help, the word joins the line before, overlong.
+  const auto marked = [&](std::size_t k) {
+    return BeginsWith(pieces, words[k].From, ScreenOnlyPrefix) ||
+           BeginsWith(pieces, words[k].From, ProgramTagPrefix);
+  };
+  for (std::size_t r = 1; r < ranges.size();) {
+    auto& before = ranges[r - 1];
+    if (!marked(ranges[r].first)) {
+      ++r;
+    } else if (before.second - before.first > 1 && !marked(before.second - 1)) {
+      --before.second;
       --ranges[r].first;
+      ++r;
+    } else {
+      ++before.second;
+      if (++ranges[r].first == ranges[r].second) {
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(r));
+      }
     }
   }
   std::vector<Pieces> lines;
