@@ -173,6 +173,9 @@ const TitleCase TitleCases[] = {
     {"ShortBannerMovesTheRange", "Book", true, "Intro", 30, "Intro"},
     {"LongTitleStartsRightAfterLongBanner", Banner30, true, Title40, 32,
      Title40},
+    // 40 + 19 is exactly hi - 1: already too long for the centred room.
+    {"TitleJustReachingTheEdgeMovesTheRange", "Sixteen chars ok", true, Title40,
+     18, Title40},
 };
 
 TEST_F(StatusLineTest, SectionTitleIsCentredInTopBar) {
