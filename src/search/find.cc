@@ -251,14 +251,33 @@ unsigned ProgressPercent(uint16_t line) {
   return (200u * done + total) / (2u * total);
 }
 
-// Asks global or local on the bottom row; false when Esc cancels.
-bool AskScope() {
+// The viewer's own redraw for a resize, while the question is up.
+void (*ViewerResizeHook)() = nullptr;
+
+// The question on the bottom row, the cursor on its default answer.
+void ShowScopeQuestion() {
   Console.TextAttr = MessageAttr;
   MoveCursor(1, ScreenRows);
   WriteAtCursor(ScopeQuestion);
   WriteAtCursor(Search.Global ? "G " : "L ");
   MoveCursor(CursorColumn() - 2, CursorRow());
   ShowCursor();
+}
+
+// A resize while the question waits moves the bottom row: the viewer for the
+// new size, and the question again on its new row.
+void RedrawWithScopeQuestion() {
+  if (ViewerResizeHook != nullptr) {
+    ViewerResizeHook();
+  }
+  ShowScopeQuestion();
+}
+
+// Asks global or local on the bottom row; false when Esc cancels.
+bool AskScope() {
+  ViewerResizeHook = ResizeHook;
+  ResizeHook = RedrawWithScopeQuestion;
+  ShowScopeQuestion();
   bool answered = true;
   for (;;) {
     uint8_t key = GetKey();
@@ -278,6 +297,7 @@ bool AskScope() {
       break;
     }
   }
+  ResizeHook = ViewerResizeHook;
   HideCursor();
   ResetTextAttr();
   DrawBars();

@@ -8,8 +8,11 @@
 
 #include "app/viewer_state.h"
 #include "display/colour_schemes.h"
+#include "display/page.h"
+#include "display/status_line.h"
 #include "document/document_header.h"
 #include "platform/headless/headless.h"
+#include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
 #include "tests/support/test_book.h"
@@ -517,6 +520,37 @@ TEST_F(FindTest, QuestionOffersTheLastChoiceAndIgnoresOtherKeys) {
   EXPECT_FALSE(Search.Global);
   EXPECT_EQ(6, Search.ResumeLine);
   EXPECT_FALSE(CursorShown());
+}
+
+// The viewer's redraw for a resize, as start-up installs it. Its first call
+// (at the text prompt's read) asks for a resize to 30 rows at the next read,
+// the question's.
+int ResizesSeen = 0;
+void RedrawForNewRows() {
+  ScreenRows = Console.Rows;
+  DrawBars();
+  DrawPage();
+  if (++ResizesSeen == 1) {
+    ScriptResize(30);
+  }
+}
+
+TEST_F(FindTest, QuestionIsOnTheBottomRowAlsoAfterAResize) {
+  Use(LinesAt(40, {{5, "needle"}}));
+  Search.Text = "needle";
+  ResizesSeen = 0;
+  ResizeHook = RedrawForNewRows;
+  ScriptResize(25);
+  ScriptKeys({Key(KeyEnter), Key('g')});  // The default text, then G.
+  FindText();
+  ASSERT_EQ(2, ResizesSeen);
+  EXPECT_EQ(RedrawForNewRows, ResizeHook);
+  // The screen shown when the answer was read.
+  EXPECT_EQ(" <G>lobal or <L>ocal search? G ",
+            PresentedRowText(30).substr(0, 31));
+  EXPECT_EQ(MessageAttr, PresentedAttrAt(2, 30));
+  EXPECT_EQ("Line 28", PresentedRowText(29).substr(0, 7));
+  EXPECT_EQ(6, Search.ResumeLine);
 }
 
 TEST_F(FindTest, ProgressIsFirstShownAtLine80AndEscStopsThere) {
