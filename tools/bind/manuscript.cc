@@ -416,7 +416,7 @@ bool Parser::ParseSetting(const SourceText& text) {
     } else {
       const auto marker = static_cast<uint8_t>(value[0]);
       if (marker == Tab || marker == CarriageReturn || marker == ' ' ||
-          IsStyleCode(marker)) {
+          marker == EscByte || IsStyleCode(marker)) {
         return Fail(valueColumn,
                     "this character cannot mark page breaks; choose another "
                     "(a form feed, \\x0C, is usual)");

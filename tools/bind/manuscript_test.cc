@@ -286,6 +286,9 @@ TEST(ParseManuscript, RefusesWithPlaceAndRemedy) {
       {"BadMargin", "Margin: 41\n\nx",
        "the margin must be a number from 0 to 40"},
       {"BadPageBreak", "Page break: \\x05\n\nx", "cannot mark page breaks"},
+      // At the start of a line it would make the line attribute-coded.
+      {"EscCannotMarkPageBreaks", "Page break: ←\n\n←x",
+       "book.txt:1:13: this character cannot mark page breaks"},
       {"LongLine", std::string(256, 'x'),
        "book.txt:1:256: the line is 256 characters long"},
       {"LongSectionTitle", "# " + std::string(41, 's') + "\nx",
