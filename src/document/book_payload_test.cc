@@ -1,6 +1,7 @@
 #include "document/book_payload.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstddef>
@@ -285,7 +286,11 @@ TEST(LocatePayload, RefusesABadTrailer) {
 class LoadBookFromFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    path_ = testing::TempDir() + "quire_load_book_test";
+    // ctest runs each test in a process of its own, side by side: one file
+    // per test and process.
+    path_ = testing::TempDir() + "quire_load_book_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name() +
+            "_" + std::to_string(getpid());
     TestBook builtinBook = NumberedLines(3);
     builtin_ = TestBookPayload(builtinBook);
     TestBook previous = NumberedLines(1);
