@@ -1,5 +1,7 @@
 // Keys from a script and a virtual clock, so that tests never wait.
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 
 #include "platform/headless/headless.h"
@@ -18,6 +20,7 @@ void (*ResizeHook)() = nullptr;
 namespace {
 
 std::deque<PcKey> ScriptedKeys;
+unsigned ReadsPastTheEnd = 0;
 bool ResizeScripted = false;
 uint8_t ScriptedRows = 25;
 
@@ -34,6 +37,7 @@ void ApplyScriptedResize() {
 }  // namespace
 
 void ScriptKeys(std::initializer_list<PcKey> keys) {
+  ReadsPastTheEnd = 0;
   ScriptedKeys.insert(ScriptedKeys.end(), keys);
 }
 
@@ -45,6 +49,7 @@ void ScriptText(const std::string& text) {
 
 void ClearKeyScript() {
   ScriptedKeys.clear();
+  ReadsPastTheEnd = 0;
   ResizeScripted = false;
 }
 
@@ -60,8 +65,15 @@ PcKey ReadPcKey() {
   }
   // A test that reads more keys than it scripted is wrong, but blocking here
   // would hang the suite: answer Esc and let the fixture fail the test.
+  // Some screens answer Esc with another question that Esc answers in turn,
+  // so a test that keeps reading is stuck for good: end it loudly instead.
+  constexpr unsigned MaxReadsPastTheEnd = 1000;
   if (ScriptedKeys.empty()) {
     KeyScriptRanOut = true;
+    if (++ReadsPastTheEnd > MaxReadsPastTheEnd) {
+      std::fputs("key script ran out: the program kept reading keys\n", stderr);
+      std::_Exit(99);
+    }
     return Key(27);
   }
   PcKey key = ScriptedKeys.front();
