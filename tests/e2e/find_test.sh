@@ -1,6 +1,6 @@
-# Find and repeat on a long book: the hit on row 12 in black on cyan, Enter
-# repeating, and a miss shown for about a second and a half before the bars
-# come back.
+# Find and repeat on a long book: the question with the cursor on its
+# default, the hit on row 12 in black on cyan, Enter repeating, and a miss
+# shown for about a second and a half before the bars come back.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
@@ -28,6 +28,8 @@ e2e_wait_for "Text to find:"
 e2e_type "needle"
 e2e_keys Enter
 e2e_wait_for "<G>lobal or <L>ocal search? G"
+cursor=$(tm display-message -p -t "$E2E_TARGET" '#{cursor_x},#{cursor_y},#{cursor_flag}')
+[ "$cursor" == "29,24,1" ] || e2e_fail "cursor at $cursor, not on the G in column 30"
 e2e_keys g
 e2e_wait_row 12 "Line 300 holds the Needle here"
 e2e_wait_row 2 "Line 290"
