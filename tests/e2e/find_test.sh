@@ -1,6 +1,6 @@
 # Find and repeat on a long book: the question with the cursor on its
 # default, the hit on row 12 in black on cyan, Enter repeating, and a miss
-# shown for about a second and a half before the bars come back.
+# shown during its wait before the bars come back.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
@@ -53,17 +53,15 @@ e2e_keys Enter Up
 e2e_wait_row 2 "Line 1224"
 
 # R repeats at any time; after the last hit it finds nothing, and the
-# message stays about 1.5 s.
+# message is on the terminal during its wait (its 1500 ms are checked on the
+# unit tests' clock), then the bars come back by themselves.
 e2e_keys r
 e2e_wait_row 12 "Line 2500 has the last NEEDLE"
 message="- Repeat (global) search unsuccessful -"
 e2e_keys r
 e2e_wait_for "$message"
-shown_at=$(date +%s%N)
 e2e_expect_golden find_miss
 e2e_wait_gone "$message"
-shown_ms=$((($(date +%s%N) - shown_at) / 1000000))
-[ "$shown_ms" -ge 1000 ] || e2e_fail "the message went after $shown_ms ms"
 e2e_wait_match "^ L: "
 e2e_wait_row 12 "Line 2500 has the last NEEDLE"
 
