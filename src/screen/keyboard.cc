@@ -209,7 +209,8 @@ std::string EditLine(int column, int row, int maxLength,
                      std::string_view initialText, uint8_t& lastKey) {
   InputField field;
   field.MaxLength = static_cast<int16_t>(FieldLength(maxLength));
-  field.InitialText = std::string(initialText);
+  // Texts are at most 255 characters; a longer one would wrap the position.
+  field.InitialText = std::string(initialText.substr(0, MaxFieldLength));
   field.Text = field.InitialText;
   field.FirstKey = true;
 

@@ -61,10 +61,10 @@ struct InputField {
 };
 
 // Edits a field of `maxLength` cells (0-255) at (column, row) starting from
-// `initialText`. A printable first key replaces the initial text; any other
-// first key keeps it for editing. Returns the text when Enter, Esc (the initial
-// text), Up or Down ends the edit, and that key in `lastKey` (ExtendedKey tells
-// which).
+// `initialText` (its first 255 characters). A printable first key replaces the
+// initial text; any other first key keeps it for editing. Returns the text when
+// Enter, Esc (the initial text), Up or Down ends the edit, and that key in
+// `lastKey` (ExtendedKey tells which).
 std::string EditLine(int column, int row, int maxLength,
                      std::string_view initialText, uint8_t& lastKey);
 

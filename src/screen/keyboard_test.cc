@@ -300,6 +300,28 @@ TEST_F(KeyboardTest, EditLineKeys) {
   }
 }
 
+// The position is a 16-bit count: a text of 65,535 characters would put it
+// before the text.
+TEST_F(KeyboardTest, EditLineKeepsTheInitialTextTo255Characters) {
+  struct Case {
+    const char* Name;
+    PcKey Ending;
+  };
+  const Case cases[] = {
+      {"EditedText", Enter},
+      {"EscGivesTheInitialText", Esc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScriptKeys({Del, Backspace, c.Ending});
+    uint8_t lastKey = 0;
+    const std::string edited =
+        EditLine(1, 1, 10, std::string(65535, 'a'), lastKey);
+    EXPECT_EQ(std::string(c.Ending.Ascii == KeyEsc ? 255 : 254, 'a'), edited);
+    EXPECT_EQ(c.Ending.Ascii, lastKey);
+  }
+}
+
 TEST_F(KeyboardTest, EditLineShowsTheCursorForTheScreenKind) {
   struct Case {
     const char* Name;
