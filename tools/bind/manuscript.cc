@@ -516,7 +516,11 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
     uint8_t byte = 0;
     std::size_t length = 1;
     if (c.Code == '\\' && ReadEscape(text, i, &byte, &length)) {
-      pieces->push_back({.Byte = byte, .Escaped = true, .Column = c.Column});
+      // \xHH may write the page-break marker, which then keeps its meaning.
+      const uint8_t marker = Out->Settings.PageBreakMarker;
+      const bool isMarker = length == 4 && marker != 0 && byte == marker;
+      pieces->push_back(
+          {.Byte = byte, .Escaped = !isMarker, .Column = c.Column});
     } else if (c.Code == '\t') {
       for (std::size_t k = 0; k < TabWidth; ++k) {
         pieces->push_back({.Byte = ' ', .Column = c.Column});

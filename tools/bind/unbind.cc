@@ -72,6 +72,12 @@ std::string ValueText(std::string_view value) {
   return quote ? "\"" + out + "\"" : out;
 }
 
+std::string Hex(uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", byte);
+  return text;
+}
+
 struct Token {
   std::string Text;
   bool Markable = false;  // A single * / or _ of the text.
@@ -82,6 +88,7 @@ struct Token {
 // kind, so that it can never pair up into markup.
 std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
   const DocumentHeader& h = book.Header;
+  const uint8_t marker = h.PageBreakMarker;
   std::string text;
   std::size_t p = 0;
   const bool compressed = h.Compressed != 0;
@@ -113,8 +120,9 @@ std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
                  glyph);
       out += glyph;
     }
-  } else if (!text.empty() && (text[0] == '#' || text[0] == '@' ||
-                               text[0] == '{' || text.starts_with("%%"))) {
+  } else if (!text.empty() && text[0] != static_cast<char>(marker) &&
+             (text[0] == '#' || text[0] == '@' || text[0] == '{' ||
+              text.starts_with("%%"))) {
     out += '\\';
   }
   std::vector<Token> tokens;
@@ -141,17 +149,15 @@ std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
       }
       continue;
     }
+    if (marker != 0 && b == marker) {
+      // As \xHH the marker keeps its meaning and is never read as markup.
+      tokens.push_back({Hex(b), false});
+      continue;
+    }
     const bool markable = b == '*' || b == '/' || b == '_';
     tokens.push_back(
-        {markable
-             ? std::string(1, static_cast<char>(b))
-             : (b == h.PageBreakMarker && b != 0 ? std::string() : CharText(b)),
+        {markable ? std::string(1, static_cast<char>(b)) : CharText(b),
          markable});
-    if (tokens.back().Text.empty()) {
-      // The page-break marker must stay unescaped to keep its meaning.
-      AppendUtf8(b >= 32 && b < 0x80 ? b : Cp437ToUnicode(b),
-                 tokens.back().Text);
-    }
   }
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     if (tokens[k].Markable) {
@@ -224,12 +230,6 @@ std::string Grouped(std::size_t value) {
     digits.insert(static_cast<std::size_t>(i), ",");
   }
   return digits;
-}
-
-std::string Hex(uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
 }
 
 }  // namespace

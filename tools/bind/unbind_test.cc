@@ -121,6 +121,24 @@ TEST(UnbindPayload, RandomManuscriptsBindBackToTheSameBook) {
   EXPECT_GT(bound, 75);
 }
 
+// Markers that are also markup must come back as markers, not as text.
+TEST(UnbindPayload, PageBreakMarkersBindBack) {
+  const struct {
+    const char* Name;
+    std::string Text;
+  } cases[] = {
+      {"FormFeed", "Page break: \\x0C\n\n\\x0C\nup\\x0Cdown\n"},
+      {"HashAtTheStart", "Page break: #\n\n\\x23 first\n\\# shown\n"},
+      {"BraceAtTheStart", "Page break: {\n\n\\x7B first\n"},
+      {"StarsSideBySide", "Page break: *\n\n\\x2A\\x2A **bold**\n"},
+      {"Backslash", "Page break: \\\\\n\nC:\\UTIL\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectBindsBack(c.Text);
+  }
+}
+
 TEST(UnbindPayload, GuideBindsBackToTheSameBook) {
   std::vector<uint8_t> bytes;
   std::string error;
