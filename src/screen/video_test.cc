@@ -235,6 +235,37 @@ TEST_F(VideoTest, EmptyRectanglesChangeNothing) {
   }
 }
 
+// Rows above row 1 are skipped without losing the first rows on the screen.
+TEST_F(VideoTest, RectanglesAcrossTheTopEdgeKeepTheirRowsOnTheScreen) {
+  struct Case {
+    const char* Name;
+    void (*Draw)();
+    std::string Row1;
+    std::string Row2;
+  };
+  const Case cases[] = {
+      {"PaintArea", [] { PaintArea(1, -1, 80, 2, 15, 1); },
+       std::string(80, 'z'), std::string(80, 'z')},
+      {"ClearArea", [] { ClearArea(1, -1, 80, 2, 15, 1); }, Blanks(80),
+       Blanks(80)},
+      {"DrawFrame", [] { DrawFrame(1, -1, 80, 2, 15, 1, FrameSingle); },
+       "\xB3" + std::string(78, 'z') + "\xB3",
+       "\xC0" + std::string(78, '\xC4') + "\xD9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FillScreen('z', 0x07);
+    c.Draw();
+    EXPECT_EQ(c.Row1, RowText(1));
+    EXPECT_EQ(c.Row2, RowText(2));
+    EXPECT_EQ(0x1F, AttrAt(1, 1));
+    EXPECT_EQ(0x1F, AttrAt(80, 1));
+    EXPECT_EQ(0x1F, AttrAt(80, 2));
+    EXPECT_EQ(std::string(80, 'z'), RowText(3));
+    EXPECT_EQ(0x07, AttrAt(1, 3));
+  }
+}
+
 TEST_F(VideoTest, CharRunCountsAndTheirLimit) {
   struct Case {
     const char* Name;

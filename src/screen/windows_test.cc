@@ -131,6 +131,15 @@ TEST_F(WindowsTest, FillAreaWiderThanEightyPutsTheCharacterOncePerRow) {
   EXPECT_EQ(0x07, AttrAt(11, 3));
 }
 
+TEST_F(WindowsTest, FillAreaAcrossTheTopEdgeFillsTheRowsOnTheScreen) {
+  FillArea(1, -1, 80, 2, 15, 1, '#');
+  EXPECT_EQ(std::string(80, '#'), RowText(1));
+  EXPECT_EQ(std::string(80, '#'), RowText(2));
+  EXPECT_EQ(0x1F, AttrAt(1, 1));
+  EXPECT_EQ(std::string(80, ' '), RowText(3));
+  EXPECT_EQ(0x07, AttrAt(1, 3));
+}
+
 TEST_F(WindowsTest, ReadCellOutsideScreenMemoryIsZero) {
   PatternScreen();
   const Cell cell = ReadCell(1, 51);
