@@ -273,6 +273,11 @@ PayloadCheck CheckPayload(std::span<const uint8_t> payload) {
 }
 
 PayloadLocation LocatePayload(std::span<const uint8_t> file) {
+  return LocatePayload(file, file.size());
+}
+
+PayloadLocation LocatePayload(std::span<const uint8_t> file,
+                              std::size_t fileSize) {
   PayloadLocation location;
   if (file.size() < TrailerSize) {
     return location;
@@ -290,7 +295,7 @@ PayloadLocation LocatePayload(std::span<const uint8_t> file) {
     return location;
   }
   if (file.size() < TrailerSize + PayloadSize) {
-    location.Problem = "the file is " + Num(file.size()) +
+    location.Problem = "the file is " + Num(fileSize) +
                        " bytes, too short for the book its trailer announces";
     return location;
   }
@@ -423,7 +428,8 @@ PayloadCheck LoadBookFromFile(const char* path,
     located = tail;
   }
   std::fclose(file);
-  const PayloadLocation location = LocatePayload(located);
+  const PayloadLocation location =
+      LocatePayload(located, static_cast<std::size_t>(size));
   if (!location.TrailerValid) {
     return Refuse(location.Problem);
   }

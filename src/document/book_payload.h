@@ -45,6 +45,11 @@ struct PayloadLocation {
 // Looks at the last TrailerSize bytes of `file`.
 PayloadLocation LocatePayload(std::span<const uint8_t> file);
 
+// The same for `file`, the last bytes of a file of `fileSize` bytes in all,
+// so that a refusal gives the size of the whole file.
+PayloadLocation LocatePayload(std::span<const uint8_t> file,
+                              std::size_t fileSize);
+
 // The payload and its trailer, ready to append to a reader executable.
 std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
                                         const TextStoreBlock& store,

@@ -384,6 +384,9 @@ TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
   TestBook malformed = GoodBook();
   malformed.Sections[2].FirstLine = 40;
   const std::vector<uint8_t> trailerOnly(good.end() - TrailerSize, good.end());
+  std::vector<uint8_t> shortProgram(5000, 0xCC);
+  shortProgram.insert(shortProgram.end(), trailerOnly.begin(),
+                      trailerOnly.end());
   const struct {
     const char* Name;
     std::vector<uint8_t> File;
@@ -395,6 +398,9 @@ TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
        "the appended book: section 3 starts at line 40, past the last line 12"},
       {"TrailerWithoutBook", trailerOnly,
        "the file is 16 bytes, too short for the book its trailer announces"},
+      {"TrailerBehindTooFewBytes", shortProgram,
+       "the file is 5016 bytes, too short for the book its trailer "
+       "announces"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
