@@ -189,6 +189,29 @@ const HitCase HitCases[] = {
      1, 2, "efg", 'g', 3, 1, 4, 3, "efg"},
     {"TabCutByTheLeftEdgeShowsItsTail", LinesAt(40, {{3, "ab\tcd"}}), 1, 6,
      "  cd", 'g', 3, 1, 4, 3, "  cd"},
+    {"StyleCodesTakeNoColumn",
+     LinesAt(40, {{3,
+                   "a\x06"
+                   "bold\x05 needle"}}),
+     1, 0, "needle", 'g', 3, 1, 4, 7, "needle"},
+    // The tag holds a byte that would be a fragment code in a plain line.
+    {"LiteralLineHasNoFragments",
+     [] {
+       TestBook book = LinesAt(40, {{3, "\x01[X\x7f]go needle"}});
+       book.Compressed = true;
+       book.Fragments = {"the "};
+       return book;
+     }(),
+     1, 0, "needle", 'g', 3, 1, 4, 4, "needle"},
+    // The text reads these bytes as a literal line, the page as runs.
+    {"LiteralMarkerBeforeEscIsNotHighlighted",
+     [] {
+       TestBook book = LinesAt(40, {{3, "\x01\x1b\x1eq\x04"}});
+       book.Compressed = true;
+       book.Fragments = {"the "};
+       return book;
+     }(),
+     1, 0, "q", 'g', 3, 1, 0, 0, ""},
     {"AttributeCodedLineHasNoMargin",
      [] {
        TestBook book = LinesAt(40, {{3, Nul + "a\x03"
@@ -286,6 +309,22 @@ TEST_F(FindTest, RowsBelowTheLastLineStayBlank) {
   NewSearch("needle", Key('g'));
   EXPECT_EQ(Repeated(' ', 80), RowText(13));
   EXPECT_EQ(Repeated(' ', 80), RowText(24));
+}
+
+// The jump is not a page movement that drags the block's end along; the
+// block catches up at the next one.
+TEST_F(FindTest, HitLeavesAFollowingBlockWhereItWas) {
+  Use(LinesAt(400, {{300, "needle"}}));
+  Viewer.BlockMarked = true;
+  Viewer.BlockFollows = true;
+  Viewer.MarkAnchor = 23;
+  Viewer.MarkFirst = 23;
+  Viewer.MarkLast = 23;
+  NewSearch("needle", Key('g'));
+  EXPECT_EQ(290, Viewer.TopLine);
+  EXPECT_EQ(23, Viewer.MarkFirst);
+  EXPECT_EQ(23, Viewer.MarkLast);
+  EXPECT_TRUE(Viewer.BlockFollows);
 }
 
 TEST_F(FindTest, RepeatsWalkThroughTheHitsAndStopAtTheEnd) {
@@ -554,17 +593,39 @@ TEST_F(FindTest, QuestionIsOnTheBottomRowAlsoAfterAResize) {
 }
 
 TEST_F(FindTest, ProgressIsFirstShownAtLine80AndEscStopsThere) {
-  Use(LinesAt(200, {{190, "needle"}}));
-  Viewer.TopLine = 7;
-  ScriptText("needle");
-  ScriptKeys({Key(KeyEnter), Key('g'), Key(KeyEsc)});
-  FindText();
-  // 100 x 79 / 200 = 39.5, rounded up.
-  EXPECT_EQ(" Searching ( 40%) ", PresentedRowText(BottomRow).substr(0, 18));
-  EXPECT_EQ(7, Viewer.TopLine);
-  EXPECT_EQ(0, Search.ResumeLine);
-  EXPECT_EQ(0u, VirtualClockMs);
-  EXPECT_EQ("Line 7", RowText(2).substr(0, 6));  // The page drawn again.
+  struct Case {
+    const char* Name;
+    char Scope;
+    uint16_t TopLine;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      // 100 x 79 / 200 = 39.5, rounded up.
+      {"GlobalAtLine80", 'g', 7, " Searching ( 40%) "},
+      // Lines 100-200: the first check is at 160, 100 x 60 / 101 = 59.4.
+      {"LocalAtTheFirstMultipleOf80InTheSection", 'l', 120,
+       " Searching ( 59%) "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    TestBook book = LinesAt(200, {{190, "needle"}});
+    book.Sections = {{1, "One"}, {100, "Two"}};
+    Use(book);
+    Viewer.TopLine = c.TopLine;
+    ScriptText("needle");
+    ScriptKeys(
+        {Key(KeyEnter), Key(static_cast<uint8_t>(c.Scope)), Key(KeyEsc)});
+    FindText();
+    EXPECT_EQ(c.Shown, PresentedRowText(BottomRow).substr(0, 18));
+    EXPECT_EQ(c.TopLine, Viewer.TopLine);
+    EXPECT_EQ(0, Search.ResumeLine);
+    EXPECT_EQ(0u, VirtualClockMs);
+    // The page drawn again.
+    EXPECT_EQ("Line " + std::to_string(c.TopLine) + " ",
+              RowText(2).substr(0, 6 + std::to_string(c.TopLine).size()));
+    EXPECT_FALSE(KeyScriptRanOut);
+  }
 }
 
 TEST_F(FindTest, OtherKeysDuringTheScanAreThrownAway) {
