@@ -633,14 +633,17 @@ std::vector<Pieces> Parser::Wrap(const Pieces& pieces) const {
     }
   }
   std::vector<Pieces> lines;
+  static constexpr uint8_t OnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
+  static constexpr uint8_t OffCodes[3] = {BoldOff, ItalicOff, UnderlineOff};
   bool on[3] = {false, false, false};
+  int onColumn[3] = {0, 0, 0};  // Where the author switched it on.
   for (std::size_t r = 0; r < ranges.size(); ++r) {
     Pieces line = r == 0 || screenOnly ? prefix : Pieces{};
     if (r > 0) {
-      static constexpr uint8_t OnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
       for (int s = 0; s < 3; ++s) {
         if (on[s]) {
-          line.push_back({.Byte = OnCodes[s], .Style = true});
+          line.push_back(
+              {.Byte = OnCodes[s], .Style = true, .Column = onColumn[s]});
         }
       }
     }
@@ -655,12 +658,11 @@ std::vector<Pieces> Parser::Wrap(const Pieces& pieces) const {
       if (!p.Style) {
         continue;
       }
-      if (p.Byte == BoldOn || p.Byte == BoldOff)
-        on[0] = p.Byte == BoldOn;
-      if (p.Byte == ItalicOn || p.Byte == ItalicOff)
-        on[1] = p.Byte == ItalicOn;
-      if (p.Byte == UnderlineOn || p.Byte == UnderlineOff) {
-        on[2] = p.Byte == UnderlineOn;
+      for (int s = 0; s < 3; ++s) {
+        if (p.Byte == OnCodes[s] || p.Byte == OffCodes[s]) {
+          on[s] = p.Byte == OnCodes[s];
+          onColumn[s] = p.Column;
+        }
       }
     }
     lines.push_back(std::move(line));

@@ -315,6 +315,10 @@ TEST(ParseManuscript, RefusesWithPlaceAndRemedy) {
        "book.txt:1:14: this character can only be stored"},
       {"RunsWithProgramTag", "[X:date]note ♪",
        "book.txt:1:14: this character can only be stored"},
+      {"WrappedStyleNamesWhereItBegan", "Wrap: 10\n\n**aaaa bbbb ○**",
+       "book.txt:3:13: this character can only be stored in a line without "
+       "bold, italic, underline, page breaks, a screen-only mark or a "
+       "program tag (the markup at column 1)"},
       {"WrappedRunsKeepTheScreenOnlyMark", "Wrap: 10\n\n-C-aaaa bbbb ♥",
        "book.txt:3:14: this character can only be stored"},
       {"UnclosedColour", "{red", "the colour has no closing }"},
