@@ -1,6 +1,7 @@
 # Find and repeat on a long book: the question with the cursor on its
 # default, the hit on row 12 in black on cyan, Enter repeating, and a miss
-# shown during its wait before the bars come back.
+# shown during its wait before the bars come back; the question after a
+# resize.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
@@ -71,6 +72,24 @@ e2e_wait_for "Text to find:"
 e2e_keys Escape
 e2e_wait_match "^ L: "
 e2e_wait_row 2 "Line 2490"
+
+# A resize while the question waits: the page for 30 rows, and the question
+# with its cursor on the new bottom row.
+e2e_keys f
+e2e_wait_for "Text to find:"
+e2e_keys Enter
+e2e_wait_for "<G>lobal or <L>ocal search? G"
+e2e_resize 80 30
+e2e_wait_row 29 "Line 2517"
+e2e_wait_for "<G>lobal or <L>ocal search? G"
+question=$(e2e_row 30 | cut -c1-31)
+[ "$question" == " <G>lobal or <L>ocal search? G " ] ||
+  e2e_fail "the question is not on row 30"
+cursor=$(tm display-message -p -t "$E2E_TARGET" '#{cursor_x},#{cursor_y},#{cursor_flag}')
+[ "$cursor" == "29,29,1" ] || e2e_fail "cursor at $cursor, not on the G of row 30"
+e2e_keys Escape
+e2e_wait_match "^ L: "
+e2e_row 30 | grep -q "^ L: " || e2e_fail "the bottom bar is not on row 30"
 
 e2e_keys q
 e2e_expect_exit 0
