@@ -55,8 +55,8 @@ constexpr bool IsStyleCode(uint8_t byte) {
          byte == BoldOn || byte == ItalicOn || byte == ItalicOff;
 }
 
-// Whether `byte` is a fragment code in a plain line of the loaded book
-// (the book is compressed and the line is not literal).
+// Whether `byte` lies in the range of fragment codes. Only the caller knows
+// whether they count: in a compressed book's plain, non-literal lines.
 constexpr bool IsFragmentCode(uint8_t byte) {
   return byte >= FirstFragmentCode && byte <= LastFragmentCode;
 }
