@@ -155,6 +155,43 @@ void HandleExtendedKey(InputField& field) {
   }
 }
 
+// The edit in progress, so that a resize can draw it again where the reader
+// now expects it: a field on the bottom row moves to the new bottom row.
+struct ActiveEdit {
+  InputField* Field = nullptr;
+  bool OnBottomRow = false;
+  void (*OuterHook)() = nullptr;  // Redraws what lies under the edit.
+  bool HasPrompt = false;         // PromptInput's prompt and highlight.
+  int PromptColumn = 0;
+  std::string Prompt = {};
+  uint8_t PromptAttr = 0;
+  uint8_t FieldAttr = 0;
+  uint8_t FinalRow = 0;  // Where the edit ended, for PromptInput.
+};
+ActiveEdit Edit;
+
+void RedrawEditAfterResize() {
+  InputField& field = *Edit.Field;
+  const uint8_t attr = Console.TextAttr;
+  if (Edit.OuterHook != nullptr) {
+    Edit.OuterHook();
+  }
+  if (Edit.OnBottomRow) {
+    field.Row = Console.Rows;
+  }
+  if (Edit.HasPrompt) {
+    MoveCursor(Edit.PromptColumn, field.Row);
+    Console.TextAttr = Edit.PromptAttr;
+    ConsoleWrite(Edit.Prompt);
+    Console.TextAttr = Edit.FieldAttr;
+    ConsoleWrite(Blanks(field.MaxLength));
+  }
+  Console.TextAttr = attr;
+  WriteTextAt(field.FirstColumn, field.Row, field.Text);
+  MoveCursor(field.FirstColumn + field.Position - 1, field.Row);
+  ShowEditCursor();
+}
+
 bool EndsEdit(const InputField& field) {
   if (ExtendedKey) {
     return field.Key == ScanUp || field.Key == ScanDown;
@@ -221,6 +258,10 @@ std::string EditLine(int column, int row, int maxLength,
   ShowEditCursor();
   field.Position = static_cast<uint16_t>(Length(field) + 1);
 
+  Edit.Field = &field;
+  Edit.OnBottomRow = field.Row == Console.Rows;
+  Edit.OuterHook = ResizeHook;
+  ResizeHook = RedrawEditAfterResize;
   do {
     field.Key = GetKey();
     if (field.FirstKey && !ExtendedKey && Accepted(field.Key)) {
@@ -240,6 +281,9 @@ std::string EditLine(int column, int row, int maxLength,
       HandlePlainKey(field);
     }
   } while (!EndsEdit(field));
+  ResizeHook = Edit.OuterHook;
+  Edit.Field = nullptr;
+  Edit.FinalRow = field.Row;
 
   lastKey = field.Key;
   return field.Text;
@@ -257,7 +301,15 @@ void PromptInput(int column, int row, int maxLength, std::string_view prompt,
   Console.TextAttr = MonoScreen ? MonoFieldAttr : ColourFieldAttr;
   ConsoleWrite(Blanks(maxLength));
   const int fieldColumn = column + static_cast<int>(prompt.size());
+  Edit.HasPrompt = true;
+  Edit.PromptColumn = column;
+  Edit.Prompt = std::string(prompt);
+  Edit.PromptAttr = static_cast<uint8_t>((callerAttr & 0x70) | 0x0F);
+  Edit.FieldAttr = Console.TextAttr;
   value = EditLine(fieldColumn, row, maxLength, value, lastKey);
+  Edit.HasPrompt = false;
+  // A resize during the edit may have moved it to another row.
+  row = Edit.FinalRow;
   Console.TextAttr = callerAttr;
   WriteTextAt(column, row, std::string(prompt) + value);
   ConsoleWrite(Blanks(static_cast<int64_t>(maxLength) -

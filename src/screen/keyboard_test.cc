@@ -415,5 +415,33 @@ TEST_F(KeyboardTest, PromptInputEscapeGivesBackTheValue) {
   EXPECT_EQ("File: old" + std::string(71, ' '), RowText(25));
 }
 
+// What lies under a prompt, drawn again for the new size as the viewer does.
+void RedrawUnderThePrompt() {
+  for (int row = 1; row <= Console.Rows; ++row) {
+    WriteAt(1, row, 0x70, std::string(80, '-'));
+  }
+  HideCursor();
+}
+
+TEST_F(KeyboardTest, PromptFollowsTheBottomRowThroughAResize) {
+  ResizeHook = RedrawUnderThePrompt;
+  std::string value = "ab";
+  uint8_t lastKey = 0;
+  // The terminal grows before the first key: the edit goes on at row 30.
+  ScriptResize(30);
+  ScriptKeys({Scan(ScanEnd), Key('c'), Enter});
+  PromptInput(1, 25, 10, "Find: ", value, lastKey);
+  EXPECT_EQ("abc", value);
+  // While typing: prompt, highlighted field and text on the new bottom row,
+  // the cursor after the text.
+  EXPECT_EQ("Find: abc       ", PresentedRowText(30).substr(0, 16));
+  EXPECT_EQ(0x1F, PresentedAttrAt(7, 30));
+  EXPECT_EQ(std::string(80, '-'), PresentedRowText(25));
+  EXPECT_EQ("Find: abc" + std::string(7, ' '), RowText(30).substr(0, 16));
+  EXPECT_EQ(std::string(80, '-'), RowText(25));
+  EXPECT_EQ(RedrawUnderThePrompt, ResizeHook);
+  ResizeHook = nullptr;
+}
+
 }  // namespace
 }  // namespace quire
