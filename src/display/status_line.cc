@@ -6,6 +6,7 @@
 #include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
+#include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
@@ -149,6 +150,21 @@ void WriteAtCursor(std::string_view text) {
   MoveCursor(column + static_cast<int>(text.size()), row);
 }
 
+namespace {
+
+// The message waiting for its key, and what to redraw under it on a resize.
+std::string WaitingMessage;
+void (*HookUnderMessage)() = nullptr;
+
+void RedrawMessageAfterResize() {
+  if (HookUnderMessage != nullptr) {
+    HookUnderMessage();
+  }
+  WriteAt(1, ScreenRows, MessageAttr, WaitingMessage);
+}
+
+}  // namespace
+
 void MessageAndWait(std::string_view text) {
   std::string message = "  ";
   message += text.substr(0, MaxMessageLength);
@@ -156,7 +172,11 @@ void MessageAndWait(std::string_view text) {
   // Never onto the row below the screen.
   message.resize(std::min<std::size_t>(message.size(), ScreenColumns));
   WriteAt(1, ScreenRows, MessageAttr, message);
+  WaitingMessage = message;
+  HookUnderMessage = ResizeHook;
+  ResizeHook = RedrawMessageAfterResize;
   GetKey();
+  ResizeHook = HookUnderMessage;
   DrawBars();
 }
 

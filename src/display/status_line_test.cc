@@ -8,6 +8,7 @@
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
 #include "platform/headless/headless.h"
+#include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -291,6 +292,28 @@ TEST_F(StatusLineTest, LongMessageStaysOnTheBottomRow) {
   MessageAndWait(Repeat('m', 120));
   EXPECT_EQ("  " + Repeat('m', 78), PresentedRowText(25));
   EXPECT_EQ(Repeat(' ', 80), PresentedRowText(26));
+}
+
+// The viewer's own redraw after a resize, as the reader sets it.
+void RedrawBarsForNewSize() {
+  ScreenRows = Console.Rows;
+  DrawBars();
+}
+
+TEST_F(StatusLineTest, MessageStaysOnTheBottomRowThroughAResize) {
+  UseTestBook(NumberedLines(400));
+  DrawBars();
+  ResizeHook = RedrawBarsForNewSize;
+  ScriptResize(30);
+  ScriptKeys({Key('x')});
+  MessageAndWait("Cannot find HELP.DOC");
+  // The wait showed the bars of the larger screen with the message over the
+  // new bottom row; afterwards the bars alone.
+  EXPECT_EQ("  Cannot find HELP.DOC.  Press any key.  ",
+            PresentedRowText(30).substr(0, 41));
+  EXPECT_EQ(RedrawBarsForNewSize, ResizeHook);
+  EXPECT_EQ(" L: ", RowText(30).substr(0, 4));
+  ResizeHook = nullptr;
 }
 
 TEST(NumberText, PadsWithBlanksAndNeverCuts) {
