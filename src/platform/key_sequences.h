@@ -1,5 +1,5 @@
 // What a terminal sends for a key, turned into the PC's key codes. Pure: the
-// curses key reader feeds it the bytes it has read, and tests feed it the
+// terminal key reader feeds it the bytes it has read, and tests feed it the
 // sequences of xterm, tmux, rxvt and the Linux console directly.
 
 #ifndef QUIRE_PLATFORM_KEY_SEQUENCES_H_

@@ -1,6 +1,6 @@
 // The terminal's life around the reader: what kind of display it is, the
 // alternate screen while the viewer shows its screens, and a clean terminal
-// on every way out. The reader links terminal_session.cc (curses); unit tests
+// on every way out. The reader links terminal_session.cc (terminfo); unit tests
 // link a headless twin whose display kind and size a test sets.
 
 #ifndef QUIRE_PLATFORM_TERMINAL_H_

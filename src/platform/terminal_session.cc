@@ -4,11 +4,9 @@
 
 #include "platform/terminal_session.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
+#include "platform/terminfo.h"
 
 namespace quire {
 
@@ -30,20 +29,22 @@ TerminalSessionState Session = {};
 
 namespace {
 
-SCREEN* Screen = nullptr;
-FILE* InputFile = nullptr;
-FILE* OutputFile = nullptr;
 bool OwnInputFd = false;
 bool ExitHandlerSet = false;
 
 struct termios ShellModes = {};
 struct termios ProgramModes = {};
 
-// Written from signal handlers, so prepared while it is safe to allocate.
-char LeaveString[256] = {};
-char EnterString[256] = {};
-std::size_t LeaveLength = 0;
-std::size_t EnterLength = 0;
+// Written from signal handlers, so prepared while it is safe to allocate:
+// two of each, so that a handler always finds a whole one while the other is
+// made again for a new size.
+struct SignalString {
+  char Bytes[512] = {};
+  std::size_t Length = 0;
+};
+SignalString LeaveStrings[2];
+SignalString EnterStrings[2];
+volatile sig_atomic_t SignalStringsInUse = 0;
 
 int WakePipe[2] = {-1, -1};
 volatile sig_atomic_t ResizePending = 0;
@@ -75,6 +76,10 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+void WriteSignalString(const SignalString& string) {
+  WriteAll(Session.OutputFd, string.Bytes, string.Length);
+}
+
 void Wake() {
   if (WakePipe[1] >= 0) {
     char byte = 1;
@@ -83,40 +88,28 @@ void Wake() {
   }
 }
 
-// Appends a terminfo string without its padding ($<..>), which only matters
-// for real serial terminals.
-void AppendCapability(const char* name, char* out, std::size_t* length,
-                      std::size_t capacity) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
-    return;
-  }
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    if (*length + 1 < capacity) {
-      out[(*length)++] = *p;
-    }
-  }
+void SetSignalString(SignalString& string, const std::string& bytes) {
+  string.Length = std::min(bytes.size(), sizeof string.Bytes);
+  std::memcpy(string.Bytes, bytes.data(), string.Length);
 }
 
+// What leaving and retaking the terminal send: the scroll region and the
+// cursor's place depend on the size, so this is made again after a resize.
 void PrepareSignalStrings() {
-  LeaveLength = 0;
-  EnterLength = 0;
-  AppendCapability("sgr0", LeaveString, &LeaveLength, sizeof LeaveString);
-  AppendCapability("cnorm", LeaveString, &LeaveLength, sizeof LeaveString);
-  AppendCapability("rmcup", LeaveString, &LeaveLength, sizeof LeaveString);
-  AppendCapability("smcup", EnterString, &EnterLength, sizeof EnterString);
+  int next = 1 - SignalStringsInUse;
+  SetSignalString(LeaveStrings[next], PresenterLeaveSequence(Session.Rows) +
+                                          TerminfoString("rmcup"));
+  // The line-drawing set is used only without UTF-8; some terminals must be
+  // told which set that is.
+  SetSignalString(EnterStrings[next],
+                  TerminfoString("smcup") +
+                      (Session.Utf8 ? std::string() : TerminfoString("enacs")));
+  SignalStringsInUse = next;
 }
 
 // The terminal as the shell had it; safe in a signal handler.
 void GiveTerminalBack() {
-  WriteAll(Session.OutputFd, LeaveString, LeaveLength);
+  WriteSignalString(LeaveStrings[SignalStringsInUse]);
   tcsetattr(Session.OutputFd, TCSADRAIN, &ShellModes);
 }
 
@@ -154,7 +147,7 @@ void OnContinue(int) {
   if (Session.Open && !Session.WithChild) {
     tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
     if (TerminalLeft != 0) {
-      WriteAll(Session.OutputFd, EnterString, EnterLength);
+      WriteSignalString(EnterStrings[SignalStringsInUse]);
       TerminalLeft = 0;
     }
     RepaintPending = 1;
@@ -211,8 +204,10 @@ bool SetProgramModes(std::string* error) {
     return false;
   }
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR |
-                                          ISTRIP | BRKINT);
+                                          ISTRIP | BRKINT | PARMRK);
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  // Output goes out as composed: a line feed only moves down a row.
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   modes.c_lflag |= ISIG;
   modes.c_cc[VINTR] = _POSIX_VDISABLE;
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
@@ -225,7 +220,6 @@ bool SetProgramModes(std::string* error) {
     return false;
   }
   ProgramModes = modes;
-  def_prog_mode();
   return true;
 }
 
@@ -236,8 +230,8 @@ void ReadTerminalSize() {
     Session.Rows = size.ws_row;
     Session.Columns = size.ws_col;
   } else {
-    Session.Rows = LINES;
-    Session.Columns = COLS;
+    Session.Rows = std::max(TerminfoNumber("lines"), 1);
+    Session.Columns = std::max(TerminfoNumber("cols"), 1);
   }
   Session.TooSmall = Session.Rows < 24 || Session.Columns < ScreenColumns;
 }
@@ -247,13 +241,20 @@ bool NoColorSet() {
   return value != nullptr && value[0] != '\0';
 }
 
+bool HasColours() {
+  return TerminfoNumber("colors") >= 0 && TerminfoNumber("pairs") >= 0 &&
+         ((!TerminfoString("setaf").empty() &&
+           !TerminfoString("setab").empty()) ||
+          (!TerminfoString("setf").empty() && !TerminfoString("setb").empty()));
+}
+
 void ChooseColours() {
-  if (NoColorSet() || !has_colors()) {
+  if (NoColorSet() || !HasColours()) {
     Session.Colours = ColourDepth::Monochrome;
     return;
   }
-  int colours = tigetnum("colors");
-  int pairs = tigetnum("pairs");
+  int colours = TerminfoNumber("colors");
+  int pairs = TerminfoNumber("pairs");
   if (colours >= 16 && pairs >= 256) {
     Session.Colours = ColourDepth::Sixteen;
   } else if (colours >= 8 && pairs >= 64) {
@@ -264,9 +265,8 @@ void ChooseColours() {
 }
 
 void AddKeySequence(const char* name, TerminalKey key, uint8_t modifiers) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1) ||
-      value[0] != '\x1b' || value[1] == '\0') {
+  std::string value = TerminfoString(name);
+  if (value.size() < 2 || value[0] != '\x1b') {
     return;
   }
   Session.KeySequences.push_back(
@@ -343,51 +343,32 @@ bool OpenTerminalOn(int inputFd, int outputFd, std::string* error) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
-  // Our own resize handler first, so that ncurses does not install its own.
-  InstallSignalHandlers();
-  OutputFile = fdopen(dup(outputFd), "w");
-  InputFile = fdopen(dup(inputFd), "r");
-  if (OutputFile == nullptr || InputFile == nullptr) {
-    *error = "cannot open the terminal's streams";
-    RestoreSignalHandlers();
+  if (!LoadTerminfo(outputFd, error)) {
     return false;
   }
-  Screen = newterm(nullptr, OutputFile, InputFile);
-  if (Screen == nullptr) {
+  // Only cursor addressing makes a full-screen reader possible.
+  if (TerminfoString("cup").empty()) {
     const char* term = std::getenv("TERM");
     *error = std::string("cannot use the terminal type \"") +
              (term != nullptr ? term : "") + "\"";
-    std::fclose(OutputFile);
-    std::fclose(InputFile);
-    OutputFile = nullptr;
-    InputFile = nullptr;
-    RestoreSignalHandlers();
+    UnloadTerminfo();
     return false;
   }
-  // ncurses writes through its own stream's descriptor.
-  Session.OutputFd = fileno(OutputFile);
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);
-  meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  idlok(stdscr, TRUE);
-  leaveok(stdscr, FALSE);
+  InstallSignalHandlers();
   if (!SetProgramModes(error)) {
-    endwin();
-    delscreen(Screen);
-    Screen = nullptr;
     RestoreSignalHandlers();
+    UnloadTerminfo();
     return false;
   }
   ChooseColours();
   ReadKeySequences();
-  PrepareSignalStrings();
   ReadTerminalSize();
-  resize_term(Session.Rows, Session.Columns);
-  Session.Open = true;
   StartPresenter();
+  PrepareSignalStrings();
+  Session.Open = true;
+  HoldTerminalSignals(true);
+  WriteSignalString(EnterStrings[SignalStringsInUse]);
+  HoldTerminalSignals(false);
   if (!ExitHandlerSet) {
     std::atexit(CloseAtExit);
     ExitHandlerSet = true;
@@ -425,13 +406,10 @@ void CloseTerminal() {
     return;
   }
   HoldTerminalSignals(true);
-  endwin();
-  delscreen(Screen);
-  Screen = nullptr;
-  std::fclose(OutputFile);
-  std::fclose(InputFile);
-  OutputFile = nullptr;
-  InputFile = nullptr;
+  if (!Session.WithChild) {
+    GiveTerminalBack();
+  }
+  UnloadTerminfo();
   Session.Open = false;
   Session.WithChild = false;
   if (OwnInputFd) {
@@ -447,7 +425,7 @@ void SuspendTerminalForChild() {
     return;
   }
   HoldTerminalSignals(true);
-  endwin();
+  GiveTerminalBack();
   Session.WithChild = true;
   HoldTerminalSignals(false);
 }
@@ -458,7 +436,8 @@ void ResumeTerminalAfterChild() {
   }
   HoldTerminalSignals(true);
   Session.WithChild = false;
-  reset_prog_mode();
+  tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
+  WriteSignalString(EnterStrings[SignalStringsInUse]);
   HoldTerminalSignals(false);
   ResizePending = 1;
   RepaintPending = 1;
@@ -481,6 +460,10 @@ uint8_t TerminalRows() {
     }
   }
   return static_cast<uint8_t>(std::clamp(rows, 24, MaxScreenRows));
+}
+
+void WriteTerminal(std::string_view bytes) {
+  WriteAll(Session.OutputFd, bytes.data(), bytes.size());
 }
 
 void ExitProgram(int code) {
@@ -519,7 +502,9 @@ bool HandleTerminalEvents() {
     ResizePending = 0;
     bool wasTooSmall = Session.TooSmall;
     ReadTerminalSize();
-    resize_term(Session.Rows, Session.Columns);
+    HoldTerminalSignals(true);
+    PrepareSignalStrings();
+    HoldTerminalSignals(false);
     ForgetPresentedScreen();
     happened = true;
     if (!Session.TooSmall) {

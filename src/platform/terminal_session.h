@@ -1,29 +1,24 @@
-// What the three curses files share: the terminal the reader took, its kind
-// and size, and the events that signal handlers leave for the main flow.
-// Nothing outside src/platform/*_curses.cc and terminal_session.cc includes
-// this, except the probe and benchmark programs that drive the real terminal.
+// What the terminal files share: the terminal the reader took, its kind and
+// size, and the events that signal handlers leave for the main flow. Nothing
+// outside src/platform/*_curses.cc and terminal_session.cc includes this,
+// except the probe and benchmark programs that drive the real terminal.
 
 #ifndef QUIRE_PLATFORM_TERMINAL_SESSION_H_
 #define QUIRE_PLATFORM_TERMINAL_SESSION_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_sequences.h"
+#include "platform/terminal_output.h"
 
 namespace quire {
-
-// How colours reach the terminal.
-enum class ColourDepth : uint8_t {
-  Sixteen,     // The 16 PC colours as the 16 ANSI colours.
-  Eight,       // Bright foregrounds in bold, bright backgrounds dark.
-  Monochrome,  // Reverse, bold, underline and invisible only.
-};
 
 struct TerminalSessionState {
   bool Open = false;
   int InputFd = -1;   // Keys are read here (standard input or /dev/tty).
-  int OutputFd = -1;  // What ncurses writes to.
+  int OutputFd = -1;  // What the presenter writes to.
   ColourDepth Colours = ColourDepth::Sixteen;
   bool Utf8 = false;  // Glyphs as Unicode; else line drawing and ASCII.
   int Rows = 25;      // The terminal's own size.
@@ -51,9 +46,15 @@ bool HandleTerminalEvents();
 // presenter is writing to it.
 void HoldTerminalSignals(bool hold);
 
+// Writes all of `bytes` to the terminal.
+void WriteTerminal(std::string_view bytes);
+
 // Presenter hooks used by the session.
-void StartPresenter();         // After ncurses is up: colours, glyphs.
+void StartPresenter();         // After terminfo is loaded: codes, glyphs.
 void ForgetPresentedScreen();  // The next present repaints everything.
+// What gives the terminal of `rows` rows back in a plain state (scroll
+// region, looks, cursor), before the alternate screen is left.
+std::string PresenterLeaveSequence(int rows);
 
 }  // namespace quire
 

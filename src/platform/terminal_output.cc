@@ -1,0 +1,904 @@
+// The bytes of a frame. Every choice between equivalent ways of reaching a
+// cell is made by length; every assumption about where the cursor is or what
+// the terminal shows is dropped as soon as a terminal might differ on it.
+
+#include "platform/terminal_output.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace quire {
+namespace {
+
+constexpr uint8_t BlankAttr = 0x07;
+
+// ASCII look-alikes for a terminal without UTF-8; box drawing goes through
+// the terminal's own line-drawing set instead.
+constexpr char AsciiLookAlike[257] =
+    " oov***.ooomfdd*><|!PS_|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--24!<>###|++++++|+++++"
+    "++++-++++++++=+++++++++++++#_||~"
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+static_assert(AsciiLookAlike[255] == ' ' && AsciiLookAlike[256] == '\0');
+
+// A box character as the VT100 line-drawing letter that shows it, and the
+// plain character for a terminal whose set lacks it.
+struct LineCharacter {
+  char Letter = 0;  // 0: not a line-drawing character.
+  char Plain = 0;
+};
+
+LineCharacter LineDrawing(uint8_t byte) {
+  switch (byte) {
+    case 0xB3:
+    case 0xBA:
+      return {'x', '|'};
+    case 0xC4:
+    case 0xCD:
+      return {'q', '-'};
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return {'l', '+'};
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8:
+      return {'k', '+'};
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+      return {'m', '+'};
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+      return {'j', '+'};
+    case 0xC3:
+    case 0xC6:
+    case 0xC7:
+    case 0xCC:
+      return {'t', '+'};
+    case 0xB4:
+    case 0xB5:
+    case 0xB6:
+    case 0xB9:
+      return {'u', '+'};
+    case 0xC2:
+    case 0xD1:
+    case 0xD2:
+    case 0xCB:
+      return {'w', '+'};
+    case 0xC1:
+    case 0xCF:
+    case 0xD0:
+    case 0xCA:
+      return {'v', '+'};
+    case 0xC5:
+    case 0xD7:
+    case 0xD8:
+    case 0xCE:
+      return {'n', '+'};
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return {'a', ':'};
+    case 0xDB:
+      return {'0', '#'};
+    case 0xF8:
+      return {'f', '\''};
+    case 0xF1:
+      return {'g', '#'};
+    default:
+      return {};
+  }
+}
+
+Glyph PlainGlyph(char c) {
+  Glyph glyph;
+  glyph.Bytes[0] = c;
+  glyph.Length = 1;
+  return glyph;
+}
+
+// Control code points would act on the terminal instead of showing.
+Glyph Utf8Glyph(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF ||
+      (c >= 0xD800 && c < 0xE000)) {
+    return PlainGlyph(' ');
+  }
+  Glyph glyph;
+  if (c < 0x80) {
+    glyph.Bytes[0] = static_cast<char>(c);
+    glyph.Length = 1;
+  } else if (c < 0x800) {
+    glyph.Bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    glyph.Bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    glyph.Length = 2;
+  } else if (c < 0x10000) {
+    glyph.Bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    glyph.Bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    glyph.Bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    glyph.Length = 3;
+  } else {
+    glyph.Bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+    glyph.Bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    glyph.Bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    glyph.Bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+    glyph.Length = 4;
+  }
+  return glyph;
+}
+
+// What the terminal's acsc string shows for a VT100 letter; 0 if nothing.
+char AltCharacter(std::string_view acsc, char letter) {
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    char shown = acsc[i + 1];
+    if (acsc[i] == letter && static_cast<uint8_t>(shown) >= 0x20 &&
+        static_cast<uint8_t>(shown) < 0x7F) {
+      return shown;
+    }
+  }
+  return 0;
+}
+
+bool BlankCharacter(uint8_t c) {
+  return c == ' ' || c == 0 || c == 255;
+}
+
+bool HasAttributes(const CellLook& look) {
+  return look.Bold || look.Reverse || look.Underline;
+}
+
+constexpr int8_t AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// An SGR sequence split out of a capability: ESC [ params m, with the
+// capability's other bytes (charset shifts) around it.
+struct SgrParts {
+  bool Found = false;
+  std::string_view Params = {};
+  std::string_view Before = {};
+  std::string_view After = {};
+};
+
+SgrParts SplitSgr(std::string_view code) {
+  std::size_t start = code.find("\x1b[");
+  if (start == std::string_view::npos) {
+    return {};
+  }
+  std::size_t end = start + 2;
+  while (end < code.size() &&
+         ((code[end] >= '0' && code[end] <= '9') || code[end] == ';')) {
+    ++end;
+  }
+  if (end >= code.size() || code[end] != 'm') {
+    return {};
+  }
+  SgrParts parts = {.Found = true,
+                    .Params = code.substr(start + 2, end - start - 2),
+                    .Before = code.substr(0, start),
+                    .After = code.substr(end + 1)};
+  if (parts.Before.find('\x1b') != std::string_view::npos ||
+      parts.After.find("\x1b[") != std::string_view::npos) {
+    return {};  // More than one sequence to keep in order.
+  }
+  return parts;
+}
+
+struct Piece {
+  std::string_view Bytes = {};
+  int Times = 0;
+};
+
+// A way to move the cursor: up to three pieces, each repeated.
+struct Route {
+  std::array<Piece, 3> Pieces = {};
+  int Cost = INT_MAX;
+};
+
+class Composer {
+ public:
+  Composer(const TerminalLooks* looks, TerminalCodes& codes,
+           TerminalState& state, std::string& out)
+      : Looks(looks), Codes(codes), State(state), Out(out) {}
+
+  void Frame(const FrameRequest& frame) {
+    if (!frame.CursorVisible) {
+      ShowCursor(false);
+    }
+    int rows = std::clamp(frame.Rows, 0, std::min(MaxScreenRows, State.Rows));
+    if (!State.Cleared) {
+      Repaint(rows);
+    }
+    static const PendingScrolls NoScrolls = {};
+    ScrollPlan plan =
+        PlanScrolls(State.Shown, *frame.Cells, rows,
+                    frame.Scrolls != nullptr ? *frame.Scrolls : NoScrolls,
+                    CanScroll(), Looks->Erasable);
+    for (std::size_t i = 0; i < plan.StepCount; ++i) {
+      Scroll(plan.Steps[i], plan.FillAttr);
+    }
+    for (int row = 1; row <= rows; ++row) {
+      WriteRow(*frame.Cells, row);
+    }
+    if (frame.CursorVisible) {
+      MoveTo(std::clamp(frame.CursorRow, 1, std::max(rows, 1)),
+             std::clamp(frame.CursorColumn, 1, ScreenColumns));
+      ShowCursor(true);
+    }
+    if (frame.Bell) {
+      Raw(Codes.Bell);
+    }
+  }
+
+  void Notice(std::span<const std::string> lines) {
+    ShowCursor(false);
+    ResetLook();
+    Clear();
+    int row = 1;
+    for (const std::string& line : lines) {
+      if (row > State.Rows) {
+        break;
+      }
+      MoveTo(row, 1);
+      int length = std::min<int>(static_cast<int>(line.size()), State.Columns);
+      if (length == State.Columns && WrapWouldScroll(row)) {
+        --length;
+      }
+      Out.append(line, 0, static_cast<std::size_t>(length));
+      if (length > 0) {
+        AdvancePast(row, length);
+      }
+      ++row;
+    }
+    ForgetShownScreen(State.Shown);
+    State.Cleared = false;
+  }
+
+  void Leave() {
+    if (!Codes.ScrollRegion.empty()) {
+      Raw(Codes.Expand(Codes.ScrollRegion, 0, State.Rows - 1));
+    }
+    Raw(Codes.ResetAttributes);
+    Raw(Codes.CursorNormal);
+    if (!Codes.CursorAddress.empty()) {
+      Raw(Codes.Expand(Codes.CursorAddress, State.Rows - 1, 0));
+    }
+  }
+
+ private:
+  void Raw(std::string_view bytes) { Out.append(bytes); }
+
+  std::string_view Parm(ParmCode& code, int value) {
+    if (code.Capability.empty() || value < 0 ||
+        value >= static_cast<int>(code.Expanded.size())) {
+      return {};
+    }
+    ParmCode::Expansion& entry = code.Expanded[value];
+    if (entry.Length == 0) {
+      std::string expanded = Codes.Expand(code.Capability, value, 0);
+      entry.Length = expanded.empty() || expanded.size() > sizeof entry.Bytes
+                         ? UINT8_MAX
+                         : static_cast<uint8_t>(expanded.size());
+      if (entry.Length != UINT8_MAX) {
+        std::memcpy(entry.Bytes, expanded.data(), expanded.size());
+      }
+    }
+    if (entry.Length == UINT8_MAX) {
+      return {};
+    }
+    return {entry.Bytes, entry.Length};
+  }
+
+  // SGR sequences in a row become one.
+  void Sgr(std::string_view code) {
+    SgrParts parts = SplitSgr(code);
+    if (!parts.Found) {
+      Raw(code);
+      return;
+    }
+    std::string_view params = parts.Params;
+    if (SgrEnd == Out.size() && SgrEnd > 0) {
+      std::size_t shifted = parts.Before.size() + parts.After.size();
+      Out.insert(SgrStart, parts.Before);
+      Out.insert(SgrStart + parts.Before.size(), parts.After);
+      SgrStart += shifted;
+      Out.pop_back();
+      if (Out.back() == '[') {
+        Out += '0';
+      }
+      Out += ';';
+      Out += params.empty() ? std::string_view("0") : params;
+      Out += 'm';
+    } else {
+      Raw(parts.Before);
+      Raw(parts.After);
+      SgrStart = Out.size();
+      Out += "\x1b[";
+      Out += params;
+      Out += 'm';
+    }
+    SgrEnd = Out.size();
+  }
+
+  void ResetLook() {
+    Sgr(Codes.ResetAttributes);
+    State.Look = {};
+    State.LookKnown = true;
+    if (Codes.AltCharsetOn.empty()) {
+      State.AltCharsetKnown = true;
+      State.AltCharsetOn = false;
+    } else if (!Codes.AltCharsetOff.empty() &&
+               Codes.ResetAttributes.find(Codes.AltCharsetOff) !=
+                   std::string::npos) {
+      State.AltCharsetKnown = true;
+      State.AltCharsetOn = false;
+    } else {
+      State.AltCharsetKnown = false;
+    }
+  }
+
+  void SetLook(const CellLook& look) {
+    if (State.LookKnown && State.Look == look) {
+      return;
+    }
+    const CellLook& now = State.Look;
+    if (!State.LookKnown || (now.Bold && !look.Bold) ||
+        (now.Reverse && !look.Reverse) || (now.Underline && !look.Underline) ||
+        (now.Fore >= 0 && look.Fore < 0) || (now.Back >= 0 && look.Back < 0)) {
+      ResetLook();
+    }
+    if (look.Bold && !State.Look.Bold) {
+      Sgr(Codes.Bold);
+    }
+    if (look.Reverse && !State.Look.Reverse) {
+      Sgr(Codes.Reverse);
+    }
+    if (look.Underline && !State.Look.Underline) {
+      Sgr(Codes.Underline);
+    }
+    if (look.Fore >= 0 && look.Fore != State.Look.Fore) {
+      Sgr(Parm(Codes.Foreground, TerminalColour(look.Fore)));
+    }
+    if (look.Back >= 0 && look.Back != State.Look.Back) {
+      Sgr(Parm(Codes.Background, TerminalColour(look.Back)));
+    }
+    State.Look = look;
+  }
+
+  int TerminalColour(int pc) const {
+    return Codes.PcColourOrder ? pc : AnsiOfPc[pc & 7] + (pc & 8);
+  }
+
+  void SetAltCharset(bool on) {
+    if (State.AltCharsetKnown && State.AltCharsetOn == on) {
+      return;
+    }
+    Raw(on ? Codes.AltCharsetOn : Codes.AltCharsetOff);
+    State.AltCharsetKnown = true;
+    State.AltCharsetOn = on;
+  }
+
+  void ShowCursor(bool visible) {
+    if (State.CursorShown == (visible ? 1 : 0)) {
+      return;
+    }
+    Raw(visible ? Codes.CursorNormal : Codes.CursorInvisible);
+    State.CursorShown = visible ? 1 : 0;
+  }
+
+  void Clear() {
+    if (Codes.ClearScreen.empty()) {
+      State.RowKnown = State.ColumnKnown = false;
+      return;
+    }
+    Raw(Codes.ClearScreen);
+    State.RowKnown = State.ColumnKnown = true;
+    State.CursorRow = State.CursorColumn = 1;
+  }
+
+  void Repaint(int rows) {
+    if (!Codes.ScrollRegion.empty()) {
+      Raw(Codes.Expand(Codes.ScrollRegion, 0, State.Rows - 1));
+      State.RowKnown = State.ColumnKnown = false;
+    }
+    State.RegionKnown = true;
+    State.RegionTop = 1;
+    State.RegionBottom = State.Rows;
+    SetLook(Looks->Looks[BlankAttr]);
+    Clear();
+    bool blank = Looks->Erasable[BlankAttr] && !Codes.ClearScreen.empty();
+    for (int row = 1; row <= MaxScreenRows; ++row) {
+      uint8_t* cells = &State.Shown.Cells[CellOffset(1, row)];
+      for (int i = 0; i < RowBytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = BlankAttr;
+      }
+      State.Shown.RowKnown[row - 1] = blank;
+    }
+    if (!blank) {
+      FillMargins(rows);
+    }
+    State.Cleared = true;
+  }
+
+  // Outside the screen's cells the terminal is blank in light grey on black
+  // too, written out where erasing cannot make it.
+  void FillMargins(int rows) {
+    for (int row = 1; row <= State.Rows; ++row) {
+      FillMargin(row, row <= rows ? ScreenColumns + 1 : 1);
+    }
+  }
+
+  void FillMargin(int row, int first) {
+    int last = State.Columns;
+    if (WrapWouldScroll(row)) {
+      --last;
+    }
+    if (last < first) {
+      return;
+    }
+    MoveTo(row, first);
+    SetLook(Looks->Looks[BlankAttr]);
+    SetAltCharset(false);
+    Out.append(static_cast<std::size_t>(last - first + 1), ' ');
+    AdvancePast(row, last);
+  }
+
+  bool CanScroll() const {
+    return !Codes.ScrollRegion.empty() &&
+           (!Codes.Index.empty() || !Codes.ParmIndex.Capability.empty()) &&
+           (!Codes.ReverseIndex.empty() ||
+            !Codes.ParmReverseIndex.Capability.empty());
+  }
+
+  void Scroll(const ScrollStep& step, int fillAttr) {
+    const RowScroll& scroll = step.Scroll;
+    if (!State.RegionKnown || State.RegionTop != scroll.Top ||
+        State.RegionBottom != scroll.Bottom) {
+      Raw(Codes.Expand(Codes.ScrollRegion, scroll.Top - 1, scroll.Bottom - 1));
+      State.RegionKnown = true;
+      State.RegionTop = scroll.Top;
+      State.RegionBottom = scroll.Bottom;
+      State.RowKnown = State.ColumnKnown = false;
+    }
+    // The rows that come in are erased to the terminal's right edge, past
+    // the screen's columns too, which must stay light grey on black.
+    bool margin = State.Columns > ScreenColumns;
+    if (margin) {
+      fillAttr = Looks->Erasable[BlankAttr] ? BlankAttr : -1;
+      SetLook(Looks->Looks[BlankAttr]);
+    } else if (fillAttr >= 0) {
+      SetLook(Looks->Looks[fillAttr]);
+    }
+    MoveTo(scroll.Up ? scroll.Bottom : scroll.Top, 1);
+    const std::string& single = scroll.Up ? Codes.Index : Codes.ReverseIndex;
+    std::string_view counted =
+        Parm(scroll.Up ? Codes.ParmIndex : Codes.ParmReverseIndex, step.Count);
+    if (!counted.empty() &&
+        (single.empty() ||
+         counted.size() <
+             single.size() * static_cast<std::size_t>(step.Count))) {
+      Raw(counted);
+    } else {
+      for (int i = 0; i < step.Count; ++i) {
+        Raw(single);
+      }
+    }
+    for (int i = 0; i < step.Count; ++i) {
+      ApplyScroll(State.Shown, scroll, fillAttr);
+    }
+    if (margin && fillAttr < 0) {
+      int incoming = std::min<int>(step.Count, scroll.Bottom - scroll.Top + 1);
+      for (int i = 0; i < incoming; ++i) {
+        FillMargin(scroll.Up ? scroll.Bottom - i : scroll.Top + i,
+                   ScreenColumns + 1);
+      }
+    }
+  }
+
+  // Writing the last column of `row` would scroll the terminal: it wraps at
+  // once instead of waiting for the next glyph, and `row` ends the window.
+  bool WrapWouldScroll(int row) const {
+    return Codes.AutoMargins && !Codes.EatNewlineGlitch &&
+           (row == State.Rows || !State.RegionKnown ||
+            row == State.RegionBottom);
+  }
+
+  // The cursor after glyphs were written on `row` up to `column`.
+  void AdvancePast(int row, int column) {
+    if (column < State.Columns) {
+      State.CursorColumn = column + 1;
+    } else if (!Codes.AutoMargins) {
+      State.CursorColumn = State.Columns;
+    } else if (Codes.EatNewlineGlitch) {
+      // Terminals differ in where a wrap that waits leaves the cursor.
+      State.ColumnKnown = false;
+    } else {
+      State.CursorRow = row + 1;
+      State.CursorColumn = 1;
+    }
+  }
+
+  // Relative moves up and down stop at the scroll region's edges when they
+  // start inside it (and terminals differ at the edge itself), and a line
+  // feed at its bottom scrolls.
+  bool CanMoveDown(int from, int to) const {
+    return State.RegionKnown &&
+           (to <= State.RegionBottom || from > State.RegionBottom);
+  }
+  bool CanLineFeed(int from, int to) const {
+    return State.RegionKnown && to <= State.Rows &&
+           !(from <= State.RegionBottom && to > State.RegionBottom);
+  }
+  bool CanMoveUp(int from, int to) const {
+    return State.RegionKnown &&
+           (to >= State.RegionTop || from < State.RegionTop);
+  }
+
+  static void Consider(Route& best, Piece a, Piece b = {}, Piece c = {}) {
+    int cost = 0;
+    for (const Piece& piece : {a, b, c}) {
+      if (piece.Times > 0) {
+        if (piece.Bytes.empty()) {
+          return;
+        }
+        cost += static_cast<int>(piece.Bytes.size()) * piece.Times;
+      }
+    }
+    if (cost < best.Cost) {
+      best.Pieces = {a, b, c};
+      best.Cost = cost;
+    }
+  }
+
+  // The cheapest way from the cursor to (row, column), with `cup` holding
+  // the absolute move when it was worth expanding.
+  Route BestRoute(int row, int column, std::string& cup) {
+    Route best;
+    if (State.RowKnown && State.ColumnKnown && row == State.CursorRow &&
+        column == State.CursorColumn) {
+      best.Cost = 0;
+      return best;
+    }
+    if (row == 1 && column == 1) {
+      Consider(best, {Codes.CursorHome, 1});
+    }
+    std::array<Piece, 8> vertical = {};
+    std::size_t verticalCount = 0;
+    if (State.RowKnown && row == State.CursorRow) {
+      vertical[verticalCount++] = {{}, 0};
+    } else {
+      vertical[verticalCount++] = {Parm(Codes.RowAddress, row - 1), 1};
+      if (State.RowKnown && row > State.CursorRow) {
+        int n = row - State.CursorRow;
+        if (n <= 4 && CanLineFeed(State.CursorRow, row)) {
+          vertical[verticalCount++] = {"\n", n};
+        }
+        if (CanMoveDown(State.CursorRow, row)) {
+          vertical[verticalCount++] = {Parm(Codes.ParmDown, n), 1};
+        }
+      } else if (State.RowKnown && CanMoveUp(State.CursorRow, row)) {
+        int n = State.CursorRow - row;
+        if (n <= 4) {
+          vertical[verticalCount++] = {Codes.CursorUp, n};
+        }
+        vertical[verticalCount++] = {Parm(Codes.ParmUp, n), 1};
+      }
+    }
+    std::string_view cr = Codes.CarriageReturn.empty()
+                              ? std::string_view("\r")
+                              : std::string_view(Codes.CarriageReturn);
+    for (std::size_t i = 0; i < verticalCount; ++i) {
+      const Piece& v = vertical[i];
+      if (State.ColumnKnown && column == State.CursorColumn) {
+        Consider(best, v);
+        continue;
+      }
+      if (column == 1) {
+        Consider(best, v, {cr, 1});
+      } else if (column == 2) {
+        Consider(best, v, {cr, 1}, {Codes.CursorRight, 1});
+      } else {
+        Consider(best, v, {cr, 1}, {Parm(Codes.ParmRight, column - 1), 1});
+      }
+      Consider(best, v, {Parm(Codes.ColumnAddress, column - 1), 1});
+      if (State.ColumnKnown && column > State.CursorColumn) {
+        int n = column - State.CursorColumn;
+        Consider(best, v, {Parm(Codes.ParmRight, n), 1});
+        if (n <= 2) {
+          Consider(best, v, {Codes.CursorRight, n});
+        }
+      } else if (State.ColumnKnown) {
+        int n = State.CursorColumn - column;
+        Consider(best, v, {Parm(Codes.ParmLeft, n), 1});
+        if (n <= 4) {
+          Consider(best, v, {Codes.CursorLeft, n});
+        }
+      }
+    }
+    if (!Codes.CursorAddress.empty() && best.Cost > CupLeast()) {
+      cup = Codes.Expand(Codes.CursorAddress, row - 1, column - 1);
+      Consider(best, {cup, 1});
+    }
+    return best;
+  }
+
+  // The shortest absolute move there can be: nothing shorter can lose to it.
+  int CupLeast() {
+    if (CupLeastLength < 0) {
+      CupLeastLength =
+          static_cast<int>(Codes.Expand(Codes.CursorAddress, 0, 0).size());
+    }
+    return CupLeastLength;
+  }
+
+  int MoveCost(int row, int column) {
+    std::string cup;
+    return BestRoute(row, column, cup).Cost;
+  }
+
+  void MoveTo(int row, int column) {
+    if (State.RowKnown && State.ColumnKnown && row == State.CursorRow &&
+        column == State.CursorColumn) {
+      return;
+    }
+    if (!Codes.MoveInStandout && State.LookKnown && HasAttributes(State.Look)) {
+      ResetLook();
+    }
+    std::string cup;
+    Route route = BestRoute(row, column, cup);
+    if (route.Cost == INT_MAX) {
+      return;  // No way to move: the terminal cannot be used (checked at open).
+    }
+    for (const Piece& piece : route.Pieces) {
+      for (int i = 0; i < piece.Times; ++i) {
+        Raw(piece.Bytes);
+      }
+    }
+    State.RowKnown = State.ColumnKnown = true;
+    State.CursorRow = row;
+    State.CursorColumn = column;
+  }
+
+  const Glyph& GlyphOf(const uint8_t* cell) const {
+    static const Glyph Blank = PlainGlyph(' ');
+    return Looks->Invisible[cell[1]] ? Blank : Looks->Glyphs[cell[0]];
+  }
+
+  // A blank that erasing in its attribute makes.
+  bool ErasableBlank(const uint8_t* cell) const {
+    return Looks->Erasable[cell[1]] &&
+           (BlankCharacter(cell[0]) || Looks->Invisible[cell[1]]);
+  }
+
+  void PutCell(int row, int column, const uint8_t* cell) {
+    if (column == State.Columns && WrapWouldScroll(row)) {
+      return;
+    }
+    const Glyph& glyph = GlyphOf(cell);
+    SetLook(Looks->Looks[cell[1]]);
+    SetAltCharset(glyph.AltCharset);
+    Out.append(glyph.Bytes, glyph.Length);
+    AdvancePast(row, column);
+  }
+
+  // Rewrites the unchanged cells first .. last when that is shorter than
+  // moving over them: they must need no change of look or character set.
+  bool RewriteGap(int row, int first, int last, const uint8_t* cells) {
+    if (!State.RowKnown || !State.ColumnKnown || State.CursorRow != row ||
+        State.CursorColumn != first || last >= State.Columns) {
+      return false;
+    }
+    int cost = 0;
+    int limit = MoveCost(row, last + 1);
+    for (int column = first; column <= last; ++column) {
+      const uint8_t* cell = cells + 2 * (column - 1);
+      const Glyph& glyph = GlyphOf(cell);
+      if (!(Looks->Looks[cell[1]] == State.Look) ||
+          glyph.AltCharset != State.AltCharsetOn || !State.AltCharsetKnown) {
+        return false;
+      }
+      cost += glyph.Length;
+      if (cost >= limit) {
+        return false;
+      }
+    }
+    for (int column = first; column <= last; ++column) {
+      const Glyph& glyph = GlyphOf(cells + 2 * (column - 1));
+      Out.append(glyph.Bytes, glyph.Length);
+    }
+    State.CursorColumn = last + 1;
+    return true;
+  }
+
+  // Clear to end of line shows its cells in the terminal's columns past the
+  // screen too, which must stay blank in light grey on black.
+  bool CanEraseToEnd(uint8_t attr) const {
+    return !Codes.ClearToEndOfLine.empty() &&
+           (State.Columns == ScreenColumns ||
+            Looks->Looks[attr] == Looks->Looks[BlankAttr]);
+  }
+
+  void WriteRow(const quire::Frame& now, int row) {
+    const uint8_t* cells = &now[CellOffset(1, row)];
+    uint8_t* shown = &State.Shown.Cells[CellOffset(1, row)];
+    bool known = State.Shown.RowKnown[row - 1];
+    if (known && std::memcmp(cells, shown, RowBytes) == 0) {
+      return;
+    }
+    auto differs = [&](int column) {
+      const uint8_t* a = cells + 2 * (column - 1);
+      const uint8_t* b = shown + 2 * (column - 1);
+      return !known || a[0] != b[0] || a[1] != b[1];
+    };
+    auto nextDiffering = [&](int column) {
+      while (column <= ScreenColumns && !differs(column)) {
+        ++column;
+      }
+      return column;
+    };
+    // The blanks of one attribute that end the row, from `trail` on.
+    int trail = ScreenColumns + 1;
+    const uint8_t* lastCell = cells + 2 * (ScreenColumns - 1);
+    if (ErasableBlank(lastCell) && CanEraseToEnd(lastCell[1])) {
+      trail = ScreenColumns;
+      while (trail > 1 && ErasableBlank(cells + 2 * (trail - 2)) &&
+             cells[2 * (trail - 2) + 1] == lastCell[1]) {
+        --trail;
+      }
+    }
+    int column = nextDiffering(1);
+    while (column <= ScreenColumns) {
+      if (column >= trail) {
+        int differing = 0;
+        for (int c = column; c <= ScreenColumns; ++c) {
+          differing += differs(c) ? 1 : 0;
+        }
+        if (differing > static_cast<int>(Codes.ClearToEndOfLine.size())) {
+          MoveTo(row, column);
+          SetLook(Looks->Looks[lastCell[1]]);
+          Raw(Codes.ClearToEndOfLine);
+          break;
+        }
+      }
+      const uint8_t* cell = cells + 2 * (column - 1);
+      if (column < trail && ErasableBlank(cell) &&
+          !Codes.EraseChars.Capability.empty()) {
+        int run = 1;
+        int differing = 1;
+        while (column + run < trail &&
+               ErasableBlank(cells + 2 * (column + run - 1)) &&
+               cells[2 * (column + run - 1) + 1] == cell[1]) {
+          differing += differs(column + run) ? 1 : 0;
+          ++run;
+        }
+        std::string_view erase = Parm(Codes.EraseChars, run);
+        // Erasing leaves the cursor where it was: a move past the run follows.
+        if (!erase.empty() && static_cast<int>(erase.size()) + 4 < differing) {
+          MoveTo(row, column);
+          SetLook(Looks->Looks[cell[1]]);
+          Raw(erase);
+          column = nextDiffering(column + run);
+          continue;
+        }
+      }
+      MoveTo(row, column);
+      PutCell(row, column, cell);
+      int next = nextDiffering(column + 1);
+      if (next <= ScreenColumns && next > column + 1) {
+        RewriteGap(row, column + 1, next - 1, cells);
+      }
+      column = next;
+    }
+    std::memcpy(shown, cells, RowBytes);
+    State.Shown.RowKnown[row - 1] = true;
+  }
+
+  const TerminalLooks* Looks;
+  TerminalCodes& Codes;
+  TerminalState& State;
+  std::string& Out;
+  std::size_t SgrStart = 0;  // The last SGR written, while nothing follows it.
+  std::size_t SgrEnd = 0;
+  int CupLeastLength = -1;
+};
+
+}  // namespace
+
+CellLook LookOf(ColourDepth depth, uint8_t attr) {
+  int8_t fore = static_cast<int8_t>(attr & 15);
+  int8_t back = static_cast<int8_t>(attr >> 4);  // Bit 7: bright, no blink.
+  CellLook look;
+  switch (depth) {
+    case ColourDepth::Sixteen:
+      look.Fore = fore;
+      look.Back = back;
+      break;
+    case ColourDepth::Eight:
+      look.Fore = static_cast<int8_t>(fore & 7);
+      look.Back = static_cast<int8_t>(back & 7);
+      look.Bold = (fore & 8) != 0;
+      break;
+    case ColourDepth::Monochrome:
+      // What a monochrome monitor makes of the attribute.
+      look.Reverse = back == 7;
+      look.Bold = fore >= 8;
+      look.Underline = (fore & 7) == 1 && back == 0;
+      break;
+  }
+  return look;
+}
+
+TerminalLooks MakeTerminalLooks(ColourDepth depth, bool utf8,
+                                std::span<const char32_t, 256> unicode,
+                                const TerminalCodes& codes,
+                                std::string_view acsc) {
+  TerminalLooks looks;
+  for (int attr = 0; attr < 256; ++attr) {
+    CellLook look = LookOf(depth, static_cast<uint8_t>(attr));
+    looks.Looks[attr] = look;
+    int fore = attr & 15;
+    int back = attr >> 4;
+    looks.Invisible[attr] = depth == ColourDepth::Monochrome && fore == back &&
+                            (fore == 0 || fore == 8);
+    // Erasing shows the background only: no bold, reverse or underline, and
+    // a colour only where the terminal erases in the current one.
+    looks.Erasable[attr] =
+        !HasAttributes(look) && (look.Back < 0 || codes.BackColourErase);
+  }
+  bool altCharset = !codes.AltCharsetOn.empty() && !codes.AltCharsetOff.empty();
+  for (int byte = 0; byte < 256; ++byte) {
+    Glyph& glyph = looks.Glyphs[byte];
+    if (byte == 0 || byte == 255) {
+      glyph = PlainGlyph(' ');
+    } else if (utf8) {
+      glyph = Utf8Glyph(unicode[byte]);
+    } else if (LineCharacter line = LineDrawing(static_cast<uint8_t>(byte));
+               line.Letter != 0) {
+      char shown = altCharset ? AltCharacter(acsc, line.Letter) : 0;
+      glyph = PlainGlyph(shown != 0 ? shown : line.Plain);
+      glyph.AltCharset = shown != 0;
+    } else {
+      glyph = PlainGlyph(AsciiLookAlike[byte]);
+    }
+  }
+  return looks;
+}
+
+void ForgetTerminalState(TerminalState& state) {
+  int rows = state.Rows;
+  int columns = state.Columns;
+  state = {};
+  state.Rows = rows;
+  state.Columns = columns;
+  ForgetShownScreen(state.Shown);
+}
+
+void ComposeFrame(const TerminalLooks& looks, TerminalCodes& codes,
+                  TerminalState& state, const FrameRequest& frame,
+                  std::string& out) {
+  Composer(&looks, codes, state, out).Frame(frame);
+}
+
+void ComposeNotice(TerminalCodes& codes, TerminalState& state,
+                   std::span<const std::string> lines, std::string& out) {
+  Composer(nullptr, codes, state, out).Notice(lines);
+}
+
+std::string LeavingSequence(TerminalCodes& codes, int rows) {
+  TerminalState state;
+  state.Rows = rows;
+  std::string out;
+  Composer(nullptr, codes, state, out).Leave();
+  return out;
+}
+
+}  // namespace quire
