@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace quire {
@@ -209,7 +210,7 @@ class Composer {
            TerminalState& state, std::string& out)
       : Looks(looks), Codes(codes), State(state), Out(out) {}
 
-  void Frame(const FrameRequest& frame) {
+  void Show(const FrameRequest& frame) {
     if (!frame.CursorVisible) {
       ShowCursor(false);
     }
@@ -306,10 +307,11 @@ class Composer {
     }
     std::string_view params = parts.Params;
     if (SgrEnd == Out.size() && SgrEnd > 0) {
-      std::size_t shifted = parts.Before.size() + parts.After.size();
-      Out.insert(SgrStart, parts.Before);
-      Out.insert(SgrStart + parts.Before.size(), parts.After);
-      SgrStart += shifted;
+      if (!parts.Before.empty() || !parts.After.empty()) {
+        Out.insert(SgrStart, parts.After);
+        Out.insert(SgrStart, parts.Before);
+        SgrStart += parts.Before.size() + parts.After.size();
+      }
       Out.pop_back();
       if (Out.back() == '[') {
         Out += '0';
@@ -679,37 +681,56 @@ class Composer {
            (BlankCharacter(cell[0]) || Looks->Invisible[cell[1]]);
   }
 
+  bool CursorAt(int row, int column) const {
+    return State.RowKnown && State.ColumnKnown && row == State.CursorRow &&
+           column == State.CursorColumn;
+  }
+
+  // Called for every cell written: the common case (cursor there, look and
+  // character set unchanged) stays out of the slower paths.
   void PutCell(int row, int column, const uint8_t* cell) {
     if (column == State.Columns && WrapWouldScroll(row)) {
       return;
     }
+    if (!CursorAt(row, column)) {
+      MoveTo(row, column);
+    }
     const Glyph& glyph = GlyphOf(cell);
-    SetLook(Looks->Looks[cell[1]]);
-    SetAltCharset(glyph.AltCharset);
+    const CellLook& look = Looks->Looks[cell[1]];
+    if (!State.LookKnown || !(State.Look == look)) {
+      SetLook(look);
+    }
+    if (!State.AltCharsetKnown || State.AltCharsetOn != glyph.AltCharset) {
+      SetAltCharset(glyph.AltCharset);
+    }
     Out.append(glyph.Bytes, glyph.Length);
-    AdvancePast(row, column);
+    if (column < State.Columns) {
+      State.CursorColumn = column + 1;
+    } else {
+      AdvancePast(row, column);
+    }
   }
 
   // Rewrites the unchanged cells first .. last when that is shorter than
   // moving over them: they must need no change of look or character set.
   bool RewriteGap(int row, int first, int last, const uint8_t* cells) {
     if (!State.RowKnown || !State.ColumnKnown || State.CursorRow != row ||
-        State.CursorColumn != first || last >= State.Columns) {
+        State.CursorColumn != first || last >= State.Columns ||
+        !State.AltCharsetKnown) {
       return false;
     }
     int cost = 0;
-    int limit = MoveCost(row, last + 1);
     for (int column = first; column <= last; ++column) {
       const uint8_t* cell = cells + 2 * (column - 1);
-      const Glyph& glyph = GlyphOf(cell);
       if (!(Looks->Looks[cell[1]] == State.Look) ||
-          glyph.AltCharset != State.AltCharsetOn || !State.AltCharsetKnown) {
+          GlyphOf(cell).AltCharset != State.AltCharsetOn) {
         return false;
       }
-      cost += glyph.Length;
-      if (cost >= limit) {
-        return false;
-      }
+      cost += GlyphOf(cell).Length;
+    }
+    // Most gaps are a blank between words: shorter than any move.
+    if (cost >= ShortestMoveRight() && cost >= MoveCost(row, last + 1)) {
+      return false;
     }
     for (int column = first; column <= last; ++column) {
       const Glyph& glyph = GlyphOf(cells + 2 * (column - 1));
@@ -717,6 +738,22 @@ class Composer {
     }
     State.CursorColumn = last + 1;
     return true;
+  }
+
+  int ShortestMoveRight() {
+    if (ShortestMoveRightLength < 0) {
+      std::size_t shortest =
+          Codes.CursorRight.empty() ? SIZE_MAX : Codes.CursorRight.size();
+      for (std::string_view move :
+           {Parm(Codes.ParmRight, 2), Parm(Codes.ColumnAddress, 2)}) {
+        if (!move.empty()) {
+          shortest = std::min(shortest, move.size());
+        }
+      }
+      ShortestMoveRightLength =
+          static_cast<int>(std::min<std::size_t>(shortest, 64));
+    }
+    return ShortestMoveRightLength;
   }
 
   // Clear to end of line shows its cells in the terminal's columns past the
@@ -727,7 +764,7 @@ class Composer {
             Looks->Looks[attr] == Looks->Looks[BlankAttr]);
   }
 
-  void WriteRow(const quire::Frame& now, int row) {
+  void WriteRow(const Frame& now, int row) {
     const uint8_t* cells = &now[CellOffset(1, row)];
     uint8_t* shown = &State.Shown.Cells[CellOffset(1, row)];
     bool known = State.Shown.RowKnown[row - 1];
@@ -790,7 +827,6 @@ class Composer {
           continue;
         }
       }
-      MoveTo(row, column);
       PutCell(row, column, cell);
       int next = nextDiffering(column + 1);
       if (next <= ScreenColumns && next > column + 1) {
@@ -809,6 +845,7 @@ class Composer {
   std::size_t SgrStart = 0;  // The last SGR written, while nothing follows it.
   std::size_t SgrEnd = 0;
   int CupLeastLength = -1;
+  int ShortestMoveRightLength = -1;
 };
 
 }  // namespace
@@ -885,7 +922,7 @@ void ForgetTerminalState(TerminalState& state) {
 void ComposeFrame(const TerminalLooks& looks, TerminalCodes& codes,
                   TerminalState& state, const FrameRequest& frame,
                   std::string& out) {
-  Composer(&looks, codes, state, out).Frame(frame);
+  Composer(&looks, codes, state, out).Show(frame);
 }
 
 void ComposeNotice(TerminalCodes& codes, TerminalState& state,
