@@ -277,6 +277,7 @@ class Composer {
  private:
   void Raw(std::string_view bytes) { Out.append(bytes); }
 
+  // Empty when the terminal lacks the capability or `value` is out of range.
   std::string_view Parm(ParmCode& code, int value) {
     if (code.Capability.empty() || value < 0 ||
         value >= static_cast<int>(code.Expanded.size())) {
@@ -285,15 +286,19 @@ class Composer {
     ParmCode::Expansion& entry = code.Expanded[value];
     if (entry.Length == 0) {
       std::string expanded = Codes.Expand(code.Capability, value, 0);
-      entry.Length = expanded.empty() || expanded.size() > sizeof entry.Bytes
-                         ? UINT8_MAX
-                         : static_cast<uint8_t>(expanded.size());
-      if (entry.Length != UINT8_MAX) {
+      if (expanded.size() <= sizeof entry.Bytes) {
         std::memcpy(entry.Bytes, expanded.data(), expanded.size());
+        entry.Length = static_cast<uint8_t>(expanded.size());
+      } else {
+        if (code.Long == nullptr) {
+          code.Long = std::make_unique<std::array<std::string, 128>>();
+        }
+        (*code.Long)[value] = std::move(expanded);
+        entry.Length = UINT8_MAX;
       }
     }
     if (entry.Length == UINT8_MAX) {
-      return {};
+      return (*code.Long)[value];
     }
     return {entry.Bytes, entry.Length};
   }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,14 +45,16 @@ struct Glyph {
   bool AltCharset = false;  // Sent in the terminal's line-drawing set.
 };
 
-// A capability with parameters, expanded once per parameter value.
+// A capability with parameters, expanded once per parameter value (0-127).
 struct ParmCode {
   std::string Capability = {};  // Empty: the terminal has none.
   struct Expansion {
-    uint8_t Length = 0;  // 0: not expanded yet (or too long to keep).
+    uint8_t Length = 0;  // 0: not expanded yet; UINT8_MAX: in Long.
     char Bytes[15] = {};
   };
   std::array<Expansion, 128> Expanded = {};
+  // The rare expansions too long for an entry, made when first needed.
+  std::unique_ptr<std::array<std::string, 128>> Long = {};
 };
 
 // The terminal's strings, as terminfo names them. An empty string is a

@@ -46,6 +46,9 @@ std::string ExpandByName(const std::string& name, int first, int second) {
   } else if (name == "setaf" || name == "setab") {
     int base = name == "setaf" ? (first < 8 ? 30 : 90) : (first < 8 ? 40 : 100);
     put("\x1b[%dm", base + first % 8);
+  } else if (name == "long setaf") {
+    // As long as some terminals make theirs, and just as valid.
+    put("\x1b[39;39;39;39;%dm", (first < 8 ? 30 : 90) + first % 8);
   } else if (name == "setf" || name == "setb") {
     // Numbered as the PC numbers colours.
     put("\x1b[%dm", (name == "setf" ? 30 : 40) + AnsiOfPc[first & 7]);
@@ -247,6 +250,8 @@ class ModelTerminal {
         Pen.Underline = true;
       } else if (p == 7) {
         Pen.Reverse = true;
+      } else if (p == 39) {
+        Pen.Fore = -1;
       } else if (p >= 30 && p <= 37) {
         Pen.Fore = p - 30;
       } else if (p >= 40 && p <= 47) {
@@ -768,6 +773,16 @@ TEST_F(ComposeFrameTest, ForgottenTerminalIsClearedAndRepainted) {
     ExpectTerminalShows(25);
     EXPECT_EQ(2, Terminal->Row);
   }
+}
+
+TEST_F(ComposeFrameTest, LongColourStringsAreSentWhole) {
+  Use(Kinds[0], ColourDepth::Sixteen, true);
+  Codes.Foreground = {};
+  Codes.Foreground.Capability = "long setaf";
+  DrawPage(0);
+  Write(1, 3, "bright", 0x1E);
+  Present();
+  ExpectTerminalShows(25);
 }
 
 TEST_F(ComposeFrameTest, BellRingsOnce) {
