@@ -1,5 +1,6 @@
-# The key mapping through real ncurses: the sequences xterm-compatible
-# terminals and tmux send, and the PC codes the reader gets for them.
+# The key mapping through the real terminal layer: the sequences
+# xterm-compatible terminals and tmux send, and the PC codes the reader gets
+# for them.
 
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_lib.sh" "$1"
 
