@@ -39,6 +39,10 @@ void ReadCodes() {
   ReadParm(Codes.ParmDown, "cud");
   ReadParm(Codes.ParmLeft, "cub");
   ReadParm(Codes.ParmRight, "cuf");
+  Codes.InsertChar = TerminfoString("ich1");
+  ReadParm(Codes.ParmInsertChars, "ich");
+  Codes.EnterInsert = TerminfoString("smir");
+  Codes.ExitInsert = TerminfoString("rmir");
   Codes.ClearScreen = TerminfoString("clear");
   Codes.ClearToEndOfLine = TerminfoString("el");
   ReadParm(Codes.EraseChars, "ech");
@@ -99,6 +103,9 @@ void ShowTooSmallNotice() {
 }  // namespace
 
 void StartPresenter() {
+  // A full repaint of 50 rows of UTF-8 glyphs with a colour change per cell
+  // fits; most frames are far smaller.
+  Output.reserve(32768);
   ReadCodes();
   std::array<char32_t, 256> unicode = {};
   for (int byte = 0; byte < 256; ++byte) {

@@ -692,11 +692,17 @@ class Composer {
   }
 
   // Called for every cell written: the common case (cursor there, look and
-  // character set unchanged) stays out of the slower paths.
-  void PutCell(int row, int column, const uint8_t* cell) {
+  // character set unchanged) stays out of the slower paths. `cells` is the
+  // row's first cell.
+  void PutCell(int row, int column, const uint8_t* cells) {
     if (column == State.Columns && WrapWouldScroll(row)) {
+      PutCornerCell(row, cells);
       return;
     }
+    PutGlyph(row, column, cells + 2 * (column - 1));
+  }
+
+  void PutGlyph(int row, int column, const uint8_t* cell) {
     if (!CursorAt(row, column)) {
       MoveTo(row, column);
     }
@@ -713,6 +719,29 @@ class Composer {
       State.CursorColumn = column + 1;
     } else {
       AdvancePast(row, column);
+    }
+  }
+
+  // The last cell of a row where the terminal would wrap and scroll at once:
+  // written one column early, then pushed into place by inserting the cell
+  // before it. Left out on a terminal that cannot insert.
+  void PutCornerCell(int row, const uint8_t* cells) {
+    int last = State.Columns;
+    std::string_view insert = Codes.InsertChar;
+    if (insert.empty()) {
+      insert = Parm(Codes.ParmInsertChars, 1);
+    }
+    bool insertMode = insert.empty() && !Codes.EnterInsert.empty() &&
+                      !Codes.ExitInsert.empty();
+    if (last < 2 || (insert.empty() && !insertMode)) {
+      return;
+    }
+    PutGlyph(row, last - 1, cells + 2 * (last - 1));
+    MoveTo(row, last - 1);
+    Raw(insertMode ? std::string_view(Codes.EnterInsert) : insert);
+    PutGlyph(row, last - 1, cells + 2 * (last - 2));
+    if (insertMode) {
+      Raw(Codes.ExitInsert);
     }
   }
 
@@ -832,7 +861,7 @@ class Composer {
           continue;
         }
       }
-      PutCell(row, column, cell);
+      PutCell(row, column, cells);
       int next = nextDiffering(column + 1);
       if (next <= ScreenColumns && next > column + 1) {
         RewriteGap(row, column + 1, next - 1, cells);

@@ -72,7 +72,11 @@ struct TerminalCodes {
   ParmCode ParmDown = {};
   ParmCode ParmLeft = {};
   ParmCode ParmRight = {};
-  std::string ClearScreen = {};  // Also homes the cursor.
+  std::string InsertChar = {};    // ich1
+  ParmCode ParmInsertChars = {};  // ich
+  std::string EnterInsert = {};   // smir
+  std::string ExitInsert = {};    // rmir
+  std::string ClearScreen = {};   // Also homes the cursor.
   std::string ClearToEndOfLine = {};
   ParmCode EraseChars = {};
   std::string ScrollRegion = {};  // csr: top and bottom row, from 0.

@@ -35,10 +35,12 @@ std::string ExpandByName(const std::string& name, int first, int second) {
   } else if (name == "vpa") {
     put("\x1b[%dd", first + 1);
   } else if (name == "cuu" || name == "cud" || name == "cuf" || name == "cub" ||
-             name == "ech" || name == "indn" || name == "rin") {
-    const char* finals = "ABCDXST";
-    const char* names[] = {"cuu", "cud", "cuf", "cub", "ech", "indn", "rin"};
-    for (int i = 0; i < 7; ++i) {
+             name == "ech" || name == "indn" || name == "rin" ||
+             name == "ich") {
+    const char* finals = "ABCDXST@";
+    const char* names[] = {"cuu", "cud",  "cuf", "cub",
+                           "ech", "indn", "rin", "ich"};
+    for (int i = 0; i < 8; ++i) {
       if (name == names[i]) {
         std::snprintf(buffer, sizeof buffer, "\x1b[%d%c", first, finals[i]);
       }
@@ -62,6 +64,8 @@ struct TerminalKind {
   bool Xterm;   // Every capability, bce, ECMA-48 charset switching.
   bool Tmux;    // No bce, no ech, cuu1 is reverse index, SO/SI charsets.
   bool Sparse;  // Only absolute moves, no parameterised scrolls, no margins.
+  bool WrapsAtOnce = false;  // Xterm's, but the last column wraps at once
+  bool InsertMode = false;   // and the corner is filled by insert mode.
 };
 
 TerminalCodes CodesFor(const TerminalKind& kind) {
@@ -107,6 +111,15 @@ TerminalCodes CodesFor(const TerminalKind& kind) {
   codes.ParmRight.Capability = "cuf";
   codes.ParmIndex.Capability = "indn";
   codes.ParmReverseIndex.Capability = "rin";
+  if (kind.WrapsAtOnce) {
+    codes.EatNewlineGlitch = false;
+    if (kind.InsertMode) {
+      codes.EnterInsert = Esc + "[4h";
+      codes.ExitInsert = Esc + "[4l";
+    } else {
+      codes.ParmInsertChars.Capability = "ich";
+    }
+  }
   if (kind.Tmux) {
     codes.CursorUp = Esc + "M";
     codes.ResetAttributes = Esc + "[m\x0f";
@@ -144,6 +157,7 @@ class ModelTerminal {
         Bottom(rows - 1),
         Bce(codes.BackColourErase),
         AutoMargins(codes.AutoMargins),
+        WrapWaits(codes.EatNewlineGlitch),
         Cells(static_cast<std::size_t>(rows * columns)) {
     for (ModelCell& cell : Cells) {
       cell.Glyph = U'?';  // Whatever the shell left.
@@ -228,14 +242,29 @@ class ModelTerminal {
       Column = 0;
       LineFeed();
     }
+    if (InsertMode) {
+      InsertBlanks(1);
+    }
     ModelCell cell = Pen;
     cell.Glyph = glyph;
     cell.Alt = ShiftedOut || G0Graphics;
     Cell(Row, Column) = cell;
     if (Column < Columns - 1) {
       ++Column;
-    } else if (AutoMargins) {
+    } else if (AutoMargins && WrapWaits) {
       WrapPending = true;
+    } else if (AutoMargins) {
+      Column = 0;
+      LineFeed();
+    }
+  }
+
+  void InsertBlanks(int count) {
+    for (int n = 0; n < count; ++n) {
+      for (int column = Columns - 1; column > Column; --column) {
+        Cell(Row, column) = Cell(Row, column - 1);
+      }
+      Cell(Row, Column) = Erased();
     }
   }
 
@@ -278,6 +307,11 @@ class ModelTerminal {
       return i < params.size() && params[i] > 0 ? params[i] : fallback;
     };
     int n = param(0, 1);
+    if (!privateMode && params.size() == 1 && params[0] == 4 &&
+        (final == 'h' || final == 'l')) {
+      InsertMode = final == 'h';
+      return;
+    }
     if (privateMode) {
       if (params.size() == 1 && params[0] == 25 &&
           (final == 'h' || final == 'l')) {
@@ -350,6 +384,10 @@ class ModelTerminal {
         Bottom = std::min(param(1, Rows), Rows) - 1;
         Row = Column = 0;
         WrapPending = false;
+        break;
+      case '@':
+        RelativeAcross();
+        InsertBlanks(n);
         break;
       case 'S':
         ScrollUp(n);
@@ -463,6 +501,8 @@ class ModelTerminal {
 
   bool Bce;
   bool AutoMargins;
+  bool WrapWaits;
+  bool InsertMode = false;
   std::vector<ModelCell> Cells;
   ModelCell Pen;
   bool ShiftedOut = false;
@@ -650,6 +690,8 @@ const TerminalKind Kinds[] = {
     {"Xterm", true, false, false},
     {"Tmux", false, true, false},
     {"Sparse", false, false, true},
+    {"WrapsAtOnce", true, false, false, true},
+    {"WrapsAtOnceInsertMode", true, false, false, true, true},
 };
 
 TEST_F(ComposeFrameTest, RandomFramesEndAsScreenMemorySays) {
