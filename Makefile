@@ -28,8 +28,9 @@ FUZZ_TIME ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
-	mkdir -p build-fuzz/corpus/payload
+	mkdir -p build-fuzz/corpus/payload build-fuzz/corpus/manuscript
 	./build-fuzz/check_payload_fuzzer -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/payload fuzz/corpus/payload
+	./build-fuzz/manuscript_fuzzer -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/manuscript fuzz/corpus/manuscript
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
