@@ -1,11 +1,15 @@
 #include "document/book_payload.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -44,23 +48,29 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
       crc32(start, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
-// The checks read copies, so that no payload byte is ever taken as a record
-// it may not be aligned or typed for.
+// The blocks under check. The header and the fragments are typed records,
+// so that no payload byte is ever read as a record it is not.
 struct PayloadView {
-  DocumentHeader Header = {};
-  std::span<const uint8_t> Store = {};
-  FragmentTableBlock Fragments = {};
+  const DocumentHeader& Header;
+  std::span<const uint8_t, TextStoreSize> Store;
+  const FragmentTableBlock& Fragments;
 };
 
-// A string slot in use whose length byte exceeds its capacity.
+// A string slot in use whose length byte exceeds its capacity. The name of
+// the slot, `what` and then `number` unless it is 0, is only built for the
+// message.
 template <std::size_t N>
-bool TooLong(const ShortString<N>& text, const std::string& what,
+bool TooLong(const ShortString<N>& text, const char* what, std::size_t number,
              std::string& problem) {
   if (text.Length <= N) {
     return false;
   }
-  problem = what + " is " + Num(text.Length) + " characters long, more than " +
-            Num(N);
+  problem = what;
+  if (number != 0) {
+    problem += " " + Num(number);
+  }
+  problem +=
+      " is " + Num(text.Length) + " characters long, more than " + Num(N);
   return true;
 }
 
@@ -75,7 +85,7 @@ std::string CheckCounts(const DocumentHeader& h) {
            Num(h.MenuPictureLines) + " picture lines, more than " +
            Num(MaxLines) + " in all";
   }
-  if (TooLong(h.Banner, "the banner", problem)) {
+  if (TooLong(h.Banner, "the banner", 0, problem)) {
     return problem;
   }
   if (h.TitleLineCount > MaxTitleLines) {
@@ -83,7 +93,7 @@ std::string CheckCounts(const DocumentHeader& h) {
            " title lines, more than " + Num(MaxTitleLines);
   }
   for (std::size_t i = 0; i < h.TitleLineCount; ++i) {
-    if (TooLong(h.TitleLines[i], "title line " + Num(i + 1), problem)) {
+    if (TooLong(h.TitleLines[i], "title line", i + 1, problem)) {
       return problem;
     }
   }
@@ -96,8 +106,7 @@ std::string CheckCounts(const DocumentHeader& h) {
            Num(h.SectionStartCount) + " section starts";
   }
   for (std::size_t i = 0; i < h.SectionCount; ++i) {
-    if (TooLong(h.SectionTitles[i], "the title of section " + Num(i + 1),
-                problem)) {
+    if (TooLong(h.SectionTitles[i], "the title of section", i + 1, problem)) {
       return problem;
     }
   }
@@ -106,7 +115,7 @@ std::string CheckCounts(const DocumentHeader& h) {
            " information lines, more than " + Num(MaxInfoLines);
   }
   for (std::size_t i = 0; i < h.InfoLineCount; ++i) {
-    if (TooLong(h.InfoLines[i], "information line " + Num(i + 1), problem)) {
+    if (TooLong(h.InfoLines[i], "information line", i + 1, problem)) {
       return problem;
     }
   }
@@ -126,6 +135,10 @@ std::string CheckSectionStarts(const DocumentHeader& h) {
   std::size_t previous = 0;
   for (std::size_t i = 0; i < h.SectionStartCount; ++i) {
     const std::size_t start = h.SectionStarts[i].Value();
+    if (start != 0 && start <= lines && start > previous) {
+      previous = start;
+      continue;
+    }
     const std::string which =
         "section " + Num(i + 1) + " starts at line " + Num(start);
     if (start == 0) {
@@ -134,11 +147,8 @@ std::string CheckSectionStarts(const DocumentHeader& h) {
     if (start > lines) {
       return which + ", past the last line " + Num(lines);
     }
-    if (start <= previous) {
-      return which + ", not after section " + Num(i) + " at line " +
-             Num(previous);
-    }
-    previous = start;
+    return which + ", not after section " + Num(i) + " at line " +
+           Num(previous);
   }
   return {};
 }
@@ -162,7 +172,25 @@ bool RunsAreWhole(std::span<const uint8_t> store, std::size_t p,
   return p == end;
 }
 
-std::string CheckLineBytes(const PayloadView& view, std::size_t line,
+// Which bytes of a plain line name a fragment entry that does not hold 2 to
+// 6 characters: one look-up per byte instead of a range test and an entry
+// read.
+using FragmentCodeTable = std::array<bool, 256>;
+
+FragmentCodeTable BadFragmentCodes(const FragmentTableBlock& fragments) {
+  FragmentCodeTable bad = {};
+  for (std::size_t i = 0; i < FragmentCount; ++i) {
+    const std::size_t code = FirstFragmentCode + i;
+    if (code <= LastFragmentCode &&
+        (fragments[i].Length < 2 || fragments[i].Length > 6)) {
+      bad[code] = true;
+    }
+  }
+  return bad;
+}
+
+std::string CheckLineBytes(const PayloadView& view,
+                           const FragmentCodeTable& bad, std::size_t line,
                            std::size_t start, std::size_t end) {
   const std::span<const uint8_t> store = view.Store;
   if (start == end) {
@@ -180,15 +208,13 @@ std::string CheckLineBytes(const PayloadView& view, std::size_t line,
     return {};
   }
   for (std::size_t p = start; p < end; ++p) {
-    if (!IsFragmentCode(store[p])) {
+    if (!bad[store[p]]) {
       continue;
     }
     const FragmentEntry& entry = view.Fragments[store[p] - FirstFragmentCode];
-    if (entry.Length < 2 || entry.Length > 6) {
-      return "line " + Num(line) + " uses fragment code " + Num(store[p]) +
-             ", whose entry holds " + Num(entry.Length) +
-             " characters, not 2 to 6";
-    }
+    return "line " + Num(line) + " uses fragment code " + Num(store[p]) +
+           ", whose entry holds " + Num(entry.Length) +
+           " characters, not 2 to 6";
   }
   return {};
 }
@@ -198,30 +224,32 @@ std::string CheckLineBytes(const PayloadView& view, std::size_t line,
 std::string CheckLines(const PayloadView& view) {
   const DocumentHeader& h = view.Header;
   const std::size_t total = h.LineCount.Value() + h.MenuPictureLines;
+  const FragmentCodeTable bad = BadFragmentCodes(view.Fragments);
+  const uint8_t* store = view.Store.data();
   std::size_t expected = 0;
   for (std::size_t line = 1; line <= total; ++line) {
     const std::size_t start = h.LineOffsets[line - 1].Value();
-    const std::string where =
-        "line " + Num(line) + " starts at offset " + Num(start);
-    if (start >= TextStoreSize) {
-      return where + ", past the text store";
-    }
-    if (start != expected) {
+    if (start != expected || start >= TextStoreSize) {
+      const std::string where =
+          "line " + Num(line) + " starts at offset " + Num(start);
+      if (start >= TextStoreSize) {
+        return where + ", past the text store";
+      }
       if (line == 1) {
         return where + ", not at the start of the text store";
       }
       return where + ", not right after line " + Num(line - 1) + " (offset " +
              Num(expected) + ")";
     }
-    const void* cr = std::memchr(view.Store.data() + start, CarriageReturn,
-                                 TextStoreSize - start);
+    const void* cr =
+        std::memchr(store + start, CarriageReturn, TextStoreSize - start);
     if (cr == nullptr) {
       return "line " + Num(line) +
              " has no carriage return before the end of the text store";
     }
-    const std::size_t end = static_cast<std::size_t>(
-        static_cast<const uint8_t*>(cr) - view.Store.data());
-    std::string problem = CheckLineBytes(view, line, start, end);
+    const std::size_t end =
+        static_cast<std::size_t>(static_cast<const uint8_t*>(cr) - store);
+    std::string problem = CheckLineBytes(view, bad, line, start, end);
     if (!problem.empty()) {
       return problem;
     }
@@ -230,59 +258,34 @@ std::string CheckLines(const PayloadView& view) {
   return {};
 }
 
-// Reads `size` bytes at `offset` into `out`; false on any failure.
-bool ReadAt(std::FILE* file, long offset, std::size_t size, uint8_t* out) {
-  return std::fseek(file, offset, SEEK_SET) == 0 &&
-         std::fread(out, 1, size, file) == size;
-}
-
-PayloadCheck InstallChecked(std::span<const uint8_t> payload,
-                            const std::string& which) {
-  PayloadCheck check = CheckPayload(payload);
-  if (!check.PayloadValid) {
-    check.Problem = which + ": " + check.Problem;
-    return check;
-  }
-  InstallPayload(payload);
-  return check;
-}
-
-}  // namespace
-
-PayloadCheck CheckPayload(std::span<const uint8_t> payload) {
-  if (payload.size() != PayloadSize) {
-    return Refuse("the book is " + Num(payload.size()) + " bytes, not " +
-                  Num(PayloadSize));
-  }
-  PayloadView view;
-  std::memcpy(&view.Header, payload.data(), HeaderSize);
-  view.Store = payload.subspan(TextStoreOffset, TextStoreSize);
-  std::memcpy(view.Fragments.data(), payload.data() + FragmentTableOffset,
-              FragmentTableSize);
-  for (const auto& check : {CheckCounts, CheckSectionStarts}) {
-    std::string problem = check(view.Header);
-    if (!problem.empty()) {
-      return Refuse(std::move(problem));
+// Reads `size` bytes at `offset` of `fd` into `out`, through short reads;
+// false on any failure or an early end of the file.
+bool ReadAt(int fd, uint64_t offset, std::size_t size, void* out) {
+  uint8_t* bytes = static_cast<uint8_t*>(out);
+  while (size > 0) {
+    const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) {
+      continue;
     }
+    if (n <= 0) {
+      if (n == 0) {
+        errno = EIO;
+      }
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<uint64_t>(n);
   }
-  std::string problem = CheckLines(view);
-  if (!problem.empty()) {
-    return Refuse(std::move(problem));
-  }
-  return {.PayloadValid = true};
+  return true;
 }
 
-PayloadLocation LocatePayload(std::span<const uint8_t> file) {
-  return LocatePayload(file, file.size());
-}
-
-PayloadLocation LocatePayload(std::span<const uint8_t> file,
-                              std::size_t fileSize) {
+// What the last TrailerSize bytes say before the CRC is computed: HasTrailer,
+// and a Problem when the length is wrong or the file too short for it.
+// `available` bytes of the file end with the trailer, of `fileSize` in all.
+PayloadLocation ReadTrailer(const uint8_t* trailer, std::size_t available,
+                            std::size_t fileSize, uint32_t* storedCrc) {
   PayloadLocation location;
-  if (file.size() < TrailerSize) {
-    return location;
-  }
-  const uint8_t* trailer = file.data() + file.size() - TrailerSize;
   const std::size_t magicSize = sizeof(TrailerMagic) - 1;
   if (std::memcmp(trailer, TrailerMagic, magicSize) != 0) {
     return location;
@@ -294,58 +297,74 @@ PayloadLocation LocatePayload(std::span<const uint8_t> file,
                        " bytes, not " + Num(PayloadSize);
     return location;
   }
-  if (file.size() < TrailerSize + PayloadSize) {
+  if (available < TrailerSize + PayloadSize) {
     location.Problem = "the file is " + Num(fileSize) +
                        " bytes, too short for the book its trailer announces";
     return location;
   }
-  const std::size_t offset = file.size() - TrailerSize - PayloadSize;
-  const uint32_t stored = ReadLe32(trailer + magicSize + 4);
-  const uint32_t computed = Crc32(file.subspan(offset, PayloadSize));
-  if (stored != computed) {
-    location.Problem = "the book's checksum does not match its bytes";
-    return location;
-  }
-  location.TrailerValid = true;
-  location.Offset = offset;
+  location.Offset = available - TrailerSize - PayloadSize;
+  *storedCrc = ReadLe32(trailer + magicSize + 4);
   return location;
 }
 
-std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
-                                        const TextStoreBlock& store,
-                                        const FragmentTableBlock& fragments) {
-  std::vector<uint8_t> bytes(PayloadSize + TrailerSize);
-  std::memcpy(bytes.data(), &header, HeaderSize);
-  std::memcpy(bytes.data() + TextStoreOffset, store.data(), TextStoreSize);
-  std::memcpy(bytes.data() + FragmentTableOffset, fragments.data(),
-              FragmentTableSize);
-  uint8_t* trailer = bytes.data() + PayloadSize;
-  const std::size_t magicSize = sizeof(TrailerMagic) - 1;
-  std::memcpy(trailer, TrailerMagic, magicSize);
-  WriteLe32(PayloadSize, trailer + magicSize);
-  WriteLe32(Crc32({bytes.data(), PayloadSize}), trailer + magicSize + 4);
-  return bytes;
-}
-
-void InstallPayload(std::span<const uint8_t> payload) {
-  if (payload.size() != PayloadSize) {
-    return;
-  }
+// `payload`, of PayloadSize bytes, into Header, TextStore and FragmentTable.
+void CopyIntoBlocks(std::span<const uint8_t> payload) {
   std::memcpy(&Header, payload.data(), HeaderSize);
   std::memcpy(TextStore.data(), payload.data() + TextStoreOffset,
               TextStoreSize);
   std::memcpy(FragmentTable.data(), payload.data() + FragmentTableOffset,
               FragmentTableSize);
+}
+
+// Sets what the rest of the program reads beside the blocks.
+void FinishInstall() {
   LineCount = Header.LineCount.Value();
   CurrentSection = 0;
 }
 
+// Checks the blocks where they lie; only a sound book is taken on.
+PayloadCheck CheckInstalled(const char* which) {
+  PayloadCheck check = CheckPayload(Header, TextStore, FragmentTable);
+  if (!check.PayloadValid) {
+    check.Problem = which + std::string(": ") + check.Problem;
+    return check;
+  }
+  FinishInstall();
+  return check;
+}
+
+// `bytes` without a trailer of the right magic and length at its end; any
+// other form is left whole for the size check to refuse.
+std::span<const uint8_t> WithoutTrailer(std::span<const uint8_t> bytes) {
+  if (bytes.size() != PayloadSize + TrailerSize) {
+    return bytes;
+  }
+  uint32_t stored = 0;
+  const PayloadLocation location = ReadTrailer(
+      bytes.data() + PayloadSize, bytes.size(), bytes.size(), &stored);
+  if (!location.HasTrailer || !location.Problem.empty()) {
+    return bytes;
+  }
+  return bytes.first(PayloadSize);
+}
+
+PayloadCheck InstallBuiltin(std::span<const uint8_t> bytes) {
+  const std::span<const uint8_t> builtin = WithoutTrailer(bytes);
+  if (builtin.size() != PayloadSize) {
+    return Refuse("the built-in book: " + CheckPayload(builtin).Problem);
+  }
+  // Copied first and checked in place, so that the check reads typed blocks
+  // and needs no copies of its own.
+  CopyIntoBlocks(builtin);
+  return CheckInstalled("the built-in book");
+}
+
 // Where an ELF file's own image ends: after its section header table or its
-// program header table, whichever lies further. 0 when `file` does not hold
+// program header table, whichever lies further. 0 when `fd` does not hold
 // a little-endian ELF image, so that nothing can be said about it.
-uint64_t ElfImageEnd(std::FILE* file) {
+uint64_t ElfImageEnd(int fd) {
   uint8_t elf[64] = {};
-  if (!ReadAt(file, 0, sizeof elf, elf) ||
+  if (!ReadAt(fd, 0, sizeof elf, elf) ||
       std::memcmp(elf,
                   "\x7f"
                   "ELF",
@@ -385,56 +404,155 @@ uint64_t ElfImageEnd(std::FILE* file) {
   return std::max(shoff + shentsize * shnum, phoff + phentsize * phnum);
 }
 
+// The appended book read into the blocks, its CRC taken block by block, and
+// then checked where it lies. `fd` ends in a trailer with the magic.
+PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
+                          const uint8_t* trailer) {
+  uint32_t stored = 0;
+  const PayloadLocation location = ReadTrailer(trailer, size, size, &stored);
+  if (!location.Problem.empty()) {
+    return Refuse(location.Problem);
+  }
+  const struct {
+    void* Block;
+    std::size_t Size;
+  } blocks[] = {{&Header, HeaderSize},
+                {TextStore.data(), TextStoreSize},
+                {FragmentTable.data(), FragmentTableSize}};
+  uint64_t offset = location.Offset;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (const auto& block : blocks) {
+    if (!ReadAt(fd, offset, block.Size, block.Block)) {
+      return Refuse("the book at the end of " + std::string(path) +
+                    " cannot be read: " + std::strerror(errno));
+    }
+    crc = crc32(crc, static_cast<const Bytef*>(block.Block),
+                static_cast<uInt>(block.Size));
+    offset += block.Size;
+  }
+  if (static_cast<uint32_t>(crc) != stored) {
+    return Refuse("the book's checksum does not match its bytes");
+  }
+  return CheckInstalled("the appended book");
+}
+
+// Closes the file when the load is done, whichever way it ends.
+struct FileCloser {
+  int Fd = -1;
+  ~FileCloser() {
+    if (Fd >= 0) {
+      close(Fd);
+    }
+  }
+};
+
+}  // namespace
+
+PayloadCheck CheckPayload(const DocumentHeader& header,
+                          std::span<const uint8_t, TextStoreSize> store,
+                          const FragmentTableBlock& fragments) {
+  for (const auto& check : {CheckCounts, CheckSectionStarts}) {
+    std::string problem = check(header);
+    if (!problem.empty()) {
+      return Refuse(std::move(problem));
+    }
+  }
+  std::string problem = CheckLines({header, store, fragments});
+  if (!problem.empty()) {
+    return Refuse(std::move(problem));
+  }
+  return {.PayloadValid = true};
+}
+
+PayloadCheck CheckPayload(std::span<const uint8_t> payload) {
+  if (payload.size() != PayloadSize) {
+    return Refuse("the book is " + Num(payload.size()) + " bytes, not " +
+                  Num(PayloadSize));
+  }
+  // The bytes may lie anywhere: copied into records of their own first.
+  auto header = std::make_unique<DocumentHeader>();
+  FragmentTableBlock fragments;
+  std::memcpy(header.get(), payload.data(), HeaderSize);
+  std::memcpy(fragments.data(), payload.data() + FragmentTableOffset,
+              FragmentTableSize);
+  return CheckPayload(*header,
+                      payload.subspan(TextStoreOffset).first<TextStoreSize>(),
+                      fragments);
+}
+
+PayloadLocation LocatePayload(std::span<const uint8_t> file) {
+  return LocatePayload(file, file.size());
+}
+
+PayloadLocation LocatePayload(std::span<const uint8_t> file,
+                              std::size_t fileSize) {
+  if (file.size() < TrailerSize) {
+    return {};
+  }
+  uint32_t stored = 0;
+  PayloadLocation location = ReadTrailer(
+      file.data() + file.size() - TrailerSize, file.size(), fileSize, &stored);
+  if (!location.HasTrailer || !location.Problem.empty()) {
+    return location;
+  }
+  if (Crc32(file.subspan(location.Offset, PayloadSize)) != stored) {
+    location.Problem = "the book's checksum does not match its bytes";
+    location.Offset = 0;
+    return location;
+  }
+  location.TrailerValid = true;
+  return location;
+}
+
+std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
+                                        const TextStoreBlock& store,
+                                        const FragmentTableBlock& fragments) {
+  std::vector<uint8_t> bytes(PayloadSize + TrailerSize);
+  std::memcpy(bytes.data(), &header, HeaderSize);
+  std::memcpy(bytes.data() + TextStoreOffset, store.data(), TextStoreSize);
+  std::memcpy(bytes.data() + FragmentTableOffset, fragments.data(),
+              FragmentTableSize);
+  uint8_t* trailer = bytes.data() + PayloadSize;
+  const std::size_t magicSize = sizeof(TrailerMagic) - 1;
+  std::memcpy(trailer, TrailerMagic, magicSize);
+  WriteLe32(PayloadSize, trailer + magicSize);
+  WriteLe32(Crc32({bytes.data(), PayloadSize}), trailer + magicSize + 4);
+  return bytes;
+}
+
+void InstallPayload(std::span<const uint8_t> payload) {
+  if (payload.size() != PayloadSize) {
+    return;
+  }
+  CopyIntoBlocks(payload);
+  FinishInstall();
+}
+
 PayloadCheck LoadBookFromFile(const char* path,
                               std::span<const uint8_t> builtin) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
+  FileCloser file{.Fd = open(path, O_RDONLY | O_CLOEXEC)};
+  struct stat info;
+  if (file.Fd < 0 || fstat(file.Fd, &info) != 0) {
     // Without a readable executable there is no appended book to refuse.
-    return InstallChecked(builtin, "the built-in book");
+    return InstallBuiltin(builtin);
   }
-  // Unbuffered, so that only the bytes asked for are read.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  std::vector<uint8_t> tail(PayloadSize + TrailerSize);
-  uint8_t* trailer = tail.data() + PayloadSize;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    size = std::ftell(file);
-  }
+  const uint64_t size = static_cast<uint64_t>(info.st_size);
+  uint8_t trailer[TrailerSize] = {};
   const std::size_t magicSize = sizeof(TrailerMagic) - 1;
-  if (size < static_cast<long>(TrailerSize) ||
-      !ReadAt(file, size - static_cast<long>(TrailerSize), TrailerSize,
-              trailer) ||
+  if (size < TrailerSize ||
+      !ReadAt(file.Fd, size - TrailerSize, TrailerSize, trailer) ||
       std::memcmp(trailer, TrailerMagic, magicSize) != 0) {
     // Bytes after the program's own image with no trailer after them are a
     // book that was cut short, not a program without one.
-    const uint64_t imageEnd = ElfImageEnd(file);
-    std::fclose(file);
-    if (imageEnd != 0 && static_cast<uint64_t>(size) > imageEnd) {
+    const uint64_t imageEnd = ElfImageEnd(file.Fd);
+    if (imageEnd != 0 && size > imageEnd) {
       return Refuse("the book appended to " + std::string(path) +
                     " has no trailer: it was cut short or damaged");
     }
-    return InstallChecked(builtin, "the built-in book");
+    return InstallBuiltin(builtin);
   }
   // The magic is there: from here on every failure refuses the book.
-  std::span<const uint8_t> located(trailer, TrailerSize);
-  if (size >= static_cast<long>(PayloadSize + TrailerSize)) {
-    if (!ReadAt(file, size - static_cast<long>(PayloadSize + TrailerSize),
-                PayloadSize, tail.data())) {
-      const int error = errno;
-      std::fclose(file);
-      return Refuse("the book at the end of " + std::string(path) +
-                    " cannot be read: " + std::strerror(error));
-    }
-    located = tail;
-  }
-  std::fclose(file);
-  const PayloadLocation location =
-      LocatePayload(located, static_cast<std::size_t>(size));
-  if (!location.TrailerValid) {
-    return Refuse(location.Problem);
-  }
-  return InstallChecked(std::span<const uint8_t>(tail).first(PayloadSize),
-                        "the appended book");
+  return LoadAppended(file.Fd, path, size, trailer);
 }
 
 }  // namespace quire

@@ -30,8 +30,14 @@ struct PayloadCheck {
   std::string Problem = {};
 };
 
-// Checks every rule of a well-formed book, so that the rest of the program
-// can read the blocks in place without checks of its own.
+// Checks every rule of a well-formed book on the three blocks where they
+// lie, so that the rest of the program can read them in place without checks
+// of its own.
+PayloadCheck CheckPayload(const DocumentHeader& header,
+                          std::span<const uint8_t, TextStoreSize> store,
+                          const FragmentTableBlock& fragments);
+
+// The same for a payload in one piece, which must be PayloadSize bytes.
 PayloadCheck CheckPayload(std::span<const uint8_t> payload);
 
 // Where the payload sits in a file that may end in a trailer.
@@ -61,9 +67,16 @@ void InstallPayload(std::span<const uint8_t> payload);
 
 // Installs the book appended to the file at `path` (a reader executable), or
 // `builtin` when the file ends without the trailer magic or cannot be read
-// at all. Only the last TrailerSize bytes, and then the payload before them,
-// are read. A trailer or payload that fails its checks is refused and never
-// replaced by `builtin`; nothing is installed then, and Problem says why.
+// at all. `builtin` is a payload, or a payload and its trailer, which is then
+// dropped on its magic and length without its CRC: the compiled-in book
+// comes inside the program, checked by the binder that wrote it, and its
+// bytes are only read when it is the book shown. Only the last TrailerSize
+// bytes, and then the payload before them, are read, straight into Header,
+// TextStore and FragmentTable, and checked there. A trailer or payload that
+// fails its checks is refused and never replaced by `builtin`, and Problem says
+// why; the three blocks may then hold the refused bytes (the reader ends
+// without reading them), but LineCount and CurrentSection are left as they
+// were.
 PayloadCheck LoadBookFromFile(const char* path,
                               std::span<const uint8_t> builtin);
 

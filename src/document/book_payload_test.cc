@@ -409,7 +409,35 @@ TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
     const PayloadCheck check = LoadBookFromFile(path_.c_str(), builtin_);
     EXPECT_FALSE(check.PayloadValid);
     EXPECT_EQ(c.Problem, check.Problem);
+    // The blocks may hold the refused bytes; the book is not taken on.
     EXPECT_EQ(1, LineCount) << "something was installed";
+  }
+}
+
+// The compiled-in book comes as the binder wrote it, trailer and all.
+TEST_F(LoadBookFromFileTest, DropsTheTrailerOfTheBuiltinBook) {
+  const std::vector<uint8_t> bound = Bound({}, NumberedLines(4));
+  std::vector<uint8_t> longer = bound;
+  longer[PayloadSize + 8] = 0xE1;  // The trailer gives 102,369 bytes.
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Builtin;
+    std::string Problem;  // Empty: the four lines are installed.
+  } cases[] = {
+      {"WithItsTrailer", bound, ""},
+      {"TrailerOfTheWrongLength", longer,
+       "the built-in book: the book is 102384 bytes, not 102368"},
+      {"TrailerCutShort", std::vector<uint8_t>(bound.begin(), bound.end() - 1),
+       "the built-in book: the book is 102383 bytes, not 102368"},
+  };
+  WriteFile(std::vector<uint8_t>(100, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseTestBook(NumberedLines(1));
+    const PayloadCheck check = LoadBookFromFile(path_.c_str(), c.Builtin);
+    EXPECT_EQ(c.Problem.empty(), check.PayloadValid);
+    EXPECT_EQ(c.Problem, check.Problem);
+    EXPECT_EQ(c.Problem.empty() ? 4 : 1, LineCount);
   }
 }
 

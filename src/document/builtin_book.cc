@@ -7,9 +7,13 @@
 #endif
 
 // The payload goes into read-only data as it is, so the guide costs no
-// start-up work beyond its check and one copy.
-asm(".pushsection .rodata\n"
-    ".balign 16\n"
+// start-up work beyond its check and one copy. It fills 64 KB windows of its
+// own: the kernel maps the cached pages of a file around each page a program
+// touches, 64 KB at a time, and a reader showing a bound book would carry
+// the guide's pages in its memory if other read-only data shared a window
+// with them.
+asm(".pushsection .quire_builtin_book, \"a\"\n"
+    ".balign 65536\n"
     ".globl quire_builtin_payload_start\n"
     ".hidden quire_builtin_payload_start\n"
     ".globl quire_builtin_payload_end\n"
@@ -18,6 +22,7 @@ asm(".pushsection .rodata\n"
     ".incbin \"" QUIRE_BUILTIN_PAYLOAD
     "\"\n"
     "quire_builtin_payload_end:\n"
+    ".balign 65536\n"
     ".popsection\n");
 
 extern "C" const uint8_t quire_builtin_payload_start[];
@@ -26,15 +31,9 @@ extern "C" const uint8_t quire_builtin_payload_end[];
 namespace quire {
 
 std::span<const uint8_t> BuiltinPayload() {
-  const std::span<const uint8_t> bytes(quire_builtin_payload_start,
-                                       quire_builtin_payload_end);
-  // The binder may write the payload with its trailer; a sound trailer is
-  // dropped here, and a damaged one left for the check to refuse.
-  const PayloadLocation location = LocatePayload(bytes);
-  if (location.TrailerValid) {
-    return bytes.subspan(location.Offset, PayloadSize);
-  }
-  return bytes;
+  // Not one byte is read here: a reader showing a bound book never touches
+  // these pages.
+  return {quire_builtin_payload_start, quire_builtin_payload_end};
 }
 
 PayloadCheck LoadBook() {

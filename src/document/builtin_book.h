@@ -12,8 +12,7 @@
 
 namespace quire {
 
-// The payload of the compiled-in book, without its trailer (a payload file
-// that ends in a sound trailer has it removed).
+// The compiled-in book as the binder wrote it: the payload and its trailer.
 std::span<const uint8_t> BuiltinPayload();
 
 // Installs the book appended to the running executable, else the compiled-in
