@@ -1,7 +1,11 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "app/command_loop.h"
 #include "app/screen_setup.h"
@@ -56,6 +60,29 @@ bool ReadWholeNumber(std::string_view text, int* number) {
   return true;
 }
 
+// The directories that exist, each once, in their first place. The same
+// directory is often listed twice (/bin is /usr/bin on most systems, PATH
+// entries repeat), and reading it again cannot find what the first reading
+// did not; the large ones cost the most of the whole start.
+std::vector<std::string> DistinctDirectories(
+    const std::vector<std::string>& directories) {
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  std::vector<std::string> distinct;
+  for (const std::string& directory : directories) {
+    struct stat info;
+    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    const std::pair<dev_t, ino_t> identity = {info.st_dev, info.st_ino};
+    if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
+      continue;
+    }
+    seen.push_back(identity);
+    distinct.push_back(directory);
+  }
+  return distinct;
+}
+
 }  // namespace
 
 ColourArgument ParseColourArgument(
@@ -94,7 +121,8 @@ void ApplyColourArgument(const ColourArgument& argument) {
 std::string FindHelpFile() {
   const char* path = std::getenv("PATH");
   return FindInDirectories(
-      HelpSearchDirectories(path == nullptr ? "" : path, ExecutableDirectory()),
+      DistinctDirectories(HelpSearchDirectories(path == nullptr ? "" : path,
+                                                ExecutableDirectory())),
       "HELP.DOC", FileWanted::Regular);
 }
 

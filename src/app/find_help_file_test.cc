@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+
+namespace quire {
+namespace {
+
+// A scratch tree that is the current directory of the test, with PATH put
+// back afterwards. "here" is the current directory and has no help file;
+// "empty" has none either; "docs" has one.
+class FindHelpFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quire-help-search-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    Root = pattern;
+    std::error_code error;
+    Previous = std::filesystem::current_path(error);
+    for (const char* directory : {"here", "empty", "docs"}) {
+      std::filesystem::create_directories(Root / directory, error);
+    }
+    std::ofstream(Root / "docs" / "HELP.DOC") << "Help text\n";
+    std::ofstream(Root / "plain-file") << "not a directory\n";
+    std::filesystem::create_directory_symlink(Root / "empty",
+                                              Root / "empty-link", error);
+    std::filesystem::create_directory_symlink(Root / "docs", Root / "docs-link",
+                                              error);
+    std::filesystem::current_path(Root / "here", error);
+    const char* path = getenv("PATH");
+    SavedPath = path == nullptr ? "" : path;
+  }
+  void TearDown() override {
+    setenv("PATH", SavedPath.c_str(), 1);
+    std::error_code error;
+    std::filesystem::current_path(Previous, error);
+    std::filesystem::remove_all(Root, error);
+  }
+
+  std::filesystem::path Root;
+  std::filesystem::path Previous;
+  std::string SavedPath;
+};
+
+// A directory listed again, under its own name or through a link, is read
+// once; the search still goes on past it, and the first listing of a
+// directory is the one whose path is given.
+TEST_F(FindHelpFileTest, DirectoriesListedTwiceKeepTheFirstPlace) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Path;  // Entries under the scratch tree.
+    std::string Found;              // Under the scratch tree.
+  } cases[] = {
+      {"RepeatsBeforeTheFile",
+       {"empty", "empty-link", "missing", "missing", "empty", "docs"},
+       "docs/HELP.DOC"},
+      {"LinkListedBeforeItsTarget",
+       {"docs-link", "docs"},
+       "docs-link/HELP.DOC"},
+      {"TargetListedBeforeItsLink", {"docs", "docs-link"}, "docs/HELP.DOC"},
+      {"FileAndCurrentDirectoryInPath",
+       {"plain-file", "here", ".", "docs"},
+       "docs/HELP.DOC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string path;
+    for (const std::string& entry : c.Path) {
+      path += (path.empty() ? "" : ":") +
+              (entry == "." ? entry : (Root / entry).string());
+    }
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ((Root / c.Found).string(), FindHelpFile());
+  }
+}
+
+}  // namespace
+}  // namespace quire
