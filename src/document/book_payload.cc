@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -307,6 +308,22 @@ PayloadLocation ReadTrailer(const uint8_t* trailer, std::size_t available,
   return location;
 }
 
+// The line offset slots past the book's lines (and picture lines) hold no
+// data, and in a book of a thousand lines they fill some 30 KB of Header:
+// loading a book leaves them as they were, so that their pages are not
+// touched.
+constexpr std::size_t OffsetsStart = offsetof(DocumentHeader, LineOffsets);
+constexpr std::size_t OffsetsEnd =
+    OffsetsStart + sizeof(DocumentHeader::LineOffsets);
+
+// Where the slots in use end, from the counts in `header`; a book with too
+// many lines, which the check refuses, gets them all.
+std::size_t UsedOffsetsEnd(const DocumentHeader& header) {
+  const std::size_t lines = std::min<std::size_t>(
+      header.LineCount.Value() + header.MenuPictureLines, MaxLines);
+  return OffsetsStart + sizeof(Word) * lines;
+}
+
 // `payload`, of PayloadSize bytes, into Header, TextStore and FragmentTable.
 void CopyIntoBlocks(std::span<const uint8_t> payload) {
   std::memcpy(&Header, payload.data(), HeaderSize);
@@ -355,7 +372,17 @@ PayloadCheck InstallBuiltin(std::span<const uint8_t> bytes) {
   }
   // Copied first and checked in place, so that the check reads typed blocks
   // and needs no copies of its own.
-  CopyIntoBlocks(builtin);
+  uint8_t* header = reinterpret_cast<uint8_t*>(&Header);
+  std::memcpy(header, builtin.data(), OffsetsStart);
+  std::memcpy(header + OffsetsEnd, builtin.data() + OffsetsEnd,
+              HeaderSize - OffsetsEnd);
+  const std::size_t used = UsedOffsetsEnd(Header);
+  std::memcpy(header + OffsetsStart, builtin.data() + OffsetsStart,
+              used - OffsetsStart);
+  std::memcpy(TextStore.data(), builtin.data() + TextStoreOffset,
+              TextStoreSize);
+  std::memcpy(FragmentTable.data(), builtin.data() + FragmentTableOffset,
+              FragmentTableSize);
   return CheckInstalled("the built-in book");
 }
 
@@ -404,7 +431,7 @@ uint64_t ElfImageEnd(int fd) {
   return std::max(shoff + shentsize * shnum, phoff + phentsize * phnum);
 }
 
-// The appended book read into the blocks, its CRC taken block by block, and
+// The appended book read into the blocks, its CRC taken in file order, and
 // then checked where it lies. `fd` ends in a trailer with the magic.
 PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
                           const uint8_t* trailer) {
@@ -413,21 +440,46 @@ PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
   if (!location.Problem.empty()) {
     return Refuse(location.Problem);
   }
-  const struct {
-    void* Block;
-    std::size_t Size;
-  } blocks[] = {{&Header, HeaderSize},
-                {TextStore.data(), TextStoreSize},
-                {FragmentTable.data(), FragmentTableSize}};
-  uint64_t offset = location.Offset;
+  const auto cannotRead = [path] {
+    return Refuse("the book at the end of " + std::string(path) +
+                  " cannot be read: " + std::strerror(errno));
+  };
+  const uint64_t at = location.Offset;
+  uint8_t* header = reinterpret_cast<uint8_t*>(&Header);
+  // The counts first, from the fields around the line offsets.
+  if (!ReadAt(fd, at, OffsetsStart, header) ||
+      !ReadAt(fd, at + OffsetsEnd, HeaderSize - OffsetsEnd,
+              header + OffsetsEnd)) {
+    return cannotRead();
+  }
+  const std::size_t used = UsedOffsetsEnd(Header);
+  if (!ReadAt(fd, at + OffsetsStart, used - OffsetsStart,
+              header + OffsetsStart)) {
+    return cannotRead();
+  }
   uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, header, static_cast<uInt>(used));
+  // The slots past the book's lines pass through the text store, which is
+  // read over them next, so that the pages of Header they fill stay
+  // untouched.
+  if (!ReadAt(fd, at + used, OffsetsEnd - used, TextStore.data())) {
+    return cannotRead();
+  }
+  crc = crc32(crc, TextStore.data(), static_cast<uInt>(OffsetsEnd - used));
+  crc = crc32(crc, header + OffsetsEnd,
+              static_cast<uInt>(HeaderSize - OffsetsEnd));
+  const struct {
+    uint8_t* Block;
+    std::size_t Size;
+  } blocks[] = {
+      {TextStore.data(), TextStoreSize},
+      {reinterpret_cast<uint8_t*>(FragmentTable.data()), FragmentTableSize}};
+  uint64_t offset = at + HeaderSize;
   for (const auto& block : blocks) {
     if (!ReadAt(fd, offset, block.Size, block.Block)) {
-      return Refuse("the book at the end of " + std::string(path) +
-                    " cannot be read: " + std::strerror(errno));
+      return cannotRead();
     }
-    crc = crc32(crc, static_cast<const Bytef*>(block.Block),
-                static_cast<uInt>(block.Size));
+    crc = crc32(crc, block.Block, static_cast<uInt>(block.Size));
     offset += block.Size;
   }
   if (static_cast<uint32_t>(crc) != stored) {

@@ -67,16 +67,21 @@ void InstallPayload(std::span<const uint8_t> payload);
 
 // Installs the book appended to the file at `path` (a reader executable), or
 // `builtin` when the file ends without the trailer magic or cannot be read
-// at all. `builtin` is a payload, or a payload and its trailer, which is then
-// dropped on its magic and length without its CRC: the compiled-in book
-// comes inside the program, checked by the binder that wrote it, and its
-// bytes are only read when it is the book shown. Only the last TrailerSize
-// bytes, and then the payload before them, are read, straight into Header,
-// TextStore and FragmentTable, and checked there. A trailer or payload that
-// fails its checks is refused and never replaced by `builtin`, and Problem says
-// why; the three blocks may then hold the refused bytes (the reader ends
-// without reading them), but LineCount and CurrentSection are left as they
-// were.
+// at all. Only the last TrailerSize bytes, and then the payload before them,
+// are read, straight into Header, TextStore and FragmentTable, and checked
+// there. A trailer or payload that fails its checks is refused and never
+// replaced by `builtin`, and Problem says why; the three blocks may then hold
+// the refused bytes (the reader ends without reading them), but LineCount
+// and CurrentSection are left as they were.
+//
+// `builtin` is a payload, or a payload and its trailer, which is then dropped
+// on its magic and length without its CRC: the compiled-in book comes inside
+// the program, checked by the binder that wrote it, and its bytes are only
+// read when it is the book shown.
+//
+// Either way the line offset slots past the book's lines, which hold no
+// data, are left as they were (the CRC still covers them), so that their
+// pages of Header are never touched.
 PayloadCheck LoadBookFromFile(const char* path,
                               std::span<const uint8_t> builtin);
 

@@ -318,6 +318,13 @@ TEST_F(LoadBookFromFileTest, InstallsTheAppendedBook) {
   EXPECT_TRUE(check.PayloadValid) << check.Problem;
   EXPECT_EQ(12, LineCount);
   EXPECT_EQ("Line 9", GetLineText(9, false).Text);
+  // The header is read in pieces: the fields on either side of the line
+  // offsets, the offsets in use, and the fragments after the store.
+  EXPECT_EQ("Banner", Header.Banner.View());
+  EXPECT_EQ(8, SectionStart(3));
+  EXPECT_EQ("Information", Header.InfoLines[0].View());
+  EXPECT_EQ(Picture2, LineStart(14));
+  EXPECT_EQ("frag" + std::string("ion"), GetLineText(11, false).Text);
 }
 
 TEST_F(LoadBookFromFileTest, UsesTheBuiltinBookWithoutMagic) {
@@ -381,6 +388,9 @@ TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
       Bound(std::vector<uint8_t>(3000, 0xCC), GoodBook());
   std::vector<uint8_t> changed = good;
   changed[3000 + TextStoreOffset + 5] ^= 0x20;
+  // A slot past the lines is not kept, but its bytes still count.
+  std::vector<uint8_t> slotChanged = good;
+  slotChanged[3000 + OffsetLow(100)] ^= 0x20;
   TestBook malformed = GoodBook();
   malformed.Sections[2].FirstLine = 40;
   const std::vector<uint8_t> trailerOnly(good.end() - TrailerSize, good.end());
@@ -393,6 +403,8 @@ TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
     std::string Problem;
   } cases[] = {
       {"ChecksumWrong", changed,
+       "the book's checksum does not match its bytes"},
+      {"UnusedOffsetSlotChanged", slotChanged,
        "the book's checksum does not match its bytes"},
       {"MalformedButSigned", Bound(std::vector<uint8_t>(10, 1), malformed),
        "the appended book: section 3 starts at line 40, past the last line 12"},
@@ -438,6 +450,8 @@ TEST_F(LoadBookFromFileTest, DropsTheTrailerOfTheBuiltinBook) {
     EXPECT_EQ(c.Problem.empty(), check.PayloadValid);
     EXPECT_EQ(c.Problem, check.Problem);
     EXPECT_EQ(c.Problem.empty() ? 4 : 1, LineCount);
+    EXPECT_EQ(c.Problem.empty() ? "Line 4" : "Line 1",
+              GetLineText(LineCount, false).Text);
   }
 }
 
