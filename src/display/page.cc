@@ -8,6 +8,7 @@
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/program_tag.h"
 #include "platform/screen_memory.h"
 #include "screen/video.h"
 
@@ -49,21 +50,12 @@ void WriteCharacter(int column, int row, uint8_t attr, uint8_t character) {
   WriteAt(column, row, attr, std::string_view(&c, 1));
 }
 
-// Past a leading "-C-" or program tag, neither of which the reader sees. The
-// tag's "]" is looked for only up to the carriage return; a line without one
-// has no tag and is shown whole.
+// Past a leading "-C-" or program tag, neither of which the reader sees.
 uint32_t PastHiddenPrefix(uint32_t p) {
   if (ByteAt(p) == '-' && ByteAt(p + 1) == 'C' && ByteAt(p + 2) == '-') {
     return p + 3;
   }
-  if (ByteAt(p) == '[' && ByteAt(p + 1) == 'X') {
-    for (uint32_t q = p + 2; ByteAt(q) != CarriageReturn; ++q) {
-      if (ByteAt(q) == ']') {
-        return q + 1;
-      }
-    }
-  }
-  return p;
+  return p + static_cast<uint32_t>(StoredProgramTagLength(p));
 }
 
 uint8_t StyleAttr(uint8_t code) {

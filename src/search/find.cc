@@ -9,6 +9,7 @@
 #include "display/status_line.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/program_tag.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
@@ -138,18 +139,11 @@ void MapPlainLine(std::size_t p, bool fragments, int offset, ColumnMap& map) {
       StoreByte(p + 2) == '-') {
     map.Hide(3);
     p += 3;
-  } else if (StoreByte(p) == '[' && StoreByte(p + 1) == 'X') {
-    // The tag ends at the first "]" in the stored bytes (one inside a
-    // fragment does not count); a line without one has no tag and is shown
-    // whole.
-    std::size_t close = p + 2;
-    while (StoreByte(close) != CarriageReturn && StoreByte(close) != ']') {
-      ++close;
-    }
-    if (StoreByte(close) == ']') {
-      for (; p <= close; ++p) {
-        map.Hide(TextLength(StoreByte(p), fragments));
-      }
+  } else {
+    const std::size_t tagEnd =
+        p + StoredProgramTagLength(static_cast<uint32_t>(p));
+    for (; p < tagEnd; ++p) {
+      map.Hide(TextLength(StoreByte(p), fragments));
     }
   }
   int width = Header.LeftMargin;
@@ -383,14 +377,6 @@ PromptResult PromptLine(std::string_view prompt, std::string_view defaultText) {
   ResetTextAttr();
   DrawBars();
   return result;
-}
-
-std::size_t TagPrefixLength(std::string_view line) {
-  if (line.substr(0, 2) != ProgramTagPrefix) {
-    return 0;
-  }
-  std::size_t close = line.find(']', 3);
-  return close == std::string_view::npos ? line.size() + 1 : close + 1;
 }
 
 void FindText() {

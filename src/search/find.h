@@ -52,10 +52,6 @@ struct PromptResult {
 // attribute is NormalAttr again and the bars are drawn.
 PromptResult PromptLine(std::string_view prompt, std::string_view defaultText);
 
-// 0 unless `line` begins with "[X"; else the position of the first "]" from
-// the fourth character on, or the length + 1 when there is none.
-std::size_t TagPrefixLength(std::string_view line);
-
 }  // namespace quire
 
 #endif  // QUIRE_SEARCH_FIND_H_

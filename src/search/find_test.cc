@@ -678,27 +678,5 @@ TEST_F(FindTest, PromptLineEnterKeepsTheDefault) {
   EXPECT_EQ("needle", typed.Text);
 }
 
-TEST(TagPrefixLength, CountsTheTag) {
-  struct Case {
-    const char* Name;
-    std::string Line;
-    std::size_t Expected;
-  };
-  const Case cases[] = {
-      {"Empty", "", 0},
-      {"NoTag", "plain text", 0},
-      {"LowerCaseIsNoTag", "[xrun]", 0},
-      {"TagNotAtTheStart", "a[Xrun]", 0},
-      {"Tag", "[Xrun]text", 6},
-      {"BracketBeforeTheFourthCharacterDoesNotEnd", "[X]ab]c", 6},
-      {"UnclosedIsTheWholeLine", "[Xrun", 6},
-      {"JustThePrefix", "[X", 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(c.Expected, TagPrefixLength(c.Line));
-  }
-}
-
 }  // namespace
 }  // namespace quire
