@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
 #include "search/find.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

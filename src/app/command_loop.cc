@@ -4,8 +4,6 @@
 #include <span>
 #include <string_view>
 
-#include "app/screen_setup.h"
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -19,6 +17,8 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "search/find.h"
+#include "viewer/screen_setup.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "app/command_loop.h"
 #include "app/plain_output.h"
-#include "app/screen_setup.h"
 #include "app/startup.h"
 #include "document/builtin_book.h"
 #include "platform/terminal.h"
+#include "viewer/screen_setup.h"
 
 int main(int argc, char** argv) {
   using namespace quire;

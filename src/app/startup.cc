@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "app/command_loop.h"
-#include "app/screen_setup.h"
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -23,6 +21,8 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "search/find.h"
+#include "viewer/screen_setup.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

@@ -14,7 +14,6 @@
 
 #include "app/command_loop.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "menus/section_menu.h"
@@ -24,6 +23,7 @@
 #include "screen/video.h"
 #include "search/find.h"
 #include "tests/support/test_book.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 #include "document/program_tag.h"
 #include "platform/screen_memory.h"
 #include "screen/video.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 

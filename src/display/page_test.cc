@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
@@ -13,6 +12,7 @@
 #include "platform/screen_memory.h"
 #include "screen/video.h"
 #include "tests/support/test_book.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
 #include "platform/key_input.h"
@@ -11,6 +10,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 

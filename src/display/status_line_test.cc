@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
 #include "platform/headless/headless.h"
@@ -13,6 +12,7 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "tests/support/test_book.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

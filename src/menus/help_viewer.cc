@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "app/screen_setup.h"
-#include "app/viewer_state.h"
 #include "display/page.h"
 #include "display/status_line.h"
 #include "menus/info_screen.h"
@@ -18,6 +16,8 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "viewer/screen_setup.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 

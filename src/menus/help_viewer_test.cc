@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/status_line.h"
 #include "menus/menus_test_fixture.h"
 #include "platform/headless/headless.h"
 #include "screen/keyboard.h"
 #include "tests/support/test_book.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

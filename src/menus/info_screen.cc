@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/screen_setup.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -12,6 +11,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "viewer/screen_setup.h"
 
 namespace quire {
 

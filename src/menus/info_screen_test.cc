@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -14,6 +13,7 @@
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "tests/support/test_book.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "menus/section_menu.h"
@@ -18,6 +17,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 

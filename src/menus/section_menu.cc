@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/screen_setup.h"
-#include "app/viewer_state.h"
 #include "display/page.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
@@ -13,6 +11,8 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "viewer/screen_setup.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 

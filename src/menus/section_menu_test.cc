@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/viewer_state.h"
 #include "document/document_header.h"
 #include "menus/menus_test_fixture.h"
 #include "platform/headless/headless.h"
 #include "screen/keyboard.h"
 #include "tests/support/test_book.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

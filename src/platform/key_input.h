@@ -1,5 +1,5 @@
 // Keys as the PC BIOS reports them: an ASCII code, or 0 and a scan code; and
-// the waits that go with them. The reader links key_input_curses.cc; unit
+// the waits that go with them. The reader links key_input_terminal.cc; unit
 // tests link headless/key_input_script.cc, which replays keys a test has
 // scripted and keeps a virtual clock.
 

@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/files.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
@@ -62,22 +64,8 @@ struct SavedAction {
 };
 std::vector<SavedAction> SavedActions;
 
-void WriteAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
-
 void WriteSignalString(const SignalString& string) {
-  WriteAll(Session.OutputFd, string.Bytes, string.Length);
+  WriteAll(Session.OutputFd, std::string_view(string.Bytes, string.Length));
 }
 
 void Wake() {
@@ -463,7 +451,7 @@ uint8_t TerminalRows() {
 }
 
 void WriteTerminal(std::string_view bytes) {
-  WriteAll(Session.OutputFd, bytes.data(), bytes.size());
+  WriteAll(Session.OutputFd, bytes);
 }
 
 void ExitProgram(int code) {

@@ -1,6 +1,6 @@
 // What the terminal files share: the terminal the reader took, its kind and
 // size, and the events that signal handlers leave for the main flow. Nothing
-// outside src/platform/*_curses.cc and terminal_session.cc includes this,
+// outside src/platform/*_terminal.cc and terminal_session.cc includes this,
 // except the probe and benchmark programs that drive the real terminal.
 
 #ifndef QUIRE_PLATFORM_TERMINAL_SESSION_H_

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -15,6 +14,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 
@@ -361,22 +361,6 @@ ScanResult Scan(std::size_t& position) {
 void ResetSearchState() {
   Search = {};
   LineBuffer.clear();
-}
-
-PromptResult PromptLine(std::string_view prompt, std::string_view defaultText) {
-  std::string value(defaultText);
-  std::string shown = " ";
-  shown += prompt;
-  uint8_t lastKey = 0;
-  PromptInput(1, ScreenRows, MaxSearchLength, shown, value, lastKey);
-  PromptResult result;
-  result.Cancelled = lastKey == KeyEsc && !ExtendedKey;
-  result.Text = result.Cancelled ? std::string(defaultText) : value;
-  HideCursor();
-  MoveCursor(1, 1);
-  ResetTextAttr();
-  DrawBars();
-  return result;
 }
 
 void FindText() {

@@ -1,5 +1,4 @@
-// Find and repeat, in the whole book or in the section on the page, and the
-// bottom-row text prompt that the output commands share.
+// Find and repeat, in the whole book or in the section on the page.
 
 #ifndef QUIRE_SEARCH_FIND_H_
 #define QUIRE_SEARCH_FIND_H_
@@ -9,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "display/prompt_line.h"
+
 namespace quire {
 
-constexpr std::size_t MaxSearchLength = 37;
+// The search text is typed at the bottom-row prompt.
+constexpr std::size_t MaxSearchLength = MaxPromptLength;
 
 // What the last new search asked for and where its Repeat goes on. The range
 // is the search's own: choosing an output range between a search and its
@@ -41,16 +43,6 @@ void ResetSearchState();
 // cancelled. Only a hit changes ResumeLine.
 void FindText();
 
-struct PromptResult {
-  std::string Text = {};
-  bool Cancelled = false;  // Esc: Text is the default again.
-};
-
-// A text of up to 37 characters typed at column 1 of the bottom row after
-// `prompt` (with a blank put in front), starting from `defaultText`. Esc
-// cancels. Afterwards the cursor is hidden at the top left, the console
-// attribute is NormalAttr again and the bars are drawn.
-PromptResult PromptLine(std::string_view prompt, std::string_view defaultText);
 
 }  // namespace quire
 

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/viewer_state.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -16,6 +15,7 @@
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
 #include "tests/support/test_book.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {
@@ -645,37 +645,6 @@ TEST_F(FindTest, RepeatDoesNotStopOnTheLineItResumesAt) {
   Repeat();
   EXPECT_EQ(101, Search.ResumeLine);
   ClearKeyScript();
-}
-
-TEST_F(FindTest, PromptLineEditsOnTheBottomRow) {
-  Use(LinesAt(40, {}));
-  ScriptText(Repeated('a', 40));
-  ScriptKeys({Key(KeyEnter)});
-  PromptResult typed = PromptLine("File name: ", "old.txt");
-  EXPECT_FALSE(typed.Cancelled);
-  EXPECT_EQ(Repeated('a', MaxSearchLength), typed.Text);
-  EXPECT_EQ(" File name: " + Repeated('a', 37),
-            PresentedRowText(BottomRow).substr(0, 49));
-  EXPECT_FALSE(CursorShown());
-  EXPECT_EQ(1, Console.CursorColumn);
-  EXPECT_EQ(1, Console.CursorRow);
-  EXPECT_EQ(Colours.NormalAttr, Console.TextAttr);
-}
-
-TEST_F(FindTest, PromptLineEscGivesTheDefault) {
-  Use(LinesAt(40, {}));
-  ScriptKeys({Key('n'), Key('e'), Key('w'), Key(KeyEsc)});
-  PromptResult typed = PromptLine("File name: ", "old.txt");
-  EXPECT_TRUE(typed.Cancelled);
-  EXPECT_EQ("old.txt", typed.Text);
-}
-
-TEST_F(FindTest, PromptLineEnterKeepsTheDefault) {
-  Use(LinesAt(40, {}));
-  ScriptKeys({Key(KeyEnter)});
-  PromptResult typed = PromptLine("Text to find: ", "needle");
-  EXPECT_FALSE(typed.Cancelled);
-  EXPECT_EQ("needle", typed.Text);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "document/book_payload.h"
 #include "document/line_decoding.h"
+#include "platform/files.h"
 
 namespace quire {
 namespace {
@@ -179,21 +180,6 @@ void CollectSegments(const std::vector<BookLine>& lines, uint8_t margin,
       }
     });
   }
-}
-
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -412,7 +398,9 @@ bool WriteFileAtomically(const std::string& path,
   const mode_t mode = (executable ? 0777 : 0666) & ~mask;
   bool ok = true;
   for (const auto& part : parts) {
-    ok = ok && WriteAll(fd, part);
+    ok = ok && WriteAll(fd, std::string_view(
+                                reinterpret_cast<const char*>(part.data()),
+                                part.size()));
   }
   ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const int writeError = errno;

@@ -1,4 +1,4 @@
-#include "app/viewer_state.h"
+#include "viewer/viewer_state.h"
 
 #include "platform/screen_memory.h"
 

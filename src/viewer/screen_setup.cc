@@ -1,10 +1,10 @@
-#include "app/screen_setup.h"
+#include "viewer/screen_setup.h"
 
-#include "app/viewer_state.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {

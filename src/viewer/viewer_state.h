@@ -2,8 +2,8 @@
 // for the whole run. One instance each; display, search, output, menus and
 // the launcher read and change them.
 
-#ifndef QUIRE_APP_VIEWER_STATE_H_
-#define QUIRE_APP_VIEWER_STATE_H_
+#ifndef QUIRE_VIEWER_VIEWER_STATE_H_
+#define QUIRE_VIEWER_VIEWER_STATE_H_
 
 #include <cstdint>
 #include <string>
@@ -44,4 +44,4 @@ void ResetViewerState();
 
 }  // namespace quire
 
-#endif  // QUIRE_APP_VIEWER_STATE_H_
+#endif  // QUIRE_VIEWER_VIEWER_STATE_H_

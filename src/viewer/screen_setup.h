@@ -1,8 +1,8 @@
 // Taking the screen for the viewer and giving it back: at start-up and end,
 // and around every child program.
 
-#ifndef QUIRE_APP_SCREEN_SETUP_H_
-#define QUIRE_APP_SCREEN_SETUP_H_
+#ifndef QUIRE_VIEWER_SCREEN_SETUP_H_
+#define QUIRE_VIEWER_SCREEN_SETUP_H_
 
 namespace quire {
 
@@ -17,4 +17,4 @@ void ShutdownViewer();
 
 }  // namespace quire
 
-#endif  // QUIRE_APP_SCREEN_SETUP_H_
+#endif  // QUIRE_VIEWER_SCREEN_SETUP_H_

@@ -1,0 +1,28 @@
+#include "platform/files.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+namespace quire {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    // A write of nothing would be tried again for ever.
+    if (written <= 0) {
+      if (written == 0) {
+        errno = EIO;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace quire
