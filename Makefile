@@ -1,32 +1,46 @@
-# A thin front for CMake: make run, make test, make bench, make fuzz, make format.
+# A thin front for CMake: make run, make test, make bench, make fuzz,
+# make install, make format. Warnings are errors in these builds.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
+CONFIGURE = cmake -S . -DQUIRE_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 
-.PHONY: all run test bench fuzz format deps clean
+.PHONY: all configure run test bench fuzz install format deps clean
 
-all: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: all
+configure: deps
+	$(CONFIGURE) -B $(BUILD) >/dev/null
+
+# Only what it shows: the two programs, the guide bound into the reader and
+# HELP.DOC beside it.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quire quire-bind
 	./$(BUILD)/quire
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	$(CONFIGURE) -B $(ASAN_BUILD) -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
+# The programs, HELP.DOC and the manual pages under PREFIX (staged under
+# DESTDIR when it is set).
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quire quire-bind
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
 # The fuzzers build with clang in a folder of their own; new inputs go to a
 # scratch corpus there, the seeds in fuzz/corpus stay as they are.
 FUZZ_TIME ?= 60
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_WERROR=ON -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	mkdir -p build-fuzz/corpus/payload build-fuzz/corpus/manuscript
 	./build-fuzz/check_payload_fuzzer -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/payload fuzz/corpus/payload
@@ -39,4 +53,4 @@ deps:
 	@bash .ci/deps.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-release

@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Makes sure the tools and libraries of the build and the tests are there.
+# The usual case, everything present, is a few file tests; only when
+# something is missing are the Debian packages looked at (and installed,
+# when run as root).
 set -euo pipefail
+have_all() {
+  local c f
+  for c in cmake g++ make tmux valgrind less clang; do
+    command -v "$c" >/dev/null 2>&1 || return 1
+  done
+  for f in term.h curses.h zlib.h gtest/gtest.h benchmark/benchmark.h; do
+    [ -e "/usr/include/$f" ] || [ -e "/usr/local/include/$f" ] || return 1
+  done
+}
+have_all && exit 0
 need=()
 check() { dpkg -s "$1" >/dev/null 2>&1 || need+=("$1"); }
 for p in cmake g++ make libncurses-dev zlib1g-dev libgtest-dev libbenchmark-dev tmux valgrind less clang libclang-rt-14-dev; do

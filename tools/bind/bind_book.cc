@@ -18,15 +18,6 @@ namespace {
 constexpr std::size_t MaxRunCount = 255;
 constexpr std::size_t ScreenColumns = 80;
 
-// "64,512": sizes in messages are easier to compare with separators.
-std::string Grouped(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
-    digits.insert(static_cast<std::size_t>(i), ",");
-  }
-  return digits;
-}
-
 // One unit of a run: the byte itself, or the escape for the two bytes that
 // cannot stand raw (a NUL would begin an escape, a carriage return would
 // end the line).

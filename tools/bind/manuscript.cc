@@ -1242,6 +1242,18 @@ bool ParseColour(std::string_view text, uint8_t* attr) {
   return true;
 }
 
+std::string Grouped(std::size_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) {
+      out += ',';
+    }
+    out += digits[i];
+  }
+  return out;
+}
+
 std::string ColourName(uint8_t attr) {
   return std::string(ColourNames[attr & 15]) + " on " + ColourNames[attr >> 4];
 }

@@ -97,6 +97,9 @@ bool ParseColour(std::string_view text, uint8_t* attr);
 // The name form of an attribute, which ParseColour reads back.
 std::string ColourName(uint8_t attr);
 
+// "64,512": sizes in messages are easier to compare with separators.
+std::string Grouped(std::size_t value);
+
 }  // namespace quire
 
 #endif  // QUIRE_TOOLS_BIND_MANUSCRIPT_H_

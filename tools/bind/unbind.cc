@@ -224,14 +224,6 @@ std::string StoredLineText(const Book& book, std::size_t line) {
   return TextLine(book, bytes);
 }
 
-std::string Grouped(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
-    digits.insert(static_cast<std::size_t>(i), ",");
-  }
-  return digits;
-}
-
 }  // namespace
 
 std::string UnbindPayload(std::span<const uint8_t> payload) {
