@@ -67,6 +67,18 @@ expect 0 "" "$BIND" book.txt -o mybook --viewer "$VIEWER"
 expect 0 "sections: 2" "$BIND" --info mybook
 expect 0 "lines: 4" "$BIND" --info mybook
 
+# A book is the reader and the payload, nothing more; the reader that gets
+# copied carries no debug information, only the link to it (the sanitizer
+# build keeps its debug information and has no link).
+reader_size=$(stat -c %s "$VIEWER")
+book_size=$(stat -c %s mybook)
+[ "$book_size" -le $((reader_size + 102384 + 4096)) ] ||
+  fail "a book of $book_size bytes from a reader of $reader_size"
+if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
+  readelf -S mybook | grep -q '\.debug_' && fail "the book carries debug information"
+  [ "$book_size" -lt 716800 ] || fail "a book of $book_size bytes, not under 700 KB"
+fi
+
 # A book used as the viewer has its book replaced, not a second one added.
 expect 0 "" "$BIND" book.txt -o again --viewer mybook
 cmp -s mybook again || fail "rebinding a book stacked a second payload"
