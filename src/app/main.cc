@@ -15,8 +15,41 @@
 #include "platform/terminal.h"
 #include "viewer/screen_setup.h"
 
+#ifndef QUIRE_VERSION
+#define QUIRE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr char HelpText[] =
+    "Usage: quire [COLOUR]\n"
+    "\n"
+    "Shows the book bound into this program full-screen, or Quire's own\n"
+    "guide when none is bound. When standard output is not a terminal, the\n"
+    "book's text is written there instead, if the book allows copying.\n"
+    "\n"
+    "  COLOUR      the colour scheme to start in, 0 to 18\n"
+    "  --help      this help\n"
+    "  --version   the version\n"
+    "\n"
+    "The help screen (F1) shows HELP.DOC, found in the current directory,\n"
+    "along PATH, beside this program or in Quire's data directory.\n"
+    "Valid colours 0..18\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quire;
+  // Answered before the book is looked at, so that even a damaged book says
+  // what it is. Any other single argument is a colour number.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::fputs(HelpText, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::puts("quire " QUIRE_VERSION);
+    return 0;
+  }
   PayloadCheck check = LoadBook();
   if (!check.PayloadValid) {
     // Nothing has touched the terminal yet, so one line on stderr is all

@@ -28,6 +28,11 @@ namespace quire {
 namespace {
 
 constexpr std::size_t ColourArgumentLength = 6;
+#ifndef QUIRE_DATA_DIRECTORY
+#define QUIRE_DATA_DIRECTORY ""
+#endif
+// Where an installed Quire keeps HELP.DOC, looked at last.
+constexpr char DataDirectory[] = QUIRE_DATA_DIRECTORY;
 constexpr uint8_t MaxMarginLength = 80;
 
 bool IsDigit(char c) {
@@ -121,8 +126,8 @@ void ApplyColourArgument(const ColourArgument& argument) {
 std::string FindHelpFile() {
   const char* path = std::getenv("PATH");
   return FindInDirectories(
-      DistinctDirectories(HelpSearchDirectories(path == nullptr ? "" : path,
-                                                ExecutableDirectory())),
+      DistinctDirectories(HelpSearchDirectories(
+          path == nullptr ? "" : path, ExecutableDirectory(), DataDirectory)),
       "HELP.DOC", FileWanted::Regular);
 }
 

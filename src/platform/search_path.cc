@@ -165,14 +165,17 @@ std::string ExecutableDirectory() {
 }
 
 std::vector<std::string> HelpSearchDirectories(
-    std::string_view pathValue, const std::string& executableDirectory) {
+    std::string_view pathValue, const std::string& executableDirectory,
+    const std::string& dataDirectory) {
   std::vector<std::string> directories = {"."};
   if (!pathValue.empty()) {
     std::vector<std::string> path = SplitPathList(pathValue);
     directories.insert(directories.end(), path.begin(), path.end());
   }
-  if (!executableDirectory.empty()) {
-    directories.push_back(executableDirectory);
+  for (const std::string* last : {&executableDirectory, &dataDirectory}) {
+    if (!last->empty()) {
+      directories.push_back(*last);
+    }
   }
   return directories;
 }

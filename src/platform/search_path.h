@@ -37,9 +37,11 @@ std::string FindInDirectories(const std::vector<std::string>& directories,
 std::string ExecutableDirectory();
 
 // The help file's search order: the current directory, then each directory
-// of `pathValue`, then `executableDirectory` (skipped when empty).
+// of `pathValue`, then `executableDirectory`, then the installed
+// `dataDirectory` (each skipped when empty).
 std::vector<std::string> HelpSearchDirectories(
-    std::string_view pathValue, const std::string& executableDirectory);
+    std::string_view pathValue, const std::string& executableDirectory,
+    const std::string& dataDirectory);
 
 }  // namespace quire
 

@@ -165,10 +165,13 @@ TEST_F(SearchPathTest, FirstDirectoryWithAMatchWins) {
   EXPECT_EQ("", FindInDirectories(directories, "OTHER", FileWanted::Regular));
 }
 
-TEST(HelpSearchDirectories, CurrentThenPathThenExecutable) {
-  EXPECT_EQ((std::vector<std::string>{".", "/a", "/b", "/opt/quire"}),
-            HelpSearchDirectories("/a:/b", "/opt/quire"));
-  EXPECT_EQ((std::vector<std::string>{"."}), HelpSearchDirectories("", ""));
+TEST(HelpSearchDirectories, CurrentThenPathThenExecutableThenData) {
+  EXPECT_EQ((std::vector<std::string>{".", "/a", "/b", "/opt/quire",
+                                      "/usr/share/quire"}),
+            HelpSearchDirectories("/a:/b", "/opt/quire", "/usr/share/quire"));
+  EXPECT_EQ((std::vector<std::string>{".", "/usr/share/quire"}),
+            HelpSearchDirectories("", "", "/usr/share/quire"));
+  EXPECT_EQ((std::vector<std::string>{"."}), HelpSearchDirectories("", "", ""));
 }
 
 TEST(ExecutableDirectory, HoldsTheRunningProgram) {

@@ -1,0 +1,85 @@
+# An install into a scratch DESTDIR: what lands where, the installed
+# programs' --help and --version, and a book bound from the installed binder
+# finding the installed HELP.DOC from anywhere.
+#   bash install_test.sh BUILD_DIR
+
+set -u
+BUILD=$(cd "${1:?usage: bash install_test.sh BUILD_DIR}" && pwd)
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-install.XXXXXX")
+trap 'rm -rf "$TMP"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+PREFIX=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
+DESTDIR="$TMP/stage" cmake --install "$BUILD" >"$TMP/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$TMP/install.log")"
+ROOT="$TMP/stage$PREFIX"
+
+expected="bin/quire
+bin/quire-bind
+share/man/man1/quire-bind.1
+share/man/man1/quire.1
+share/quire/HELP.DOC"
+landed=$(cd "$ROOT" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$landed" = "$expected" ] || fail "installed files differ:
+$landed"
+[ -x "$ROOT/bin/quire" ] && [ -x "$ROOT/bin/quire-bind" ] ||
+  fail "the programs are not executable"
+for page in quire quire-bind; do
+  man -l "$ROOT/share/man/man1/$page.1" >/dev/null 2>&1 ||
+    fail "man cannot read $page.1"
+done
+
+# --help and --version answer and exit 0; they are no colour numbers.
+out=$("$ROOT/bin/quire" --help 2>&1) || fail "quire --help ended with $?"
+case "$out" in
+  "Usage: quire [COLOUR]"*"Valid colours 0..18"*) ;;
+  *) fail "quire --help printed: $out" ;;
+esac
+out=$("$ROOT/bin/quire" --version 2>&1) || fail "quire --version ended with $?"
+[[ "$out" =~ ^quire\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  fail "quire --version printed: $out"
+out=$("$ROOT/bin/quire" --helpx 2>&1)
+[ "$out" = $'\nValid colours 0..18' ] || fail "--helpx is not a bad colour: $out"
+
+# A book bound by the installed binder, run from a directory of its own with
+# no HELP.DOC on PATH, finds the installed one. The reader was built for
+# PREFIX, so the staged tree is mounted there, in a mount namespace of this
+# test alone; without the rights for that, this part is skipped.
+mkdir -p "$TMP/elsewhere"
+printf 'Banner: Installed\n\nOne line.\n' >"$TMP/elsewhere/book.txt"
+"$ROOT/bin/quire-bind" "$TMP/elsewhere/book.txt" -o "$TMP/elsewhere/book" ||
+  fail "the installed binder did not bind"
+SOCKET="quire-install-$$"
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$TMP"' EXIT
+if [ -d "$PREFIX" ] && unshare -m true 2>/dev/null; then
+  unshare -m sh -c "mount --bind '$ROOT' '$PREFIX' &&
+    tmux -L '$SOCKET' -f /dev/null new-session -d -x 80 -y 25 \
+      -c '$TMP/elsewhere' 'env PATH=/usr/bin:/bin TERM=xterm ./book; sleep 30'" ||
+    fail "could not start the book in its own mount namespace"
+  screen=""
+  for _ in $(seq 50); do
+    screen=$(tm capture-pane -p 2>/dev/null)
+    case "$screen" in *"One line."*) break ;; esac
+    sleep 0.1
+  done
+  tm send-keys F1
+  for _ in $(seq 50); do
+    screen=$(tm capture-pane -p 2>/dev/null)
+    case "$screen" in *"Quire: the keys of the reader"*) break ;; esac
+    sleep 0.1
+  done
+  case "$screen" in
+    *"Quire: the keys of the reader"*) ;;
+    *) fail "F1 did not show the installed HELP.DOC: $screen" ;;
+  esac
+else
+  echo "install: no mount namespace here; the help look-up is not run"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install: all checks passed"
