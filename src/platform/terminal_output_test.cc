@@ -901,6 +901,26 @@ TEST(LookOf, ShowsAttributesAsEachDisplayKindCan) {
        ColourDepth::Eight,
        0xC7,
        {.Fore = 7, .Back = 4}},
+      {"EightDarkGreyUnderBlackIsLightGrey",
+       ColourDepth::Eight,
+       0x80,
+       {.Fore = 0, .Back = 7}},
+      {"EightLightBlueUnderBlueIsCyan",
+       ColourDepth::Eight,
+       0x91,
+       {.Fore = 1, .Back = 3}},
+      {"EightLightBlueUnderBlackStaysBlue",
+       ColourDepth::Eight,
+       0x90,
+       {.Fore = 0, .Back = 1}},
+      {"EightYellowOnBrownIsWhiteOnBrown",
+       ColourDepth::Eight,
+       0x6E,
+       {.Fore = 7, .Back = 6, .Bold = true}},
+      {"EightBlackOnBlackStaysInvisible",
+       ColourDepth::Eight,
+       0x00,
+       {.Fore = 0, .Back = 0}},
       {"MonochromeLightGreyIsPlain", ColourDepth::Monochrome, 0x07, {}},
       {"MonochromeGreyBackgroundIsReverse",
        ColourDepth::Monochrome,
@@ -927,6 +947,16 @@ TEST(LookOf, ShowsAttributesAsEachDisplayKindCan) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(c.Look, LookOf(c.Depth, c.Attr));
+  }
+}
+
+TEST(LookOf, EightColoursKeepTextAndBackgroundApartWhereSixteenDo) {
+  for (int attr = 0; attr < 256; ++attr) {
+    SCOPED_TRACE(attr);
+    CellLook sixteen = LookOf(ColourDepth::Sixteen, static_cast<uint8_t>(attr));
+    CellLook eight = LookOf(ColourDepth::Eight, static_cast<uint8_t>(attr));
+    EXPECT_EQ(sixteen.Fore != sixteen.Back, eight.Fore != eight.Back);
+    EXPECT_EQ((attr & 8) != 0, eight.Bold);
   }
 }
 
@@ -987,7 +1017,12 @@ TEST(MakeTerminalLooks, WithoutUtf8LinesUseTheAltCharsetWhereItHasThem) {
       {"BlockMissingFromTheSet", 0xDB, '#', false},
       {"CornerMissingFromTheSet", 0xC9, '+', false},
       {"AccentedLetterLooksAlike", 0x82, 'e', false},
-      {"SmileLooksAlike", 0x01, 'o', false},
+      {"SuperscriptTwoIsTwo", 0xFD, '2', false},
+      {"SmileHasNoLookAlike", 0x01, '?', false},
+      {"HalfHasNoLookAlike", 0xAB, '?', false},
+      {"PoundSignHasNoLookAlike", 0x9C, '?', false},
+      {"DownArrowHasNoLookAlike", 0x19, '?', false},
+      {"PlusMinusMissingFromTheSet", 0xF1, '?', false},
   };
   TerminalCodes codes = CodesFor(Kinds[1]);
   TerminalLooks looks =
@@ -1004,6 +1039,22 @@ TEST(MakeTerminalLooks, WithoutUtf8LinesUseTheAltCharsetWhereItHasThem) {
       MakeTerminalLooks(ColourDepth::Sixteen, false, unicode, codes, "qqxx");
   EXPECT_EQ('|', noSet.Glyphs[0xB3].Bytes[0]);
   EXPECT_FALSE(noSet.Glyphs[0xB3].AltCharset);
+}
+
+// Digits change numbers: above ASCII only the superscript two may show as one.
+TEST(MakeTerminalLooks, WithoutUtf8NoSymbolLooksLikeADigit) {
+  std::array<char32_t, 256> unicode = TestUnicode();
+  TerminalCodes codes = CodesFor(Kinds[1]);
+  codes.AltCharsetOn.clear();
+  TerminalLooks looks =
+      MakeTerminalLooks(ColourDepth::Sixteen, false, unicode, codes, "");
+  for (int byte = 0; byte < 256; ++byte) {
+    if ((byte >= 0x20 && byte < 0x7F) || byte == 0xFD) {
+      continue;
+    }
+    char shown = looks.Glyphs[byte].Bytes[0];
+    EXPECT_FALSE(shown >= '0' && shown <= '9') << byte;
+  }
 }
 
 }  // namespace
