@@ -212,6 +212,19 @@ TEST_F(ViewerTest, AltCStepsTheColourSchemeRound) {
   }
 }
 
+// A book may name a scheme past the last: it shows the last, and Alt+C goes
+// round to 0.
+TEST_F(ViewerTest, SchemeAboveTheLastShowsTheLastAndAltCGoesToZero) {
+  TestBook book = NumberedLines(30);
+  book.StartScheme = 200;
+  Start(book);
+  EXPECT_EQ(0x70, AttrAt(1, 1));  // Scheme 18's bar.
+  EXPECT_EQ(0xF0, AttrAt(1, 2));  // Its text.
+  Run({KeyAltC});
+  EXPECT_EQ(0, Header.StartScheme);
+  EXPECT_EQ(0x07, AttrAt(1, 2));
+}
+
 TEST_F(ViewerTest, AltCGoesOnFromTheBooksSchemeNotTheArgument) {
   TestBook book = NumberedLines(30);
   book.StartScheme = 5;

@@ -19,7 +19,6 @@
 namespace quire {
 namespace {
 
-constexpr std::size_t MaxStartScheme = 18;
 constexpr std::size_t MaxLeftMargin = 80;  // The margin text holds 80 blanks.
 
 PayloadCheck Refuse(std::string problem) {
@@ -119,10 +118,6 @@ std::string CheckCounts(const DocumentHeader& h) {
     if (TooLong(h.InfoLines[i], "information line", i + 1, problem)) {
       return problem;
     }
-  }
-  if (h.StartScheme > MaxStartScheme) {
-    return "the start colour scheme is " + Num(h.StartScheme) + ", more than " +
-           Num(MaxStartScheme);
   }
   if (h.LeftMargin > MaxLeftMargin) {
     return "the left margin is " + Num(h.LeftMargin) + " columns, more than " +

@@ -97,8 +97,6 @@ const Damage Damages[] = {
      "the book has 11 information lines, more than 10"},
     {"InfoLineTooLong", offsetof(DocumentHeader, InfoLines), 59,
      "information line 1 is 59 characters long, more than 58"},
-    {"StartSchemeTooHigh", offsetof(DocumentHeader, StartScheme), 19,
-     "the start colour scheme is 19, more than 18"},
     {"MarginTooWide", offsetof(DocumentHeader, LeftMargin), 81,
      "the left margin is 81 columns, more than 80"},
     {"SectionStartZero", StartLow(1), 0,

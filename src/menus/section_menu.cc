@@ -108,7 +108,10 @@ void DrawMenu() {
   }
   DrawItem(SelectedSection, Shown.Colours.Highlight);
   Console.TextAttr = MenuAttr();
-  if (Header.MenuPicture == 0) {
+  // The first column is the longest: when it reaches the bottom row, the
+  // hint would write over items there.
+  const int lastItemRow = Shown.Layout.FirstRow + Shown.Layout.C1 - 1;
+  if (Header.MenuPicture == 0 && lastItemRow < ScreenRows) {
     CentreAttr(1, 80, ScreenRows, MenuAttr(), MenuHint);
   }
 }

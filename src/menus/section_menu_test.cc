@@ -315,6 +315,37 @@ TEST_F(MenusTest, MenuScreenCellByCell) {
   }
 }
 
+// Three columns of 19 fill rows 6-24: on 24 rows the hint would share its
+// row with the items, and is left out as it is over a picture.
+TEST_F(MenusTest, HintIsLeftOutWhenTheItemsReachItsRow) {
+  const struct {
+    int Count;
+    uint8_t Rows;
+    bool HintShown;
+  } cases[] = {{55, 24, false}, {56, 24, false}, {56, 25, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Count) + " sections on " +
+                 std::to_string(c.Rows) + " rows");
+    UseDisplay(ColourMode, c.Rows);
+    UseMenuBook(MenuBook(c.Count, 10), 10);
+    // Down to item 19, the last of the first column, on row 24.
+    for (int i = 1; i < 19; ++i) {
+      ScriptKeys({Scan(ScanDown)});
+    }
+    ScriptKeys({Key('C')});
+    ChooseSection();
+    EXPECT_EQ(19, SelectedSection);
+    ExpectShown(12, 24, "Title 19  ", 0x70);
+    ExpectShown(60, 23, c.Count == 55 ? "Title 55  " : "Title 56  ", 0x1F);
+    if (c.Count == 56) {
+      ExpectShown(36, 24, "Title 38  ", 0x1F);
+    }
+    const bool hint =
+        PresentedRowText(c.Rows).find("Escape or") != std::string::npos;
+    EXPECT_EQ(c.HintShown, hint);
+  }
+}
+
 TEST_F(MenusTest, MenuWithoutTitleLinesHasOnlyTheFrame) {
   UseMenuBook(MenuBook(3, 10), 10);
   ScriptKeys({Key('C')});
