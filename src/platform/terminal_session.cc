@@ -53,10 +53,40 @@ volatile sig_atomic_t ResizePending = 0;
 volatile sig_atomic_t RepaintPending = 0;
 volatile sig_atomic_t TerminalLeft = 0;  // Ctrl+Z gave the terminal back.
 
-constexpr int TerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
-constexpr int HeldSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                               SIGTSTP, SIGCONT, SIGWINCH};
+// Every signal whose default action ends the program gives the terminal
+// back first (SIGKILL cannot be caught). These are the ones sent from
+// outside; the real-time signals join them.
+constexpr int TerminatingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Those the program's own faults and limits raise.
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGABRT, SIGFPE, SIGILL,
+                                SIGTRAP, SIGXCPU, SIGXFSZ, SIGSYS};
+// Besides the terminating ones: the handlers that write to the terminal.
+constexpr int TerminalEventSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+
+// The signals whose handlers must not cut into a write to the terminal.
+sigset_t HeldSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : TerminatingSignals) {
+    sigaddset(&set, signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    sigaddset(&set, signal);
+  }
+  for (int signal : TerminalEventSignals) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
 
 struct SavedAction {
   int Signal;
@@ -85,8 +115,15 @@ void SetSignalString(SignalString& string, const std::string& bytes) {
 // cursor's place depend on the size, so this is made again after a resize.
 void PrepareSignalStrings() {
   int next = 1 - SignalStringsInUse;
-  SetSignalString(LeaveStrings[next], PresenterLeaveSequence(Session.Rows) +
-                                          TerminfoString("rmcup"));
+  // Without an alternate screen to leave, the viewer's screen is cleared
+  // and the cursor put at the top left, so that the shell does not go on
+  // over the last page.
+  std::string leaveScreen = TerminfoString("rmcup");
+  if (leaveScreen.empty()) {
+    leaveScreen = TerminfoString("clear");
+  }
+  SetSignalString(LeaveStrings[next],
+                  PresenterLeaveSequence(Session.Rows) + leaveScreen);
   // The line-drawing set is used only without UTF-8; some terminals must be
   // told which set that is.
   SetSignalString(EnterStrings[next],
@@ -153,19 +190,30 @@ void Install(int signal, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  for (int held : HeldSignals) {
-    sigaddset(&action.sa_mask, held);
-  }
+  action.sa_mask = HeldSignals();
   SavedAction saved = {.Signal = signal, .Action = {}};
   if (sigaction(signal, &action, &saved.Action) == 0) {
     SavedActions.push_back(saved);
   }
 }
 
+// A signal the reader was started ignoring (nohup, a background job) stays
+// ignored.
+void InstallUnlessIgnored(int signal) {
+  struct sigaction current = {};
+  if (sigaction(signal, nullptr, &current) == 0 &&
+      current.sa_handler == SIG_IGN) {
+    return;
+  }
+  Install(signal, OnTerminatingSignal, 0);
+}
+
 void InstallSignalHandlers() {
   for (int signal : TerminatingSignals) {
-    Install(signal, OnTerminatingSignal, 0);
+    InstallUnlessIgnored(signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    InstallUnlessIgnored(signal);
   }
   for (int signal : FatalSignals) {
     Install(signal, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
@@ -465,11 +513,7 @@ int TerminalWakeFd() {
 }
 
 void HoldTerminalSignals(bool hold) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : HeldSignals) {
-    sigaddset(&set, signal);
-  }
+  const sigset_t set = HeldSignals();
   sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 

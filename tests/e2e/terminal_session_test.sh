@@ -83,6 +83,29 @@ check_scroll() {
   t_wait_format '#{alternate_on}' 0
 }
 
+# Without an alternate screen (the Linux console) the end clears the screen
+# and leaves the cursor at the top left: the prompt comes on row 1, and
+# nothing of the last screen stays behind.
+check_cleared_without_alternate_screen() {
+  t_probe keys "keys: rows 25"
+  tm send-keys -t probe q
+  t_wait_row 1 '$'
+  if t_screen | grep -q "bottom row"; then
+    t_fail "the last screen stayed behind"
+  fi
+  [ "$(tm display -p -t probe '#{cursor_y}')" = 0 ] || t_fail "cursor not on row 1"
+}
+
+# Every signal whose default action ends the program, but SIGKILL.
+ending_signals() {
+  echo TERM HUP INT QUIT SEGV ABRT BUS FPE ILL TRAP SYS XCPU XFSZ USR1 USR2 \
+    ALRM PIPE VTALRM PROF IO PWR STKFLT
+  local n
+  for ((n = $(kill -l RTMIN); n <= $(kill -l RTMAX); n++)); do
+    echo "$n"
+  done
+}
+
 for term in tmux-256color xterm-256color; do
   t_start "$term"
   check_scroll
@@ -92,4 +115,10 @@ for term in tmux-256color xterm-256color; do
   check_suspend
   check_resize
 done
+t_start xterm-256color
+for signal in $(ending_signals); do
+  check_clean_after "$signal"
+done
+t_start linux
+check_cleared_without_alternate_screen
 echo "terminal session: ok"
