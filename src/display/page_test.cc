@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
 #include "screen/video.h"
+#include "tests/support/line_bytes.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
@@ -18,12 +19,6 @@ namespace quire {
 namespace {
 
 // Stored bytes, named so that the cases read as text.
-std::string Code(int value) {
-  return std::string(1, static_cast<char>(value));
-}
-const std::string Esc = Code(EscByte);
-const std::string Nul = Code(NulByte);
-const std::string Lit = Code(LiteralMarker);
 std::string Escape(char digit) {
   return Nul + Nul + digit;
 }
@@ -33,15 +28,6 @@ const std::string RightMark = Code(ContinuesRightMark);
 // Fragment code 127 (entry 0) and code 200 (entry 73).
 const std::string Fragment127 = Code(127);
 const std::string Fragment200 = Code(200);
-
-// "abc...zabc...", so that a shifted or dropped character shows.
-std::string Letters(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += static_cast<char>('a' + i % 26);
-  }
-  return text;
-}
 
 std::string Repeat(char c, int count) {
   return std::string(static_cast<std::size_t>(count), c);
@@ -156,12 +142,10 @@ const DrawCase DrawCases[] = {
      "n"},
     {"TabInMidLineIsEightBlanks", Plain("a\tb"), 0, "a        b", "n"},
     {"StyleCodesSwitchAttributes",
-     Plain(Code(BoldOn) + "b" + Code(ItalicOn) + "i" + Code(UnderlineOn) + "u" +
-           Code(UnderlineOff) + "n" + Code(BoldOn) + "b" + Code(BoldOff) + "n" +
-           Code(ItalicOn) + "i" + Code(ItalicOff) + "n"),
+     Plain(Bold + "b" + Italic + "i" + Under + "u" + Ununder + "n" + Bold +
+           "b" + Unbold + "n" + Italic + "i" + Unitalic + "n"),
      0, "biunbnin", "biunbnin"},
-    {"BlanksAfterTextKeepLastStyle", Plain("a" + Code(BoldOn) + "b"), 0, "ab",
-     "nb"},
+    {"BlanksAfterTextKeepLastStyle", Plain("a" + Bold + "b"), 0, "ab", "nb"},
     {"FormFeedIsBlankOtherControlsAsThemselves",
      Plain("a" + Code(FormFeed) + "b" + Code(1) + "c"), 0,
      "a b" + Code(1) + "c", "n"},
@@ -176,8 +160,9 @@ const DrawCase DrawCases[] = {
      Fragment200, "n"},
     {"UncompressedLeadingOneIsText", Plain(Code(1) + Fragment200), 0,
      Code(1) + Fragment200, "n"},
+    // Marked as the same text stored without fragments is: two hidden.
     {"FragmentCutAtColumn80", Compressed({Letters(77) + Fragment127}), 0,
-     Letters(77) + "ABC", "n"},
+     Letters(77) + "AB" + RightMark, "n"},
     {"FragmentAcrossLeftEdgeShowsItsTail", Compressed({Fragment127 + "x"}), 2,
      LeftMark + "DEFx", "n"},
     {"SameTextUncompressedLooksTheSame", Plain("ABCDEFx"), 2, LeftMark + "DEFx",
@@ -216,7 +201,7 @@ const DrawCase DrawCases[] = {
      "n"},
     {"WidestOffsetShowsEndOfLongLine", Plain(Letters(200)), MaxColumnOffset,
      LeftMark + Letters(200).substr(194), "n"},
-    {"StyleBeforeOffsetStillApplies", Plain(Code(BoldOn) + "abcdef"), 3,
+    {"StyleBeforeOffsetStillApplies", Plain(Bold + "abcdef"), 3,
      LeftMark + "ef", "b"},
     {"EightyLettersNoMark", Plain(Letters(80)), 0, Letters(80), "n"},
     {"OneHiddenLetterNoMark", Plain(Letters(81)), 0, Letters(80), "n"},
@@ -224,7 +209,7 @@ const DrawCase DrawCases[] = {
      "n"},
     {"MarginPushesTextPastEdge", Plain(Letters(80), 3), 0,
      "   " + Letters(76) + RightMark, "n"},
-    {"MarkInLastStyle", Plain(Letters(79) + Code(BoldOn) + "xyz"), 0,
+    {"MarkInLastStyle", Plain(Letters(79) + Bold + "xyz"), 0,
      Letters(79) + RightMark, Repeat('n', 79) + "b"},
     {"AttributeCodedLineNeverMarked",
      {.Lines = {Nul + "y" + Code(100) + "z" + Code(5)}},
@@ -271,7 +256,7 @@ TEST_F(PageTest, RunCutShortStopsAtTheLineEnd) {
 
 TEST_F(PageTest, BlockLinesAreEntirelyInBlockAttr) {
   UseBook(
-      {.Lines = {Code(BoldOn) + "bold" + Code(BoldOff) + "x",
+      {.Lines = {Bold + "bold" + Unbold + "x",
                  Esc + Code(0x1E) + "r" + Code(3) + Code(0x4F) + "s" + Code(2),
                  "after"},
        .LeftMargin = 3});

@@ -1,8 +1,8 @@
 // The meaning of the stored bytes of one line: line kinds, runs, escapes,
 // fragment codes, tabs and style codes. Search, file output, printing and the
-// program list read lines only through GetLineText; the page display walks
-// the same bytes itself with ReadRun, because it also needs attributes and
-// columns. The binder encodes lines with the same constants.
+// program list read lines only through GetLineText; the page's line layout
+// walks the same bytes itself with ReadRun, because it also needs attributes
+// and columns. The binder encodes lines with the same constants.
 
 #ifndef QUIRE_DOCUMENT_LINE_DECODING_H_
 #define QUIRE_DOCUMENT_LINE_DECODING_H_

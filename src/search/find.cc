@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/colour_schemes.h"
+#include "display/line_layout.h"
 #include "display/page.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
@@ -66,147 +67,6 @@ void UpperCaseInPlace(std::string& text) {
   }
 }
 
-// Where the page shows each character of a line's text (as GetLineText
-// gives it without style codes): a screen column, or 0 where the character
-// is not on the screen. Filled by walking the stored bytes with the same
-// rules the page is drawn by, so that hidden prefixes, the page-break
-// marker, fragments, tabs, the sideways offset and column 80 all land where
-// the page put them.
-struct ColumnMap {
-  std::array<uint8_t, MaxLineLength> Column = {};
-  std::size_t Count = 0;  // Characters of the text mapped so far.
-
-  // Appends `count` characters of the text; the first lands in `column`
-  // and the rest to its right. Columns outside 1..80 are off the screen.
-  void Add(int column, std::size_t count, bool shown) {
-    for (std::size_t k = 0; k < count && Count < Column.size(); ++k) {
-      int c = column + static_cast<int>(k);
-      Column[Count++] =
-          (shown && c >= 1 && c <= ScreenColumns) ? static_cast<uint8_t>(c) : 0;
-    }
-  }
-  void Hide(std::size_t count) { Add(0, count, false); }
-};
-
-uint8_t StoreByte(std::size_t position) {
-  return position < TextStore.size() ? TextStore[position] : CarriageReturn;
-}
-
-// Characters of text that one stored byte of a plain line stands for.
-std::size_t TextLength(uint8_t b, bool fragments) {
-  if (IsStyleCode(b)) {
-    return 0;
-  }
-  if (b == Tab) {
-    return TabWidth;
-  }
-  if (fragments && IsFragmentCode(b)) {
-    return FragmentTable[b - FirstFragmentCode].View().size();
-  }
-  return 1;
-}
-
-// Columns that one stored byte of a plain line takes on the page.
-std::size_t ScreenWidth(uint8_t b, bool fragments) {
-  if (b == Tab || (fragments && IsFragmentCode(b))) {
-    return TextLength(b, fragments);
-  }
-  if (IsStyleCode(b) || b == Header.PageBreakMarker) {
-    return 0;
-  }
-  return 1;
-}
-
-void MapAttributeCodedLine(std::size_t p, bool escForm, int offset,
-                           ColumnMap& map) {
-  // Runs have no hidden prefix and no margin; a run that straddles the left
-  // edge shows its visible part, so every character sits at its width less
-  // the offset.
-  int width = 0;
-  while (StoreByte(p) != CarriageReturn && map.Count < map.Column.size()) {
-    Run run = ReadRun(static_cast<uint16_t>(p), escForm);
-    if (run.ByteCount == 0) {
-      break;
-    }
-    map.Add(width - offset + 1, run.Count, true);
-    width += run.Count;
-    p = run.Next;
-  }
-}
-
-void MapPlainLine(std::size_t p, bool fragments, int offset, ColumnMap& map) {
-  if (StoreByte(p) == '-' && StoreByte(p + 1) == 'C' &&
-      StoreByte(p + 2) == '-') {
-    map.Hide(3);
-    p += 3;
-  } else {
-    const std::size_t tagEnd =
-        p + StoredProgramTagLength(static_cast<uint32_t>(p));
-    for (; p < tagEnd; ++p) {
-      map.Hide(TextLength(StoreByte(p), fragments));
-    }
-  }
-  int width = Header.LeftMargin;
-  if (offset > 0) {
-    // Every byte that starts within the offset is skipped; of one that
-    // straddles the edge the page still shows the tail, if it is a tab or a
-    // fragment.
-    while (StoreByte(p) != CarriageReturn && width <= offset) {
-      uint8_t b = StoreByte(p++);
-      int start = width;
-      width += static_cast<int>(ScreenWidth(b, fragments));
-      bool tail = b == Tab || (fragments && IsFragmentCode(b));
-      map.Add(start - offset + 1, TextLength(b, fragments), tail);
-    }
-    if (width <= offset) {
-      return;
-    }
-  }
-  int column = width - offset + 1;
-  while (StoreByte(p) != CarriageReturn && map.Count < map.Column.size()) {
-    uint8_t b = StoreByte(p++);
-    if (IsStyleCode(b)) {
-      continue;
-    }
-    if (b == Tab || (fragments && IsFragmentCode(b))) {
-      std::size_t length = TextLength(b, fragments);
-      map.Add(column, length, column <= ScreenColumns);
-      column += static_cast<int>(length);
-      continue;
-    }
-    if (column > ScreenColumns) {
-      break;
-    }
-    if (b == Header.PageBreakMarker) {
-      map.Hide(1);
-      continue;
-    }
-    map.Add(column, 1, true);
-    ++column;
-  }
-}
-
-void MapLine(uint16_t line, ColumnMap& map) {
-  std::size_t p = LineStart(line);
-  bool literal = Header.Compressed != 0 && StoreByte(p) == LiteralMarker;
-  if (literal) {
-    ++p;
-  }
-  int offset = Viewer.ColumnOffset;
-  uint8_t first = StoreByte(p);
-  bool coded = first == EscByte || first == NulByte;
-  if (literal && coded) {
-    // The text holds these bytes as a literal line while the page draws
-    // them as runs: no position of the one is a column of the other.
-    return;
-  }
-  if (coded) {
-    MapAttributeCodedLine(p + 1, first == EscByte, offset, map);
-  } else {
-    MapPlainLine(p, Header.Compressed != 0 && !literal, offset, map);
-  }
-}
-
 // Rewrites in FindAttr the cells that show characters `position` ..
 // `position` + `length` - 1 (from 1) of `line`, which the page shows.
 void HighlightHit(uint16_t line, std::size_t position, std::size_t length) {
@@ -214,25 +74,14 @@ void HighlightHit(uint16_t line, std::size_t position, std::size_t length) {
   if (row < 2 || row > ScreenRows - 1) {
     return;
   }
-  ColumnMap map;
-  MapLine(line, map);
+  LineLayout layout;
+  LayOutLine(line, layout);
   for (std::size_t k = 0; k < length; ++k) {
-    std::size_t index = position - 1 + k;
-    if (index >= map.Count || map.Column[index] == 0) {
-      continue;
-    }
-    int column = map.Column[index];
-    // Column 1 carries the left mark while the page is scrolled sideways,
-    // and column 80 may carry the right mark over the character.
-    if (column == 1 && Viewer.ColumnOffset > 0) {
+    int column = ColumnOfText(layout, position - 1 + k);
+    if (column == 0) {
       continue;
     }
     uint8_t shown = CharAt(column, row);
-    if (column == ScreenColumns && shown == ContinuesRightMark &&
-        (index >= LineBuffer.size() ||
-         static_cast<uint8_t>(LineBuffer[index]) != ContinuesRightMark)) {
-      continue;
-    }
     WriteAt(column, row, FindAttr,
             std::string_view(reinterpret_cast<const char*>(&shown), 1));
   }

@@ -122,4 +122,12 @@ TestBook NumberedLines(int count) {
   return book;
 }
 
+std::string Letters(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += static_cast<char>('a' + i % 26);
+  }
+  return text;
+}
+
 }  // namespace quire

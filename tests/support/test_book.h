@@ -44,6 +44,10 @@ void UseTestBook(const TestBook& book);
 // A book of `count` plain lines "Line 1", "Line 2", ...
 TestBook NumberedLines(int count);
 
+// `count` letters "abc...zabc...", so that a shifted or dropped character
+// shows.
+std::string Letters(int count);
+
 }  // namespace quire
 
 #endif  // QUIRE_TESTS_SUPPORT_TEST_BOOK_H_
