@@ -16,7 +16,7 @@ have_all() {
 have_all && exit 0
 need=()
 check() { dpkg -s "$1" >/dev/null 2>&1 || need+=("$1"); }
-for p in cmake g++ make libncurses-dev zlib1g-dev libgtest-dev libbenchmark-dev tmux valgrind less clang libclang-rt-14-dev; do
+for p in cmake g++ make libncurses-dev zlib1g-dev libgtest-dev libbenchmark-dev tmux valgrind less most clang libclang-rt-14-dev; do
   check "$p"
 done
 [ ${#need[@]} -eq 0 ] && exit 0

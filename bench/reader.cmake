@@ -1,6 +1,8 @@
-# The reader against less in an 80 x 25 pseudo-terminal: bytes sent to the
-# terminal per key and for the first screen, time to the first screen, peak
-# memory, and (with valgrind) instructions per Down.
+# The reader side by side with less and most (when installed) in
+# pseudo-terminals, on the same text: bytes per key, peak memory, time to the
+# first screen at 25 and 50 rows, time of a search that misses and of one
+# that hits near the end, and (with valgrind) instructions of a start and
+# quit and of a Down; with the ratios and whether each target is met.
 add_executable(reader_bench ${CMAKE_CURRENT_LIST_DIR}/reader_bench.cc)
 target_include_directories(reader_bench PRIVATE ${CURSES_INCLUDE_DIRS})
 target_link_libraries(reader_bench PRIVATE util ${CURSES_LIBRARIES})

@@ -1,10 +1,17 @@
-// Drives the reader and `less` in an 80 x 25 pseudo-terminal, on the same
-// text, and reports what each costs the terminal: bytes for the first screen,
-// per Down and per PgDn, the time to the first complete screen and the peak
-// memory; under callgrind, the instructions per Down.
+// The reader side by side with `less` and, when it is installed, `most`, in
+// pseudo-terminals of 80 columns, on the same text: a compressed book for the
+// reader, its plain text for the pagers. In one run it reports what each
+// costs the terminal (bytes per Down and per PgDn), peak memory, the time to
+// the first complete screen at 25 and 50 rows, the time of a search that
+// finds nothing and of one that finds a word near the end, and, under
+// callgrind, the instructions of a start and quit and of a Down.
+//
+// Timed figures are taken in rounds, one program after the other within a
+// round, so that a change in the machine's load meets all of them alike; a
+// ratio is the median of the ratios taken within each round.
 //
 //   reader_bench --quire BUILD/quire --bind BUILD/quire-bind --work DIR
-//                [--valgrind PATH]
+//                [--valgrind PATH] [--rounds N]
 
 #include <curses.h>
 #include <poll.h>
@@ -15,12 +22,12 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,42 +37,56 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int Columns = 80;
-constexpr int Rows = 25;
 constexpr int DownPresses = 60;
 constexpr int PgDnPresses = 20;
 constexpr int QuietMs = 150;  // No output this long: the screen is done.
-constexpr int FirstQuietMs = 400;
+constexpr int FirstQuietMs = 150;
 constexpr int ValgrindQuietMs = 2500;
-constexpr std::size_t StoreTarget = 63000;  // Bytes of lines and their CRs.
+constexpr std::size_t TextTarget = 63000;  // Bytes of lines and line ends.
 constexpr const char* Term = "xterm-256color";
+// A word that is in no line, and one that only a line near the end holds.
+constexpr const char* MissWord = "quixotic";
+constexpr const char* HitWord = "zeppelin";
 
 struct Options {
   std::string Quire;
   std::string Bind;
   std::string Work;
   std::string Valgrind;
+  int Rounds = 11;
 };
 
-struct Figures {
-  std::size_t FirstScreenBytes = 0;
-  double FirstScreenMs = 0;
+// One program under test: how it is started, and its keys.
+struct Program {
+  std::string Name;
+  std::vector<std::string> Argv;
+  std::string Quit = "q";
+  // A search: SearchStart, the text and SearchRest are sent and answered
+  // first; the timed key that follows starts the scan.
+  std::string SearchStart;
+  std::string SearchRest;
+  std::string SearchKey = "\r";
+};
+
+struct SessionFigures {
   double BytesPerDown = 0;
   double BytesPerPgDn = 0;
   long PeakKb = 0;
   bool Ok = false;
 };
 
-// Prose of a fixed seed: the same book on every run.
-std::string MakeManuscript() {
+// Prose of a fixed seed: the same book on every run, with the hit word on
+// one line near the end.
+std::string MakeManuscript(std::size_t* lineCount) {
   static const char* const Words[] = {
       "the",    "keeper", "climbed", "stairs", "of",     "lighthouse", "and",
       "lamp",   "storm",  "came",    "from",   "west",   "sea",        "was",
       "grey",   "night",  "long",    "ships",  "passed", "rocks",      "light",
       "turned", "slowly", "over",    "water",  "wind",   "blew",       "hard"};
-  std::string text = "Banner: Benchmark book\nCompression: off\n\n# Book\n";
+  std::vector<std::string> bookLines;
   uint32_t seed = 12345;
-  std::size_t store = 0;
-  while (store < StoreTarget) {
+  std::size_t text = 0;
+  while (text < TextTarget) {
     seed = seed * 1103515245 + 12345;
     const std::size_t width = 40 + (seed >> 16) % 38;
     std::string line;
@@ -76,10 +97,18 @@ std::string MakeManuscript() {
       }
       line += Words[(seed >> 16) % std::size(Words)];
     }
-    text += line + "\n";
-    store += line.size() + 1;
+    text += line.size() + 1;
+    bookLines.push_back(line);
   }
-  return text;
+  bookLines[bookLines.size() - bookLines.size() / 40] +=
+      std::string(" ") + HitWord;
+  std::string manuscript =
+      "Banner: Benchmark book\nCompression: on\n\n# Book\n";
+  for (const std::string& line : bookLines) {
+    manuscript += line + "\n";
+  }
+  *lineCount = bookLines.size();
+  return manuscript;
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -96,12 +125,16 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
 // A program running on the slave side of a pseudo-terminal.
 class PtySession {
  public:
-  bool Start(const std::vector<std::string>& argv) {
+  bool Start(const std::vector<std::string>& argv, int rows) {
     winsize size = {};
-    size.ws_row = Rows;
+    size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = Columns;
     Started = Clock::now();
     Child = forkpty(&Master, nullptr, nullptr, &size);
@@ -149,23 +182,46 @@ class PtySession {
     }
   }
 
+  // The time from now, when `keys` are sent, to the last byte of the answer.
+  double TimeAnswer(const std::string& keys) {
+    Clock::time_point sent = Clock::now();
+    Clock::time_point last = sent;
+    Send(keys);
+    ReadUntilQuiet(QuietMs, &last);
+    return Ms(last - sent);
+  }
+
   void Send(const std::string& keys) {
     if (write(Master, keys.data(), keys.size()) < 0) {
       std::perror("write to the pseudo-terminal");
     }
   }
 
-  // Sends q, drains the terminal and collects the child's peak memory.
-  long Finish(int quietMs) {
-    Send("q");
-    ReadUntilQuiet(quietMs, nullptr);
+  // Sends the quit key until the program ends (a pager may take the first
+  // key after a message as leave to clear it), drains the terminal and
+  // collects the child's peak memory.
+  long Finish(const std::string& quit, int quietMs) {
     int status = 0;
     rusage usage = {};
-    if (wait4(Child, &status, 0, &usage) < 0) {
-      return 0;
+    pid_t ended = 0;
+    for (int attempt = 0; attempt < 4 && ended == 0; ++attempt) {
+      Send(quit);
+      ReadUntilQuiet(quietMs, nullptr);
+      // The terminal goes quiet a moment before the process is gone.
+      for (int wait = 0; wait < 100 && ended == 0; ++wait) {
+        ended = wait4(Child, &status, WNOHANG, &usage);
+        if (ended == 0) {
+          usleep(2000);
+        }
+      }
+    }
+    if (ended == 0) {
+      std::fprintf(stderr, "reader_bench: a program did not quit\n");
+      kill(Child, SIGKILL);
+      ended = wait4(Child, &status, 0, &usage);
     }
     close(Master);
-    return usage.ru_maxrss;
+    return ended > 0 ? usage.ru_maxrss : 0;
   }
 
   Clock::time_point Started;
@@ -183,17 +239,14 @@ std::string KeyString(const char* capability, const char* fallback) {
   return value;
 }
 
-Figures Measure(const std::vector<std::string>& argv, const std::string& down,
-                const std::string& pageDown) {
-  Figures figures;
+SessionFigures MeasureSession(const Program& program, const std::string& down,
+                              const std::string& pageDown) {
+  SessionFigures figures;
   PtySession session;
-  if (!session.Start(argv)) {
+  if (!session.Start(program.Argv, 25)) {
     return figures;
   }
-  Clock::time_point last = session.Started;
-  figures.FirstScreenBytes = session.ReadUntilQuiet(FirstQuietMs, &last);
-  figures.FirstScreenMs =
-      std::chrono::duration<double, std::milli>(last - session.Started).count();
+  figures.Ok = session.ReadUntilQuiet(FirstQuietMs, nullptr) > 0;
   std::size_t downBytes = 0;
   for (int i = 0; i < DownPresses; ++i) {
     session.Send(down);
@@ -206,30 +259,57 @@ Figures Measure(const std::vector<std::string>& argv, const std::string& down,
   }
   figures.BytesPerDown = static_cast<double>(downBytes) / DownPresses;
   figures.BytesPerPgDn = static_cast<double>(pageBytes) / PgDnPresses;
-  figures.PeakKb = session.Finish(QuietMs);
-  figures.Ok = figures.FirstScreenBytes > 0;
+  figures.PeakKb = session.Finish(program.Quit, QuietMs);
   return figures;
 }
 
-// Total instructions of a callgrind run of `argv` that presses Down
+// Milliseconds from the start of the program to the last byte of its first
+// screen.
+double FirstScreenMs(const Program& program, int rows) {
+  PtySession session;
+  if (!session.Start(program.Argv, rows)) {
+    return 0;
+  }
+  Clock::time_point last = session.Started;
+  const bool shown = session.ReadUntilQuiet(FirstQuietMs, &last) > 0;
+  session.Finish(program.Quit, QuietMs);
+  return shown ? Ms(last - session.Started) : 0;
+}
+
+// Milliseconds from the key that starts a search for `word` to the last byte
+// of the screen that shows its result.
+double SearchMs(const Program& program, const std::string& word) {
+  PtySession session;
+  if (!session.Start(program.Argv, 25)) {
+    return 0;
+  }
+  session.ReadUntilQuiet(FirstQuietMs, nullptr);
+  session.Send(program.SearchStart + word + program.SearchRest);
+  session.ReadUntilQuiet(QuietMs, nullptr);
+  double ms = session.TimeAnswer(program.SearchKey);
+  session.Finish(program.Quit, QuietMs);
+  return ms;
+}
+
+// Total instructions of a callgrind run of the program that presses `key`
 // `presses` times; 0 when it fails.
-uint64_t CallgrindTotal(const Options& options,
-                        const std::vector<std::string>& argv,
-                        const std::string& down, int presses,
-                        const std::string& outFile) {
+uint64_t CallgrindTotal(const Options& options, const Program& program,
+                        const std::string& key, int presses) {
+  const std::string outFile = options.Work + "/" + program.Name + "-" +
+                              std::to_string(presses) + ".callgrind";
   std::vector<std::string> wrapped = {options.Valgrind, "--tool=callgrind",
                                       "--callgrind-out-file=" + outFile};
-  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  wrapped.insert(wrapped.end(), program.Argv.begin(), program.Argv.end());
   PtySession session;
-  if (!session.Start(wrapped)) {
+  if (!session.Start(wrapped, 25)) {
     return 0;
   }
   session.ReadUntilQuiet(ValgrindQuietMs, nullptr);
   for (int i = 0; i < presses; ++i) {
-    session.Send(down);
+    session.Send(key);
     session.ReadUntilQuiet(ValgrindQuietMs / 5, nullptr);
   }
-  session.Finish(ValgrindQuietMs);
+  session.Finish(program.Quit, ValgrindQuietMs);
   std::ifstream in(outFile);
   std::string line;
   while (std::getline(in, line)) {
@@ -240,18 +320,103 @@ uint64_t CallgrindTotal(const Options& options,
   return 0;
 }
 
-double InstructionsPerDown(const Options& options,
-                           const std::vector<std::string>& argv,
-                           const std::string& down, const std::string& name) {
-  constexpr int Presses = 40;
-  uint64_t none = CallgrindTotal(options, argv, down, 0,
-                                 options.Work + "/" + name + "-0.callgrind");
-  uint64_t some = CallgrindTotal(options, argv, down, Presses,
-                                 options.Work + "/" + name + "-n.callgrind");
-  if (none == 0 || some <= none) {
+double Median(std::vector<double> values) {
+  if (values.empty()) {
     return 0;
   }
-  return static_cast<double>(some - none) / Presses;
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The figures of one row of the table: one value per program, and the ratios
+// of the reader to each pager.
+struct Row {
+  std::string Name;
+  std::vector<double> Values;
+  std::vector<double> Ratios;  // Reader / each pager; 0 when not taken.
+  std::string Target;
+  int Against = 0;     // Index of the program the target compares with, or -1.
+  bool AtMost = true;  // The target: ratio <= Limit, or < Limit.
+  double Limit = 1;
+};
+
+// Ratios from single figures.
+Row PlainRow(const std::string& name, const std::vector<double>& values) {
+  Row row;
+  row.Name = name;
+  row.Values = values;
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    row.Ratios.push_back(values[i] > 0 ? values[0] / values[i] : 0);
+  }
+  row.Against = -1;
+  return row;
+}
+
+// Medians of the figures of each round, and the medians of the ratios taken
+// within each round.
+Row RoundsRow(const std::string& name,
+              const std::vector<std::vector<double>>& rounds) {
+  Row row;
+  row.Name = name;
+  const std::size_t programs = rounds.empty() ? 0 : rounds.front().size();
+  for (std::size_t p = 0; p < programs; ++p) {
+    std::vector<double> values;
+    std::vector<double> ratios;
+    for (const std::vector<double>& round : rounds) {
+      values.push_back(round[p]);
+      if (p > 0 && round[p] > 0) {
+        ratios.push_back(round[0] / round[p]);
+      }
+    }
+    row.Values.push_back(Median(values));
+    if (p > 0) {
+      row.Ratios.push_back(Median(ratios));
+    }
+  }
+  row.Against = -1;
+  return row;
+}
+
+void PrintTable(const std::vector<Program>& programs,
+                const std::vector<Row>& rows) {
+  std::printf("%-34s", "");
+  for (const Program& program : programs) {
+    std::printf(" %12s", program.Name.c_str());
+  }
+  for (std::size_t p = 1; p < programs.size(); ++p) {
+    std::printf(" %10s", ("/ " + programs[p].Name).c_str());
+  }
+  std::printf("   target\n");
+  for (const Row& row : rows) {
+    std::printf("%-34s", row.Name.c_str());
+    for (double value : row.Values) {
+      std::printf(" %12.*f", value >= 1000 ? 0 : 2, value);
+    }
+    for (double ratio : row.Ratios) {
+      std::printf(" %10.2f", ratio);
+    }
+    if (row.Against >= 1 &&
+        static_cast<std::size_t>(row.Against) <= row.Ratios.size()) {
+      double ratio = row.Ratios[row.Against - 1];
+      bool met =
+          ratio > 0 && (row.AtMost ? ratio <= row.Limit : ratio < row.Limit);
+      std::printf("   %s: %s", row.Target.c_str(), met ? "met" : "NOT MET");
+    } else if (!row.Target.empty()) {
+      std::printf("   %s", row.Target.c_str());
+    }
+    std::printf("\n");
+  }
+}
+
+Row WithTarget(Row row, const std::string& target, int against, bool atMost,
+               double limit) {
+  row.Target = target;
+  row.Against = against;
+  row.AtMost = atMost;
+  row.Limit = limit;
+  return row;
 }
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -265,6 +430,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->Work = argv[i + 1];
     } else if (name == "--valgrind") {
       options->Valgrind = argv[i + 1];
+    } else if (name == "--rounds") {
+      options->Rounds = std::max(1, std::atoi(argv[i + 1]));
     } else {
       return false;
     }
@@ -273,8 +440,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
          !options->Work.empty();
 }
 
-void PrintRow(const char* name, double quire, double less, const char* target) {
-  std::printf("%-28s %12.1f %12.1f   %s\n", name, quire, less, target);
+bool Installed(const char* name) {
+  std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 int Run(const Options& options) {
@@ -285,8 +453,9 @@ int Run(const Options& options) {
   std::string bind = Quoted(options.Bind) + " " + Quoted(manuscript) + " -o " +
                      Quoted(book) + " --viewer " + Quoted(options.Quire);
   std::string plain = Quoted(book) + " > " + Quoted(text);
+  std::size_t lineCount = 0;
   if (std::system(mkdir.c_str()) != 0 ||
-      !WriteFile(manuscript, MakeManuscript()) ||
+      !WriteFile(manuscript, MakeManuscript(&lineCount)) ||
       std::system(bind.c_str()) != 0 || std::system(plain.c_str()) != 0) {
     std::fprintf(stderr, "reader_bench: could not bind the book\n");
     return 1;
@@ -299,30 +468,98 @@ int Run(const Options& options) {
   const std::string down = KeyString("kcud1", "\033OB");
   const std::string pageDown = KeyString("knp", "\033[6~");
 
-  const std::vector<std::string> quireArgv = {book};
-  const std::vector<std::string> lessArgv = {"less", text};
-  Figures quire = Measure(quireArgv, down, pageDown);
-  Figures less = Measure(lessArgv, down, pageDown);
-  if (!quire.Ok || !less.Ok) {
-    std::fprintf(stderr, "reader_bench: a program showed nothing\n");
-    return 1;
+  // The reader's search: F, the text, Enter at the prompt, then the timed
+  // Enter that takes Global at the question.
+  std::vector<Program> programs = {
+      {.Name = "quire", .Argv = {book}, .SearchStart = "f", .SearchRest = "\r"},
+      {.Name = "less",
+       .Argv = {"less", text},
+       .SearchStart = "/",
+       .SearchRest = ""},
+  };
+  if (Installed("most")) {
+    programs.push_back({.Name = "most",
+                        .Argv = {"most", text},
+                        .SearchStart = "/",
+                        .SearchRest = ""});
   }
-  std::printf("%d x %d pseudo-terminal, TERM=%s, book of %zu bytes of text\n",
-              Columns, Rows, Term, StoreTarget);
-  std::printf("%-28s %12s %12s   %s\n", "", "quire", "less", "target");
-  PrintRow("bytes, first screen", quire.FirstScreenBytes, less.FirstScreenBytes,
-           "");
-  PrintRow("bytes per Down", quire.BytesPerDown, less.BytesPerDown, "<= 99");
-  PrintRow("bytes per PgDn", quire.BytesPerPgDn, less.BytesPerPgDn, "<= 1495");
-  PrintRow("ms to first screen", quire.FirstScreenMs, less.FirstScreenMs,
-           "<= less");
-  PrintRow("peak memory, KB", quire.PeakKb, less.PeakKb, "<= less");
+  std::vector<SessionFigures> sessions;
+  for (const Program& program : programs) {
+    sessions.push_back(MeasureSession(program, down, pageDown));
+    if (!sessions.back().Ok) {
+      std::fprintf(stderr, "reader_bench: %s showed nothing\n",
+                   program.Name.c_str());
+      return 1;
+    }
+  }
+  std::vector<std::vector<double>> first25, first50, miss, hit;
+  for (int round = 0; round < options.Rounds; ++round) {
+    std::vector<double> a, b, c, d;
+    for (const Program& program : programs) {
+      a.push_back(FirstScreenMs(program, 25));
+      b.push_back(FirstScreenMs(program, 50));
+      c.push_back(SearchMs(program, MissWord));
+      d.push_back(SearchMs(program, HitWord));
+    }
+    first25.push_back(a);
+    first50.push_back(b);
+    miss.push_back(c);
+    hit.push_back(d);
+  }
+
+  auto each = [&](auto figure) {
+    std::vector<double> values;
+    for (const SessionFigures& s : sessions) {
+      values.push_back(figure(s));
+    }
+    return values;
+  };
+  std::vector<Row> rows;
+  rows.push_back(PlainRow("bytes per Down", each([](const SessionFigures& s) {
+                            return s.BytesPerDown;
+                          })));
+  rows.push_back(PlainRow("bytes per PgDn", each([](const SessionFigures& s) {
+                            return s.BytesPerPgDn;
+                          })));
+  rows.push_back(PlainRow("peak memory, kB", each([](const SessionFigures& s) {
+                            return static_cast<double>(s.PeakKb);
+                          })));
+  rows.push_back(
+      WithTarget(RoundsRow("first complete screen 80x25, ms", first25),
+                 "<= 0.8 x less", 1, true, 0.8));
+  rows.push_back(
+      WithTarget(RoundsRow("first complete screen 80x50, ms", first50),
+                 "<= 0.8 x less", 1, true, 0.8));
+  const int most = programs.size() > 2 ? 2 : -1;
+  rows.push_back(WithTarget(RoundsRow("miss search over the book, ms", miss),
+                            "<= most", most, true, 1));
+  rows.push_back(WithTarget(RoundsRow("hit near the end, ms", hit), "<= most",
+                            most, true, 1));
   if (!options.Valgrind.empty()) {
-    PrintRow("instructions per Down",
-             InstructionsPerDown(options, quireArgv, down, "quire"),
-             InstructionsPerDown(options, lessArgv, down, "less"),
-             "less: about 54,000");
+    // A start and quit, and the same with Downs: the difference is what the
+    // Downs cost.
+    constexpr int Presses = 20;
+    std::vector<double> startQuit;
+    std::vector<double> perDown;
+    for (const Program& program : programs) {
+      uint64_t none = CallgrindTotal(options, program, down, 0);
+      uint64_t some = CallgrindTotal(options, program, down, Presses);
+      startQuit.push_back(static_cast<double>(none));
+      perDown.push_back(none == 0 || some <= none
+                            ? 0
+                            : static_cast<double>(some - none) / Presses);
+    }
+    rows.push_back(PlainRow("instructions per Down", perDown));
+    rows.push_back(WithTarget(PlainRow("start + quit, instructions", startQuit),
+                              "< less", 1, false, 1));
   }
+
+  std::printf(
+      "%d columns, TERM=%s; a compressed book of %zu lines against its plain "
+      "text; %d rounds\n",
+      Columns, Term, lineCount, options.Rounds);
+  PrintTable(programs, rows);
+  std::fflush(stdout);
   return 0;
 }
 
@@ -334,7 +571,7 @@ int main(int argc, char** argv) {
   if (!quire::ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: reader_bench --quire PATH --bind PATH --work DIR "
-                 "[--valgrind PATH]\n");
+                 "[--valgrind PATH] [--rounds N]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
