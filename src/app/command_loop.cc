@@ -11,6 +11,7 @@
 #include "menus/help_viewer.h"
 #include "menus/info_screen.h"
 #include "menus/section_menu.h"
+#include "output/printing.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
@@ -172,6 +173,14 @@ void RepeatSearch() {
   Search.Repeat = false;
 }
 
+// Printing needs the book's permission to print (1) or to print and send
+// to a file (2).
+void Print() {
+  if (Header.OutputPermission == 1 || Header.OutputPermission == 2) {
+    PrintRange();
+  }
+}
+
 void OpenSectionMenu() {
   if (Header.SectionCount > 1) {
     SectionMenu();
@@ -256,7 +265,7 @@ constexpr KeyBinding PlainBindings[] = {
     {'+', NextSection},       {'-', PreviousSection}, {'S', SetBookmark},
     {KeyCtrlS, GoToBookmark}, {'F', NewSearch},       {'R', RepeatSearch},
     {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},      {'H', HelpViewer},
-    {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},
+    {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},    {'P', Print},
 };
 
 const KeyBinding* FindBinding(std::span<const KeyBinding> table, uint8_t key) {

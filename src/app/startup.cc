@@ -14,6 +14,7 @@
 #include "document/document_header.h"
 #include "menus/section_menu.h"
 #include "platform/key_input.h"
+#include "platform/printer_port.h"
 #include "platform/screen_memory.h"
 #include "platform/search_path.h"
 #include "platform/terminal.h"
@@ -104,6 +105,7 @@ ColourArgument ParseColourArgument(
 }
 
 void StartModules() {
+  OpenPrinterPort(std::getenv("QUIRE_PRINTER"));
   // The console runtime, on the terminal as it is now.
   ClearScreenMemory(TerminalRows());
   Console.VideoMode = TerminalVideoMode();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/key_input.h"
+#include "platform/printer_port.h"
 
 namespace quire {
 
@@ -46,6 +47,11 @@ extern unsigned BellCount;
 // and whether one has it now.
 extern int ChildRunCount;
 extern bool TerminalWithChild;
+
+// What the printer status query answers for the printer device a test
+// opened: NotAPrinter (as /dev/null answers) until the test sets lines.
+extern StatusQuery ScriptedStatusQuery;
+extern uint8_t ScriptedStatusLines;
 
 // Screen memory read back: the 80 characters of `row`, the attribute of a
 // cell, the character of a cell.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/headless/headless.h"
+#include "platform/printer_port.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
 
@@ -14,6 +15,8 @@ namespace quire {
 int PresentCount = 0;
 unsigned BellCount = 0;
 int ChildRunCount = 0;
+StatusQuery ScriptedStatusQuery = StatusQuery::NotAPrinter;
+uint8_t ScriptedStatusLines = 0;
 bool TerminalWithChild = false;
 
 namespace {
@@ -21,6 +24,14 @@ namespace {
 uint8_t DisplayVideoMode = 3;
 uint8_t DisplayRows = 25;
 std::array<uint8_t, ScreenBytes> PresentedScreen = {};
+
+// The machine has no printer port: the status lines are what the test set.
+StatusQuery ScriptedPrinterStatus(int /*fd*/, uint8_t* lines) {
+  if (ScriptedStatusQuery == StatusQuery::Answered) {
+    *lines = ScriptedStatusLines;
+  }
+  return ScriptedStatusQuery;
+}
 
 bool InScreen(int column, int row) {
   return column >= 1 && column <= ScreenColumns && row >= 1 &&
@@ -93,6 +104,9 @@ void ResetHeadless() {
   TerminalWithChild = false;
   ResizeHook = nullptr;
   PresentedScreen = {};
+  ScriptedStatusQuery = StatusQuery::NotAPrinter;
+  ScriptedStatusLines = 0;
+  QueryPrinterStatusLines = ScriptedPrinterStatus;
 }
 
 void PresentScreen() {

@@ -1,0 +1,31 @@
+// The one-key questions of the output commands: a text on the bottom row in
+// MessageAttr with the cursor on its default answer, answered by one of a
+// few keys, and put back on the new bottom row when the terminal is resized
+// while it waits.
+
+#ifndef QUIRE_OUTPUT_BOTTOM_QUESTION_H_
+#define QUIRE_OUTPUT_BOTTOM_QUESTION_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quire {
+
+struct BottomQuestion {
+  std::string Text = {};   // Ends with the default answer and one blank.
+  bool ClearRow = false;   // The whole row blank in MessageAttr first.
+  bool BarsFirst = false;  // The bars drawn first, the text over them.
+};
+
+// Shows `question` at column 1 of the bottom row and reads keys until one of
+// `answers` arrives (letters given in upper case and taken in either case;
+// Enter and Esc given as themselves); extended keys and every other key are
+// ignored. Returns the key, letters upper-cased, with the cursor hidden and
+// the console text attribute left at MessageAttr.
+uint8_t AskOnBottomRow(const BottomQuestion& question,
+                       std::string_view answers);
+
+}  // namespace quire
+
+#endif  // QUIRE_OUTPUT_BOTTOM_QUESTION_H_

@@ -1,0 +1,361 @@
+#include "output/printing.h"
+
+#include <array>
+
+#include "display/colour_schemes.h"
+#include "display/prompt_line.h"
+#include "display/status_line.h"
+#include "document/document_header.h"
+#include "document/line_decoding.h"
+#include "output/bottom_question.h"
+#include "output/output_line.h"
+#include "output/output_range.h"
+#include "platform/key_input.h"
+#include "platform/printer_port.h"
+#include "platform/screen_memory.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "viewer/viewer_state.h"
+
+namespace quire {
+
+PrinterCodeSet PrinterCodes;
+PrintSettings Printing;
+PrintJob Job;
+
+namespace {
+
+constexpr uint8_t ReadyMask =
+    PrinterNotBusy | PrinterOutOfPaper | PrinterSelected | PrinterIoError;
+constexpr int16_t DefaultPageLength = 66;
+constexpr int16_t MinPageLength = 13;
+constexpr int16_t MaxPageLength = 199;
+constexpr int HeaderLines = 6;
+constexpr int PageNumberWidth = 73;
+constexpr std::size_t PageLengthDigits = 8;
+constexpr uint8_t BannerAttr = 0x1E;  // Yellow on blue.
+
+constexpr char KindQuestion[] =
+    " <H>ewlett Packard laser compatible or <E>pson dot matrix compatible ? E ";
+constexpr char PageLengthPrompt[] = "Printing page length: ";
+constexpr char Banner[] = "  PRINTING (press Esc to cancel)  ";
+constexpr char NotReady[] = "Printer not ready";
+constexpr char LineEnd[] = "\r\n";
+constexpr char Bell[] = "\a";
+
+// Code page 437 box drawing as ASCII; 0 where a character prints as itself,
+// the junctions of a single and a double line (C1h, C2h, CAh, CBh) among
+// them.
+constexpr std::array<char, 256> AsciiLines = [] {
+  std::array<char, 256> table = {};
+  for (uint8_t c : {0xC4, 0xCD}) {
+    table[c] = '-';
+  }
+  for (uint8_t c : {0xB3, 0xBA}) {
+    table[c] = '|';
+  }
+  for (uint8_t c : {0xBF, 0xBB, 0xDA, 0xC9, 0xC0, 0xC8, 0xD9, 0xBC, 0xC5, 0xCE,
+                    0xCC, 0xB9, 0xC3, 0xB4}) {
+    table[c] = '+';
+  }
+  return table;
+}();
+
+void Send(std::string_view bytes) {
+  if (!PrintBytes(bytes)) {
+    Job.WriteFailed = true;
+  }
+}
+
+int TextLinesPerPage() {
+  return Printing.PageLength - 2 * HeaderLines;
+}
+
+void ShowBanner() {
+  WriteAt(1, ScreenRows, BannerAttr, Banner);
+}
+
+// The form feed and the next page's header, unless the reader stops at
+// "Continue with next page" (Job.Ended).
+void PageBreak() {
+  Send("\f");
+  ++Job.PageNumber;
+  if (Printing.PauseAfterPage) {
+    // The printer has the whole page before the reader is asked.
+    FlushPrinter();
+    AskYesNo("Continue with next page", Printing.ContinueNextPage);
+    if (!Printing.ContinueNextPage) {
+      Job.Ended = true;
+      return;
+    }
+    ShowBanner();
+  }
+  PrintPageHeader();
+  Job.LinesOnPage = 0;
+}
+
+// Is `line` the one just before the first section starts?
+bool BeforeFirstSection(uint16_t line) {
+  return line + 1 == Header.SectionStarts[0].Value();
+}
+
+bool IsDigitIn(char c, int base, int* value) {
+  if (c >= '0' && c <= '9') {
+    *value = c - '0';
+  } else if (base == 16 && c >= 'A' && c <= 'F') {
+    *value = c - 'A' + 10;
+  } else if (base == 16 && c >= 'a' && c <= 'f') {
+    *value = c - 'a' + 10;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Asks for the printer kind, the range and the page length; false when the
+// reader cancelled one of them.
+bool AskJobQuestions() {
+  const char answers[] = {KeyEnter, KeyEsc, 'E', 'H'};
+  uint8_t key = AskOnBottomRow({.Text = KindQuestion},
+                               std::string_view(answers, sizeof answers));
+  DrawBars();
+  if (key == KeyEsc) {
+    return false;
+  }
+  Printing.Kind = key == 'H' ? PrinterKind::HpLaser : PrinterKind::Epson;
+  FillPrinterCodeSet(Printing.Kind);
+  Printing.PageLength = DefaultPageLength;
+  bool numberRead = false;
+  do {
+    if (ChooseOutputRange()) {
+      return false;
+    }
+    PromptResult answer =
+        PromptLine(PageLengthPrompt, std::to_string(Printing.PageLength));
+    if (answer.Cancelled) {
+      return false;
+    }
+    numberRead = ReadPageLength(answer.Text, &Printing.PageLength);
+    if (!numberRead) {
+      Printing.PageLength = DefaultPageLength;
+    }
+  } while (!numberRead || Printing.PageLength < MinPageLength ||
+           Printing.PageLength > MaxPageLength);
+  return true;
+}
+
+// The range in pages; returns when it is printed, or when Esc or the reader's
+// N ends it early.
+void PrintPages() {
+  Send(PrinterCodes.PageLengthPrefix);
+  if (Printing.Kind == PrinterKind::Epson) {
+    Send(std::string(1, static_cast<char>(Printing.PageLength)));
+  }
+  PrintPageHeader();
+  std::string text;
+  for (uint32_t n = OutputRange.FirstLine; n <= OutputRange.LastLine; ++n) {
+    if (KeyWaiting() && GetKey() == KeyEsc && !ExtendedKey) {
+      DrawBars();
+      return;
+    }
+    if (Job.LinesOnPage == TextLinesPerPage()) {
+      PageBreak();
+      if (Job.Ended) {
+        return;
+      }
+    }
+    const uint16_t line = static_cast<uint16_t>(n);
+    if (!PrepareOutputLine(line, text)) {
+      continue;
+    }
+    for (char c : text) {
+      PrintCharacter(static_cast<uint8_t>(c), line);
+      if (Job.Ended) {
+        return;
+      }
+    }
+    Send(LineEnd);
+    ++Job.LinesOnPage;
+    if (Job.WriteFailed) {
+      return;
+    }
+  }
+  if (!OutputRange.MarkedBlock) {
+    for (int k = Job.LinesOnPage + 1; k <= Printing.PageLength - HeaderLines;
+         ++k) {
+      Send(LineEnd);
+    }
+  }
+  DrawBars();
+}
+
+}  // namespace
+
+void ResetPrintingState() {
+  PrinterCodes = {};
+  Printing = {};
+  Job = {};
+}
+
+void FillPrinterCodeSet(PrinterKind kind) {
+  const std::string Esc(1, '\x1B');
+  if (kind == PrinterKind::HpLaser) {
+    PrinterCodes = {.BoldOn = Esc + "(s5B",
+                    .BoldOff = Esc + "(s0B",
+                    .ItalicOn = Esc + "(s1S",
+                    .ItalicOff = Esc + "(s0S",
+                    .UnderlineOn = Esc + "&dD",
+                    .UnderlineOff = Esc + "&d@",
+                    .PageLengthPrefix = ""};
+  } else {
+    PrinterCodes = {.BoldOn = Esc + "E",
+                    .BoldOff = Esc + "F",
+                    .ItalicOn = Esc + "4",
+                    .ItalicOff = Esc + "5",
+                    .UnderlineOn = Esc + "-" + '\x01',
+                    .UnderlineOff = Esc + "-" + '\0',
+                    .PageLengthPrefix = Esc + "C"};
+  }
+}
+
+void AskYesNo(std::string_view question, bool& answer) {
+  std::string text = " ";
+  text += question;
+  text += " ? (Y/N) ";
+  text += answer ? "Y " : "N ";
+  const char answers[] = {KeyEnter, 'Y', 'N'};
+  uint8_t key =
+      AskOnBottomRow({.Text = text}, std::string_view(answers, sizeof answers));
+  if (key != KeyEnter) {
+    answer = key == 'Y';
+  }
+  ResetTextAttr();
+  DrawBars();
+}
+
+bool PrinterReady() {
+  return (PrinterPortStatus() & ReadyMask) == PrinterStatusReady;
+}
+
+bool ReadPageLength(std::string_view answer, int16_t* pageLength) {
+  std::string_view text = answer.substr(0, PageLengthDigits);
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) {
+    return false;
+  }
+  // At most 8 characters: no overflow on the way.
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    int digit = 0;
+    if (!IsDigitIn(text[i], base, &digit)) {
+      return false;
+    }
+    value = value * base + digit;
+  }
+  if (negative) {
+    value = -value;
+  }
+  if (value < INT16_MIN || value > INT16_MAX) {
+    return false;
+  }
+  *pageLength = static_cast<int16_t>(value);
+  return true;
+}
+
+void PrintPageHeader() {
+  std::string header = NumberText(Job.PageNumber, PageNumberWidth);
+  header += '.';
+  for (int k = 0; k < HeaderLines; ++k) {
+    header += LineEnd;
+  }
+  Send(header);
+}
+
+void PrintCharacter(uint8_t character, uint16_t line) {
+  switch (character) {
+    case BoldOn:
+      Send(PrinterCodes.BoldOn);
+      return;
+    case BoldOff:
+      Send(PrinterCodes.BoldOff);
+      return;
+    case ItalicOn:
+      Send(PrinterCodes.ItalicOn);
+      return;
+    case ItalicOff:
+      Send(PrinterCodes.ItalicOff);
+      return;
+    case UnderlineOn:
+      Send(PrinterCodes.UnderlineOn);
+      return;
+    case UnderlineOff:
+      Send(PrinterCodes.UnderlineOff);
+      return;
+    case CarriageReturn:
+      Send(LineEnd);
+      return;
+    default:
+      break;
+  }
+  if (AsciiLines[character] != 0) {
+    const char c = Printing.AlternativeLines ? AsciiLines[character]
+                                             : static_cast<char>(character);
+    Send(std::string_view(&c, 1));
+    return;
+  }
+  if (character != 0 && character == Header.PageBreakMarker) {
+    if (!BeforeFirstSection(line) && Job.LinesOnPage != 0) {
+      PageBreak();
+    }
+    return;
+  }
+  if (character == FormFeed) {
+    PageBreak();
+    return;
+  }
+  const char c = static_cast<char>(character);
+  Send(std::string_view(&c, 1));
+}
+
+void PrintRange() {
+  if (!PrinterReady()) {
+    ConsoleWrite(Bell);
+    MessageAndWait(NotReady);
+    return;
+  }
+  if (!AskJobQuestions()) {
+    return;
+  }
+  DrawBars();
+  Printing.PauseAfterPage = false;
+  AskYesNo("Pause after each page", Printing.PauseAfterPage);
+  AskYesNo("Use alternative line drawing characters",
+           Printing.AlternativeLines);
+  ShowBanner();
+  Job = {};
+  if (BeginPrinterJob()) {
+    PrintPages();
+  } else {
+    Job.WriteFailed = true;
+  }
+  // A failed write ends the job; the Esc and N endings have their bars back.
+  if (!EndPrinterJob() || Job.WriteFailed) {
+    ConsoleWrite(Bell);
+    MessageAndWait(NotReady);
+  }
+}
+
+}  // namespace quire
