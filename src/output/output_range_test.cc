@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/colour_schemes.h"
+#include "output/output_test_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
@@ -15,8 +16,6 @@
 namespace quire {
 namespace {
 
-constexpr int BottomRow = 25;
-
 // 100 lines in three sections: 10-39, 40-69, 70-100.
 TestBook SectionedBook() {
   TestBook book = NumberedLines(100);
@@ -26,18 +25,7 @@ TestBook SectionedBook() {
   return book;
 }
 
-class OutputRangeTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory();
-    ResetViewerState();
-    ResetColourState();
-    ResetOutputRange();
-    InsertMode = true;
-  }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
-};
+using OutputRangeTest = OutputTest;
 
 struct RangeCase {
   const char* Name;
@@ -92,7 +80,7 @@ const RangeCase RangeCases[] = {
 TEST_F(OutputRangeTest, EachAnswerSetsItsRange) {
   for (const RangeCase& c : RangeCases) {
     SCOPED_TRACE(c.Name);
-    UseTestBook(c.Sections ? SectionedBook() : NumberedLines(100));
+    Use(c.Sections ? SectionedBook() : NumberedLines(100));
     Viewer.TopLine = c.TopLine;
     Viewer.BlockMarked = c.BlockMarked;
     Viewer.MarkFirst = 20;
@@ -109,7 +97,7 @@ TEST_F(OutputRangeTest, EachAnswerSetsItsRange) {
 }
 
 TEST_F(OutputRangeTest, QuestionOffersItsDefaultUnderTheCursor) {
-  UseTestBook(NumberedLines(100));
+  Use(NumberedLines(100));
   const std::string question =
       " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ";
   for (bool marked : {false, true}) {
@@ -126,7 +114,7 @@ TEST_F(OutputRangeTest, QuestionOffersItsDefaultUnderTheCursor) {
 }
 
 TEST_F(OutputRangeTest, EscLeavesTheRangeButStopsTheBlockFollowing) {
-  UseTestBook(NumberedLines(100));
+  Use(NumberedLines(100));
   Viewer.BlockMarked = true;
   Viewer.BlockFollows = true;
   OutputRange = {.FirstLine = 7, .LastLine = 8};
@@ -139,7 +127,7 @@ TEST_F(OutputRangeTest, EscLeavesTheRangeButStopsTheBlockFollowing) {
 }
 
 TEST_F(OutputRangeTest, MarkedTextWithoutABlockSaysSoAndCancels) {
-  UseTestBook(NumberedLines(100));
+  Use(NumberedLines(100));
   OutputRange = {.FirstLine = 7, .LastLine = 8};
   ScriptKeys({Key('m'), Key('x')});
   EXPECT_TRUE(ChooseOutputRange());

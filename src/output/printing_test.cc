@@ -14,6 +14,7 @@
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 #include "output/output_range.h"
+#include "output/output_test_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/printer_port.h"
 #include "platform/screen_memory.h"
@@ -24,7 +25,6 @@
 namespace quire {
 namespace {
 
-constexpr int BottomRow = 25;
 const std::string CrLf = "\r\n";
 const std::string FormFeedText = "\f";
 const std::string Esc = "\x1B";
@@ -68,16 +68,11 @@ std::string EmptyLines(int count) {
   return text;
 }
 
-class PrintingTest : public testing::Test {
+// Prints to a file in a scratch folder.
+class PrintingTest : public OutputTest {
  protected:
   void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory();
-    ResetViewerState();
-    ResetColourState();
-    ResetOutputRange();
-    ResetPrintingState();
-    InsertMode = true;
+    OutputTest::SetUp();
     char pattern[] = "/tmp/quire-print-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     Root = pattern;
@@ -88,12 +83,7 @@ class PrintingTest : public testing::Test {
     ClosePrinterPort();
     std::error_code error;
     std::filesystem::remove_all(Root, error);
-    EXPECT_FALSE(KeyScriptRanOut);
-  }
-
-  void Use(const TestBook& book) {
-    UseTestBook(book);
-    MarginText.assign(book.LeftMargin, ' ');
+    OutputTest::TearDown();
   }
 
   std::string Printed() const {
