@@ -311,17 +311,41 @@ std::vector<uint8_t> BookPayload(const BoundBook& book) {
 
 bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
                   std::string* error) {
-  const PayloadLocation location = LocatePayload(file);
-  if (!location.HasTrailer) {
-    *length = file.size();
-    return true;
+  // A reader may carry more than one book, stacked by an older binder: all
+  // of them go.
+  std::size_t end = file.size();
+  for (;;) {
+    const PayloadLocation location = LocatePayload(file.first(end));
+    if (!location.HasTrailer) {
+      break;
+    }
+    if (!location.TrailerValid) {
+      *error = "it ends in a damaged book (" + location.Problem +
+               "); use a fresh quire";
+      return false;
+    }
+    end = location.Offset;
   }
-  if (!location.TrailerValid) {
-    *error = "it ends in a damaged book (" + location.Problem +
-             "); use a fresh quire";
+  // Every reader carries its built-in guide with the guide's own trailer
+  // inside the program: no other file holds a valid payload there.
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), end);
+  const bool elf = bytes.substr(0, 4) ==
+                   "\x7F"
+                   "ELF";
+  bool guide = false;
+  for (std::size_t at = bytes.find(TrailerMagic);
+       elf && !guide && at != std::string_view::npos;
+       at = bytes.find(TrailerMagic, at + 1)) {
+    guide = at >= PayloadSize && at + TrailerSize <= end &&
+            LocatePayload(file.first(at + TrailerSize)).TrailerValid;
+  }
+  if (!guide) {
+    *error =
+        "it is not a Quire reader (name the quire program, or a book "
+        "bound from it)";
     return false;
   }
-  *length = location.Offset;
+  *length = end;
   return true;
 }
 
@@ -347,23 +371,132 @@ bool ReadBookPayload(std::span<const uint8_t> file,
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
-                   std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+                   std::string* error, const ReadLimits& limits) {
+  // Not blocking, so that a FIFO without a writer is refused rather than
+  // waited for.
+  const int fd =
+      ::open(path.c_str(),
+             O_RDONLY | O_CLOEXEC | (limits.RegularOnly ? O_NONBLOCK : 0));
+  if (fd < 0) {
     *error = std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 ||
+      (limits.RegularOnly && !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    *error = "not a regular file";
     return false;
   }
   bytes->clear();
   uint8_t buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      *error = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) {
+      break;
+    }
+    if (bytes->size() + static_cast<std::size_t>(n) > limits.MaxBytes) {
+      ::close(fd);
+      *error =
+          "larger than " + Grouped(limits.MaxBytes) + " bytes, " + limits.Why;
+      return false;
+    }
     bytes->insert(bytes->end(), buffer, buffer + n);
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    *error = "read error";
+  ::close(fd);
+  return true;
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file that `path` names once every symbolic link on it is followed, as
+// writing through it would reach; it need not exist yet.
+bool FollowLinks(const std::string& path, std::string* target,
+                 std::string* error) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *target = current;
+      return true;
+    }
+    std::vector<char> link(static_cast<std::size_t>(info.st_size) + 256);
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+      break;
+    }
+    std::string next(link.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = current.find_last_of('/');
+    if (next[0] != '/' && slash != std::string::npos) {
+      next = current.substr(0, slash + 1) + next;
+    }
+    current = next;
+  }
+  *error = path + ": too many symbolic links, or one that cannot be read";
+  return false;
+}
+
+}  // namespace
+
+bool ResolveOutput(const std::string& path, std::span<const std::string> inputs,
+                   OutputTarget* target, std::string* error) {
+  if (path == "-") {
+    *target = {.StandardOutput = true};
+    return true;
+  }
+  std::string file;
+  if (!FollowLinks(path, &file, error)) {
     return false;
+  }
+  struct stat info;
+  if (::stat(file.c_str(), &info) != 0) {
+    *target = {.Path = file};  // A new file.
+    return true;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = path +
+             " is not a regular file; the binder writes only files "
+             "of its own (or - for standard output)";
+    return false;
+  }
+  for (const std::string& input : inputs) {
+    struct stat read;
+    if (::stat(input.c_str(), &read) == 0 && SameFile(info, read)) {
+      *error = "the output " + path + " is " + input +
+               ", which this run reads; name another output";
+      return false;
+    }
+  }
+  *target = {.Path = file};
+  return true;
+}
+
+bool WriteOutput(const OutputTarget& target,
+                 std::span<const std::span<const uint8_t>> parts,
+                 bool executable, std::string* error) {
+  if (!target.StandardOutput) {
+    return WriteFileAtomically(target.Path, parts, executable, error);
+  }
+  for (const auto& part : parts) {
+    if (!WriteAll(STDOUT_FILENO,
+                  std::string_view(reinterpret_cast<const char*>(part.data()),
+                                   part.size()))) {
+      *error = std::string("cannot write to standard output: ") +
+               std::strerror(errno);
+      return false;
+    }
   }
   return true;
 }

@@ -45,9 +45,10 @@ std::vector<uint8_t> BookPayload(const BoundBook& book);
 std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
                        uint8_t leftMargin, uint8_t pageBreakMarker);
 
-// The length of `file` without the payload and trailer it already ends in,
-// so that binding replaces a book instead of stacking a second one. Fails
-// on a damaged trailer, which would otherwise end up inside the new book.
+// The length of `file` without the payloads and trailers it already ends
+// in (however many are stacked), so that binding replaces a book instead of
+// adding one. Fails on a damaged trailer, which would otherwise end up
+// inside the new book, and on a file that is not a Quire reader.
 bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
                   std::string* error);
 
@@ -56,8 +57,35 @@ bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
 bool ReadBookPayload(std::span<const uint8_t> file,
                      std::vector<uint8_t>* payload, std::string* error);
 
+// Bounds on what ReadWholeFile takes, so that a device or a huge file
+// cannot fill the memory: past MaxBytes it stops and says so, with `Why`.
+struct ReadLimits {
+  std::size_t MaxBytes = std::size_t{1} << 30;
+  const char* Why = "more than a book can hold";
+  bool RegularOnly = false;  // Refuse devices, FIFOs and directories.
+};
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
-                   std::string* error);
+                   std::string* error, const ReadLimits& limits = {});
+
+// Where a run writes: standard output, or a regular file.
+struct OutputTarget {
+  bool StandardOutput = false;
+  std::string Path = {};  // The file itself, every symbolic link followed.
+};
+
+// Checks `path` before anything is written: "-" is standard output; a
+// symbolic link is followed to the file it names; anything else that exists
+// must be a regular file (a device or FIFO is never replaced by a file) and
+// none of `inputs`, the files this run reads, by any name.
+bool ResolveOutput(const std::string& path, std::span<const std::string> inputs,
+                   OutputTarget* target, std::string* error);
+
+// Writes `parts` to the target: a file through WriteFileAtomically, or
+// standard output as it is.
+bool WriteOutput(const OutputTarget& target,
+                 std::span<const std::span<const uint8_t>> parts,
+                 bool executable, std::string* error);
 
 // Writes `parts` one after another into `path` through a temporary file in
 // the same directory, synced and renamed over it: a failure leaves `path`

@@ -382,28 +382,61 @@ std::vector<uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
-TEST(ViewerLength, DropsTheBookAViewerCarries) {
+// The payload of a one-line book.
+std::vector<uint8_t> HelloPayload() {
   Manuscript m;
   m.Lines = {{LineKind::Text, "hello"}};
   std::string error;
   const auto book = BindManuscript(m, &error);
-  ASSERT_NE(book, nullptr);
+  EXPECT_NE(book, nullptr) << error;
+  return book == nullptr ? std::vector<uint8_t>() : BookPayload(*book);
+}
+
+TEST(ViewerLength, DropsEveryBookAReaderCarries) {
+  const std::vector<uint8_t> payload = HelloPayload();
+  std::string error;
+  // A reader: an ELF program with its built-in guide, payload and trailer,
+  // inside.
   std::vector<uint8_t> file = Bytes(
       "\x7f"
-      "ELF viewer bytes");
-  const std::size_t viewer = file.size();
-  std::size_t length = 0;
-  ASSERT_TRUE(ViewerLength(file, &length, &error));
-  EXPECT_EQ(viewer, length);
-
-  const std::vector<uint8_t> payload = BookPayload(*book);
+      "ELF code");
   file.insert(file.end(), payload.begin(), payload.end());
+  const std::vector<uint8_t> tail = Bytes("more code");
+  file.insert(file.end(), tail.begin(), tail.end());
+  const std::size_t reader = file.size();
+  std::size_t length = 0;
   ASSERT_TRUE(ViewerLength(file, &length, &error)) << error;
-  EXPECT_EQ(viewer, length);
+  EXPECT_EQ(reader, length);
 
-  file[viewer + 10] ^= 0xFF;  // The checksum no longer matches.
+  // Two books stacked by an older binder: both go.
+  for (int i = 0; i < 2; ++i) {
+    file.insert(file.end(), payload.begin(), payload.end());
+  }
+  ASSERT_TRUE(ViewerLength(file, &length, &error)) << error;
+  EXPECT_EQ(reader, length);
+
+  file[reader + 10] ^= 0xFF;  // The checksum no longer matches.
   EXPECT_FALSE(ViewerLength(file, &length, &error));
   EXPECT_NE(std::string::npos, error.find("damaged")) << error;
+}
+
+TEST(ViewerLength, RefusesWhatIsNotAReader) {
+  const std::vector<uint8_t> payload = HelloPayload();
+  std::string error;
+  std::vector<uint8_t> notes = Bytes("notes about QUIREBK1");
+  std::vector<uint8_t> bareBook = payload;  // A payload alone, no program.
+  std::vector<uint8_t> program = Bytes(
+      "\x7f"
+      "ELF without a guide");
+  program.insert(program.end(), payload.begin(), payload.end());
+  std::vector<uint8_t> script = Bytes("#!/bin/sh\n");
+  script.insert(script.end(), payload.begin(), payload.end());
+  script.insert(script.end(), payload.begin(), payload.end());
+  for (const auto* file : {&notes, &bareBook, &program, &script}) {
+    std::size_t length = 0;
+    EXPECT_FALSE(ViewerLength(*file, &length, &error));
+    EXPECT_NE(std::string::npos, error.find("not a Quire reader")) << error;
+  }
 }
 
 class FileTest : public testing::Test {

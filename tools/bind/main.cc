@@ -25,8 +25,8 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 constexpr char HelpText[] =
-    "Usage: quire-bind MANUSCRIPT -o BOOK [--viewer PATH] [--cp437]\n"
-    "       quire-bind MANUSCRIPT --payload FILE [--cp437]\n"
+    "Usage: quire-bind MANUSCRIPT -o BOOK [--viewer PATH] [OPTIONS]\n"
+    "       quire-bind MANUSCRIPT --payload FILE [OPTIONS]\n"
     "       quire-bind --info BOOK\n"
     "       quire-bind --unbind BOOK [-o MANUSCRIPT]\n"
     "\n"
@@ -34,11 +34,15 @@ constexpr char HelpText[] =
     "reader with the book appended, ready to run.\n"
     "\n"
     "  -o, --output PATH   where to write the book (or, with --unbind, the\n"
-    "                      manuscript; standard output without it)\n"
+    "                      manuscript; standard output without it); - is\n"
+    "                      standard output\n"
     "  --viewer PATH       the reader to copy (default: the quire beside\n"
     "                      quire-bind); a book it already carries is replaced\n"
     "  --payload FILE      write only the book's payload and trailer\n"
     "  --cp437             the manuscript is code page 437, not UTF-8\n"
+    "  --strict            refuse typographic characters (curly quotes,\n"
+    "                      dashes, ...) instead of replacing them\n"
+    "  --werror            warnings are errors\n"
     "  --info BOOK         what a book holds: lines, sections, stored bytes\n"
     "  --unbind BOOK       write a manuscript that binds back to BOOK\n"
     "  -h, --help          this help\n"
@@ -55,6 +59,8 @@ struct Options {
   std::string Info = {};
   std::string Unbind = {};
   bool Cp437 = false;
+  bool Strict = false;
+  bool Werror = false;
   bool Help = false;
   bool Version = false;
 };
@@ -65,10 +71,35 @@ int Usage(const std::string& problem) {
   return ExitUsage;
 }
 
+// Every line of `problem` is a message of its own.
+void Report(const std::string& problem) {
+  std::size_t from = 0;
+  while (from < problem.size()) {
+    std::size_t end = problem.find('\n', from);
+    end = end == std::string::npos ? problem.size() : end;
+    std::fprintf(stderr, "quire-bind: %.*s\n", static_cast<int>(end - from),
+                 problem.data() + from);
+    from = end + 1;
+  }
+}
+
 int Failed(const std::string& problem) {
-  std::fprintf(stderr, "quire-bind: %s\n", problem.c_str());
+  Report(problem);
   return ExitFailed;
 }
+
+// A manuscript is refused long before it is this large: a book holds 16,800
+// lines of at most 255 characters, 17 MB even in four-byte UTF-8.
+constexpr ReadLimits ManuscriptLimits = {
+    .MaxBytes = 32u << 20,
+    .Why = "far more than a book can hold (16,800 lines of 255 characters)"};
+// An art file adds a line for each row of 80 columns.
+constexpr ReadLimits ArtLimits = {
+    .MaxBytes = 32u << 20,
+    .Why = "far more than a book can hold (16,800 lines)",
+    .RegularOnly = true};
+constexpr ReadLimits ProgramLimits = {
+    .MaxBytes = 256u << 20, .Why = "more than a Quire reader or book is"};
 
 // Fills `options`; returns an empty string or the usage problem.
 std::string ParseArguments(int argc, char** argv, Options* options) {
@@ -94,8 +125,12 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       options->Version = true;
       continue;
     }
-    if (arg == "--cp437") {
-      options->Cp437 = true;
+    bool Options::*flag = arg == "--cp437"    ? &Options::Cp437
+                          : arg == "--strict" ? &Options::Strict
+                          : arg == "--werror" ? &Options::Werror
+                                              : nullptr;
+    if (flag != nullptr) {
+      options->*flag = true;
       continue;
     }
     bool matched = false;
@@ -152,7 +187,7 @@ bool ReadBook(const std::string& path, std::vector<uint8_t>* payload,
               std::string* error) {
   std::vector<uint8_t> file;
   std::string problem;
-  if (!ReadWholeFile(path, &file, &problem) ||
+  if (!ReadWholeFile(path, &file, &problem, ProgramLimits) ||
       !ReadBookPayload(file, payload, &problem)) {
     *error = path + ": " + problem;
     return false;
@@ -176,24 +211,22 @@ int Unbind(const Options& options) {
   if (!ReadBook(options.Unbind, &payload, &error)) {
     return Failed(error);
   }
-  const std::string text = UnbindPayload(payload);
-  if (options.Output.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? ExitOk
-                                    : Failed("cannot write the manuscript");
-  }
-  const std::span<const uint8_t> parts[] = {
-      {reinterpret_cast<const uint8_t*>(text.data()), text.size()}};
-  if (!WriteFileAtomically(options.Output, parts, false, &error)) {
+  const std::string inputs[] = {options.Unbind};
+  OutputTarget target;
+  if (!ResolveOutput(options.Output.empty() ? "-" : options.Output, inputs,
+                     &target, &error)) {
     return Failed(error);
   }
-  return ExitOk;
+  const std::string text = UnbindPayload(payload);
+  const std::span<const uint8_t> parts[] = {
+      {reinterpret_cast<const uint8_t*>(text.data()), text.size()}};
+  return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
 }
 
 int Bind(const Options& options) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadWholeFile(options.Manuscript, &bytes, &error)) {
+  if (!ReadWholeFile(options.Manuscript, &bytes, &error, ManuscriptLimits)) {
     return Failed("cannot read " + options.Manuscript + ": " + error);
   }
   ManuscriptSource source;
@@ -202,37 +235,56 @@ int Bind(const Options& options) {
   source.Directory =
       slash == std::string::npos ? "." : options.Manuscript.substr(0, slash);
   source.Cp437 = options.Cp437;
+  source.Strict = options.Strict;
   source.ReadInclude = [](const std::string& path, std::string* contents,
                           std::string* problem) {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, &file, problem)) {
+    if (!ReadWholeFile(path, &file, problem, ArtLimits)) {
       return false;
     }
     contents->assign(file.begin(), file.end());
     return true;
   };
   Manuscript manuscript;
-  if (!ParseManuscript(
-          std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                           bytes.size()),
-          source, &manuscript, &error)) {
+  const bool parsed = ParseManuscript(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                       bytes.size()),
+      source, &manuscript, &error);
+  for (const std::string& warning : manuscript.Warnings) {
+    Report(warning);
+  }
+  for (const std::string& replaced : manuscript.Replacements) {
+    Report(replaced);
+  }
+  if (!parsed) {
     return Failed(error);
+  }
+  if (options.Werror && !manuscript.Warnings.empty()) {
+    return Failed("the warnings are errors (--werror)");
   }
   const auto book = BindManuscript(manuscript, &error);
   if (book == nullptr) {
     return Failed(options.Manuscript + ": " + error);
   }
+  std::vector<std::string> inputs = manuscript.Includes;
+  inputs.push_back(options.Manuscript);
+  OutputTarget target;
+  if (!ResolveOutput(options.Payload.empty() ? options.Output : options.Payload,
+                     inputs, &target, &error)) {
+    return Failed(error);
+  }
+  if (target.StandardOutput && isatty(STDOUT_FILENO)) {
+    return Failed("standard output is a terminal; send the book to a file");
+  }
   const std::vector<uint8_t> payload = BookPayload(*book);
   if (!options.Payload.empty()) {
     const std::span<const uint8_t> parts[] = {payload};
-    return WriteFileAtomically(options.Payload, parts, false, &error)
-               ? ExitOk
-               : Failed(error);
+    return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
   }
   const std::string viewerPath =
       options.Viewer.empty() ? DefaultViewer() : options.Viewer;
   std::vector<uint8_t> viewer;
-  if (!ReadWholeFile(viewerPath, &viewer, &error)) {
+  if (!ReadWholeFile(viewerPath, &viewer, &error, ProgramLimits)) {
     return Failed("cannot read the reader " + viewerPath + ": " + error +
                   (options.Viewer.empty() ? " (name one with --viewer)" : ""));
   }
@@ -242,9 +294,7 @@ int Bind(const Options& options) {
   }
   const std::span<const uint8_t> parts[] = {
       std::span<const uint8_t>(viewer).first(length), payload};
-  return WriteFileAtomically(options.Output, parts, true, &error)
-             ? ExitOk
-             : Failed(error);
+  return WriteOutput(target, parts, true, &error) ? ExitOk : Failed(error);
 }
 
 int Run(int argc, char** argv) {
