@@ -99,5 +99,132 @@ expect 0 "" "$BIND" unbound.txt --payload second.payload
 cmp -s first.payload second.payload ||
   fail "the unbound manuscript binds to another book"
 
+# --- Outputs that would destroy an input, or are not files of the binder's
+# own: refused before anything is written, the inputs as they were.
+printf 'plain\n' >copy.txt
+cp copy.txt copy.saved
+cp mybook mybook.saved
+ln -s copy.txt link.txt
+ln copy.txt hard.txt
+mkfifo fifo
+printf 'art\n' >art.ans
+printf 'before\n@ansi art.ans\n' >withart.txt
+cp art.ans art.saved
+refusals=(
+  "the output copy.txt is copy.txt, which this run reads|copy.txt -o copy.txt"
+  "the output link.txt is copy.txt, which this run reads|copy.txt -o link.txt"
+  "the output copy.txt is link.txt, which this run reads|link.txt -o copy.txt"
+  "the output hard.txt is copy.txt, which this run reads|copy.txt -o hard.txt"
+  "the output copy.txt is copy.txt|copy.txt --payload copy.txt"
+  "the output art.ans is ./art.ans, which this run reads|withart.txt -o art.ans"
+  "the output mybook is mybook, which this run reads|--unbind mybook -o mybook"
+  "fifo is not a regular file|copy.txt -o fifo"
+  "fifo is not a regular file|copy.txt --payload fifo"
+  ". is not a regular file|copy.txt -o ."
+  "copy.txt: it is not a Quire reader|copy.txt -o nb --viewer copy.txt"
+  "it is not a Quire reader|copy.txt -o nb --viewer $BIND"
+)
+if [ "$(id -u)" -eq 0 ]; then
+  # A device node of the test's own, never a system device.
+  mknod nulldev c 1 3
+  refusals+=("nulldev is not a regular file|copy.txt -o nulldev")
+fi
+for entry in "${refusals[@]}"; do
+  # shellcheck disable=SC2086  # The arguments are split on purpose.
+  expect 1 "${entry%%|*}" "$BIND" ${entry#*|}
+done
+cmp -s copy.txt copy.saved || fail "an input was overwritten"
+cmp -s mybook mybook.saved || fail "the unbound book was overwritten"
+cmp -s art.ans art.saved || fail "the art file was overwritten"
+[ -L link.txt ] && [ -p fifo ] || fail "a link or the FIFO was replaced"
+[ ! -e nulldev ] || [ -c nulldev ] || fail "the device node was replaced"
+[ ! -e nb ] || fail "a book was written from a viewer that is no reader"
+
+# A symbolic link as the output: the file it names gets the book, written
+# beside it; the link stays.
+expect 0 "" "$BIND" book.txt -o mybook --viewer "$VIEWER"
+ln -s mybook booklink
+printf 'New\n' >new.txt
+expect 0 "" "$BIND" new.txt -o booklink --viewer "$VIEWER"
+[ -L booklink ] || fail "the link was replaced by a file"
+expect 0 "lines: 1" "$BIND" --info mybook
+# Standard output is "-".
+"$BIND" new.txt -o - --viewer "$VIEWER" >fromstdout 2>/dev/null ||
+  fail "-o - failed"
+cmp -s fromstdout mybook || fail "-o - wrote another book"
+"$BIND" new.txt --payload - >payload.out 2>/dev/null || fail "--payload - failed"
+[ "$(stat -c %s payload.out)" -eq 102384 ] || fail "--payload - is no payload"
+
+# A reader that carries two stacked books (an older binder's): both go.
+cat mybook first.payload >stacked
+expect 0 "" "$BIND" new.txt -o fromstacked --viewer stacked
+cmp -s fromstacked mybook || fail "a stacked book was kept"
+
+# --- Inputs: art that is no regular file, a raw NUL, a manuscript too large.
+refused_inputs=(
+  "fifoart.txt:1:7: cannot read ./fifo: not a regular file|@ansi fifo"
+  "nul.txt:1:3: a NUL byte; write \\x00|ab\0c"
+)
+for entry in "${refused_inputs[@]}"; do
+  name=${entry%%:*}
+  printf "${entry#*|}\n" >"$name"
+  expect 1 "${entry%%|*}" "$BIND" "$name" -o out --viewer "$VIEWER"
+done
+printf '@ansi fifo\n' >fifoart.txt
+expect 1 "cannot read ./fifo: not a regular file" "$BIND" fifoart.txt -o out
+if [ "$(id -u)" -eq 0 ]; then
+  mknod zerodev c 1 5
+  printf '@ansi zerodev\n' >zeroart.txt
+  expect 1 "cannot read ./zerodev: not a regular file" "$BIND" zeroart.txt -o out
+fi
+truncate -s 40M huge.txt
+expect 1 "cannot read huge.txt: larger than 33,554,432 bytes" \
+  "$BIND" huge.txt -o out
+
+# --- Every error of a run at once.
+{
+  for t in a b c; do printf 'Title: %s\n' "$(printf "$t%.0s" $(seq 45))"; done
+  printf '\n\xe4\xb8\xad and \xe4\xb8\xad\n'
+} >errors.txt
+out=$("$BIND" errors.txt -o out 2>&1)
+[ "$(grep -c 'shorten it to 40' <<<"$out")" -eq 3 ] ||
+  fail "not every over-long title was reported: $out"
+grep -q 'errors.txt:5:1: character U+4E2D has no code page 437 form (2 times)' \
+  <<<"$out" || fail "the unknown character was not reported once: $out"
+
+# --- Warnings: on standard error, exit 0; --werror makes them errors.
+warnings=(
+  "w1.txt:1:3: warning: bold is switched on here and not off again|a **b"
+  "w2.txt:1:3: warning: the italic that starts here has nothing in it|a // // b"
+)
+for entry in "${warnings[@]}"; do
+  name=${entry%%:*}
+  printf '%s\n' "${entry#*|}" >"$name"
+  expect 0 "${entry%%|*}" "$BIND" "$name" -o out --viewer "$VIEWER"
+  expect 1 "the warnings are errors (--werror)" \
+    "$BIND" "$name" -o out --werror --viewer "$VIEWER"
+done
+
+# --- Typographic characters: replaced and reported once for each kind;
+# --strict refuses them. Runs of markers stay text.
+printf '\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x94 \xe2\x80\x9cagain\xe2\x80\x9d\xe2\x80\xa6\n%s\nThe Code is ______.\n' \
+  "$(printf '*%.0s' $(seq 72))" >typo.txt
+out=$("$BIND" typo.txt -o typo --viewer "$VIEWER" 2>&1) || fail "typo.txt: $out"
+replacements=(
+  "typo.txt:1:1: U+201C left double quotation mark replaced by '\"' (2 times)"
+  "typo.txt:1:8: U+201D right double quotation mark replaced by '\"' (2 times)"
+  "typo.txt:1:10: U+2014 em dash replaced by \"--\" (1 time)"
+  "typo.txt:1:19: U+2026 horizontal ellipsis replaced by \"...\" (1 time)"
+)
+for line in "${replacements[@]}"; do
+  grep -qxF "quire-bind: $line" <<<"$out" || fail "no '$line' in: $out"
+done
+[ "$(wc -l <<<"$out")" -eq 4 ] || fail "more than one report a kind: $out"
+./typo >typo.out
+printf '"Quoted" -- "again"...\n%s\nThe Code is ______.\n' \
+  "$(printf '*%.0s' $(seq 72))" | cmp -s - typo.out || fail "typo.txt binds to: $(cat typo.out)"
+expect 1 "typo.txt:1:1: character U+201C has no code page 437 form (2 times" \
+  "$BIND" typo.txt -o typo --strict --viewer "$VIEWER"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "quire-bind command line: all checks passed"

@@ -26,6 +26,7 @@ constexpr const char* ColourNames[16] = {
 struct SourceChar {
   char32_t Code = 0;
   int Column = 0;
+  bool StandIn = false;  // Put in for a typographic character: never markup.
 };
 using SourceText = std::vector<SourceChar>;
 
@@ -93,47 +94,123 @@ bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code) {
   return true;
 }
 
-// The file as lines of characters, each with its column. Line ends are LF
-// or CR LF; a UTF-8 byte order mark at the start is skipped.
-bool SplitLines(std::string_view bytes, bool utf8, const std::string& name,
-                std::vector<SourceText>* lines, std::string* error) {
-  std::size_t p = 0;
-  if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    p = 3;
-  }
-  SourceText line;
-  while (p < bytes.size()) {
-    const auto byte = static_cast<uint8_t>(bytes[p]);
+// The line at `*p` as characters, each with its column, and `*p` moved past
+// its end (LF or CR LF). Returns 0, or the column of the first byte that is
+// not UTF-8; the rest of such a line is passed over.
+int NextLine(std::string_view bytes, bool utf8, std::size_t* p,
+             SourceText* line) {
+  line->clear();
+  int bad = 0;
+  while (*p < bytes.size()) {
+    const auto byte = static_cast<uint8_t>(bytes[*p]);
     if (byte == '\n') {
-      if (!line.empty() && line.back().Code == '\r') {
-        line.pop_back();
-      }
-      lines->push_back(std::move(line));
-      line.clear();
-      ++p;
-      continue;
+      ++*p;
+      break;
     }
     char32_t code = byte;
+    if (bad != 0) {
+      ++*p;
+      continue;
+    }
     if (!utf8) {
       code = byte < 0x80 ? byte : Cp437ToUnicode(byte);
-      ++p;
-    } else if (!DecodeUtf8(bytes, &p, &code)) {
-      *error = name + ":" + Num(lines->size() + 1) + ":" +
-               Num(line.size() + 1) +
-               ": the bytes are not UTF-8 (a code page 437 manuscript needs "
-               "--cp437)";
-      return false;
+      ++*p;
+    } else if (!DecodeUtf8(bytes, p, &code)) {
+      bad = static_cast<int>(line->size()) + 1;
+      ++*p;
+      continue;
     }
-    line.push_back({code, static_cast<int>(line.size()) + 1});
+    line->push_back({code, static_cast<int>(line->size()) + 1});
   }
-  if (!line.empty()) {
-    if (line.back().Code == '\r') {
-      line.pop_back();
-    }
-    lines->push_back(std::move(line));
+  if (!line->empty() && line->back().Code == '\r') {
+    line->pop_back();
   }
-  return true;
+  return bad;
 }
+
+// A typographic character and what it becomes: an obvious ASCII form that
+// every reader recognises, or nothing for the invisible ones.
+struct StandIn {
+  char32_t Code;
+  const char* Text;
+  const char* Name;
+};
+constexpr StandIn StandIns[] = {
+    {0x2018, "'", "left single quotation mark"},
+    {0x2019, "'", "right single quotation mark"},
+    {0x201A, "'", "single low-9 quotation mark"},
+    {0x201B, "'", "single high-reversed-9 quotation mark"},
+    {0x2032, "'", "prime"},
+    {0x02BC, "'", "modifier letter apostrophe"},
+    {0x00B4, "'", "acute accent"},
+    {0x201C, "\"", "left double quotation mark"},
+    {0x201D, "\"", "right double quotation mark"},
+    {0x201E, "\"", "double low-9 quotation mark"},
+    {0x201F, "\"", "double high-reversed-9 quotation mark"},
+    {0x2033, "\"", "double prime"},
+    {0x2039, "<", "single left-pointing angle quotation mark"},
+    {0x203A, ">", "single right-pointing angle quotation mark"},
+    {0x2010, "-", "hyphen"},
+    {0x2011, "-", "non-breaking hyphen"},
+    {0x2012, "-", "figure dash"},
+    {0x2013, "-", "en dash"},
+    {0x2014, "--", "em dash"},
+    {0x2015, "--", "horizontal bar"},
+    {0x2212, "-", "minus sign"},
+    {0x2026, "...", "horizontal ellipsis"},
+    {0x2000, " ", "en quad"},
+    {0x2001, " ", "em quad"},
+    {0x2002, " ", "en space"},
+    {0x2003, " ", "em space"},
+    {0x2004, " ", "three-per-em space"},
+    {0x2005, " ", "four-per-em space"},
+    {0x2006, " ", "six-per-em space"},
+    {0x2007, " ", "figure space"},
+    {0x2008, " ", "punctuation space"},
+    {0x2009, " ", "thin space"},
+    {0x200A, " ", "hair space"},
+    {0x202F, " ", "narrow no-break space"},
+    {0x205F, " ", "medium mathematical space"},
+    {0x3000, " ", "ideographic space"},
+    {0x200B, "", "zero width space"},
+    {0x200C, "", "zero width non-joiner"},
+    {0x200D, "", "zero width joiner"},
+    {0x2060, "", "word joiner"},
+    {0xFEFF, "", "zero width no-break space"},
+    {0x00AD, "", "soft hyphen"},
+    {0x2023, ">", "triangular bullet"},
+    {0x2043, "-", "hyphen bullet"},
+    {0x25E6, "o", "white bullet"},
+    {0x2020, "+", "dagger"},
+    {0x2021, "+", "double dagger"},
+    {0x00D7, "x", "multiplication sign"},
+    {0x02C6, "^", "modifier letter circumflex accent"},
+    {0x02DC, "~", "small tilde"},
+    {0x20AC, "EUR", "euro sign"},
+    {0x00A9, "(c)", "copyright sign"},
+    {0x00AE, "(R)", "registered sign"},
+    {0x2122, "(TM)", "trade mark sign"},
+};
+
+// A stand-in as messages show it, in the quotes it does not contain.
+std::string Quoted(std::string_view text) {
+  const char quote = text.find('"') == std::string_view::npos ? '"' : '\'';
+  return quote + std::string(text) + quote;
+}
+
+const StandIn* FindStandIn(char32_t code) {
+  for (const StandIn& s : StandIns) {
+    if (s.Code == code) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+constexpr uint8_t StyleOnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
+constexpr uint8_t StyleOffCodes[3] = {BoldOff, ItalicOff, UnderlineOff};
+constexpr const char* StyleNames[3] = {"bold", "italic", "underline"};
+constexpr char StyleMarkers[3] = {'*', '/', '_'};
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -203,19 +280,50 @@ class Parser {
   bool Parse(std::string_view bytes);
 
  private:
+  std::string Where(int column) const {
+    return Source.FileName + ":" + Num(LineNumber) + ":" + Num(column) + ": ";
+  }
+
+  // Records an error; the parse goes on to find the others, up to a limit.
+  void Report(std::string message) {
+    if (Errors.size() < MaxReportedErrors) {
+      Errors.push_back(std::move(message));
+    } else {
+      Stopped = true;
+    }
+  }
+
   bool Fail(int column, const std::string& message) {
-    *Error = Source.FileName + ":" + Num(LineNumber) + ":" + Num(column) +
-             ": " + message;
+    Report(Where(column) + message);
     return false;
   }
 
-  bool ToCp437(const SourceChar& c, uint8_t* byte) {
-    if (!UnicodeToCp437(c.Code, byte)) {
-      return Fail(c.Column, "character " + CodePointName(c.Code) +
-                                " has no code page 437 form");
-    }
-    return true;
+  void Warn(int column, const std::string& message) {
+    Out->Warnings.push_back(Where(column) + "warning: " + message);
   }
+
+  // A character without a code page 437 form is reported once, at its first
+  // place, with a count; a '?' stands in so that the rest is still read.
+  uint8_t ToCp437(const SourceChar& c) {
+    uint8_t byte = 0;
+    if (UnicodeToCp437(c.Code, &byte)) {
+      return byte;
+    }
+    for (Tally& t : Unknown) {
+      if (t.Code == c.Code) {
+        ++t.Count;
+        return '?';
+      }
+    }
+    Unknown.push_back({.Code = c.Code, .Message = Errors.size()});
+    Fail(c.Column,
+         "character " + CodePointName(c.Code) + " has no code page 437 form");
+    return '?';
+  }
+
+  void PutStandIns(SourceText* text);
+  void CheckStyles(const Pieces& pieces);
+  std::string Finish();
 
   // A backslash escape at `i`: fills `byte` and the characters it takes.
   // False when the backslash is just a backslash.
@@ -245,11 +353,27 @@ class Parser {
   bool AddDirective(const SourceText& text);
   bool AddSection(const SourceText& text);
   bool AddLine(BookLine line, int column);
+  void Store(BookLine line);
   std::vector<Pieces> Wrap(const Pieces& pieces) const;
+
+  // How often a character was met, and where it was reported first.
+  struct Tally {
+    char32_t Code = 0;
+    std::size_t Count = 1;
+    std::size_t Message = 0;  // Unknown: the index of its error.
+    int Line = 0;             // Replaced: its first place.
+    int Column = 0;
+  };
 
   const ManuscriptSource& Source;
   Manuscript* Out;
   std::string* Error;
+  std::vector<std::string> Errors;
+  bool Stopped = false;  // Too many errors to go on.
+  std::vector<Tally> Unknown;
+  std::vector<Tally> Replaced;
+  std::size_t ExtraLines = 0;  // Lines past the last that fits.
+  std::string LongLineAdvice;
   int LineNumber = 0;
   bool InPicture = false;
   int PictureStart = 0;
@@ -266,7 +390,8 @@ bool Parser::ParseValue(const SourceText& text, std::size_t from,
          (text[end - 1].Code == ' ' || text[end - 1].Code == '\t')) {
     --end;
   }
-  if (end - from >= 2 && text[from].Code == '"' && text[end - 1].Code == '"') {
+  if (end - from >= 2 && text[from].Code == '"' && text[end - 1].Code == '"' &&
+      !text[from].StandIn && !text[end - 1].StandIn) {
     ++from;
     --end;
   }
@@ -279,10 +404,7 @@ bool Parser::ParseValue(const SourceText& text, std::size_t from,
     } else if (text[i].Code == '\t') {
       value->append(TabWidth, ' ');
     } else {
-      if (!ToCp437(text[i], &byte)) {
-        return false;
-      }
-      *value += static_cast<char>(byte);
+      *value += static_cast<char>(ToCp437(text[i]));
     }
     i += length;
   }
@@ -471,29 +593,36 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
                   "as in [X:date]");
     }
     for (; i <= close; ++i) {
-      uint8_t byte = 0;
-      if (!ToCp437(text[i], &byte)) {
-        return false;
-      }
-      pieces->push_back({.Byte = byte, .Tag = true, .Column = text[i].Column});
+      pieces->push_back(
+          {.Byte = ToCp437(text[i]), .Tag = true, .Column = text[i].Column});
     }
   }
   // A backslash that begins a line takes any character as itself, so that
   // a line can begin with what would otherwise make it something else.
   if (i == 0 && text.size() >= 2 && text[0].Code == '\\' &&
       !IsAsciiPunct(text[1].Code) && text[1].Code != 'x') {
-    uint8_t byte = 0;
-    if (!ToCp437(text[1], &byte)) {
-      return false;
-    }
-    pieces->push_back({.Byte = byte, .Escaped = true, .Column = 1});
+    pieces->push_back({.Byte = ToCp437(text[1]), .Escaped = true, .Column = 1});
     i = 2;
   }
   bool on[3] = {false, false, false};  // Bold, italic, underline.
-  static constexpr uint8_t OnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
-  static constexpr uint8_t OffCodes[3] = {BoldOff, ItalicOff, UnderlineOff};
   while (i < text.size()) {
     const SourceChar& c = text[i];
+    // Three or more marker characters in a row are a rule or a blank to
+    // fill in ("*****", "______"), never markup.
+    if (c.Code == '*' || c.Code == '/' || c.Code == '_') {
+      std::size_t run = 1;
+      while (i + run < text.size() && text[i + run].Code == c.Code) {
+        ++run;
+      }
+      if (run >= 3) {
+        for (std::size_t k = 0; k < run; ++k) {
+          pieces->push_back({.Byte = static_cast<uint8_t>(c.Code),
+                             .Column = text[i + k].Column});
+        }
+        i += run;
+        continue;
+      }
+    }
     const bool doubled = i + 1 < text.size() && text[i + 1].Code == c.Code;
     int style = -1;
     if (doubled && c.Code == '*') {
@@ -507,9 +636,10 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
     }
     if (style >= 0) {
       on[style] = !on[style];
-      pieces->push_back({.Byte = on[style] ? OnCodes[style] : OffCodes[style],
-                         .Style = true,
-                         .Column = c.Column});
+      pieces->push_back(
+          {.Byte = on[style] ? StyleOnCodes[style] : StyleOffCodes[style],
+           .Style = true,
+           .Column = c.Column});
       i += 2;
       continue;
     }
@@ -526,10 +656,8 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
         pieces->push_back({.Byte = ' ', .Column = c.Column});
       }
     } else {
-      if (!ToCp437(c, &byte)) {
-        return false;
-      }
-      pieces->push_back({.Byte = byte, .Column = c.Column});
+      pieces->push_back(
+          {.Byte = ToCp437(c), .Escaped = c.StandIn, .Column = c.Column});
     }
     i += length;
   }
@@ -633,22 +761,24 @@ std::vector<Pieces> Parser::Wrap(const Pieces& pieces) const {
     }
   }
   std::vector<Pieces> lines;
-  static constexpr uint8_t OnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
-  static constexpr uint8_t OffCodes[3] = {BoldOff, ItalicOff, UnderlineOff};
   bool on[3] = {false, false, false};
   int onColumn[3] = {0, 0, 0};  // Where the author switched it on.
   for (std::size_t r = 0; r < ranges.size(); ++r) {
     Pieces line = r == 0 || screenOnly ? prefix : Pieces{};
+    const Word& head = words[ranges[r].first];
+    const std::size_t from = r == 0 ? head.BlanksFrom : head.From;
     if (r > 0) {
       for (int s = 0; s < 3; ++s) {
-        if (on[s]) {
+        // A style the line switches off at once is not carried into it:
+        // the pair would unbind as four markers, which are text.
+        const bool endsAtOnce = from < pieces.size() && pieces[from].Style &&
+                                pieces[from].Byte == StyleOffCodes[s];
+        if (on[s] && !endsAtOnce) {
           line.push_back(
-              {.Byte = OnCodes[s], .Style = true, .Column = onColumn[s]});
+              {.Byte = StyleOnCodes[s], .Style = true, .Column = onColumn[s]});
         }
       }
     }
-    const Word& head = words[ranges[r].first];
-    const std::size_t from = r == 0 ? head.BlanksFrom : head.From;
     const std::size_t to = words[ranges[r].second - 1].To;
     for (std::size_t i = from; i < to; ++i) {
       line.push_back(pieces[i]);
@@ -659,8 +789,8 @@ std::vector<Pieces> Parser::Wrap(const Pieces& pieces) const {
         continue;
       }
       for (int s = 0; s < 3; ++s) {
-        if (p.Byte == OnCodes[s] || p.Byte == OffCodes[s]) {
-          on[s] = p.Byte == OnCodes[s];
+        if (p.Byte == StyleOnCodes[s] || p.Byte == StyleOffCodes[s]) {
+          on[s] = p.Byte == StyleOnCodes[s];
           onColumn[s] = p.Column;
         }
       }
@@ -734,13 +864,69 @@ bool Parser::AddPieces(const Pieces& pieces) {
 
 bool Parser::AddLine(BookLine line, int column) {
   if (line.Chars.size() > MaxLineLength) {
-    return Fail(column, "the line is " + Num(line.Chars.size()) +
-                            " characters long, more than " +
-                            Num(MaxLineLength) +
-                            "; split it, or wrap it with \"Wrap: 76\"");
+    return Fail(column,
+                "the line is " + Num(line.Chars.size()) +
+                    " characters long, more than " + Num(MaxLineLength) +
+                    (LongLineAdvice.empty() ? "; split it" : LongLineAdvice));
+  }
+  Store(std::move(line));
+  return true;
+}
+
+// Past the last line that fits, lines are only counted, so that the memory
+// stays that of a full book and the message can say how much to cut.
+void Parser::Store(BookLine line) {
+  if (Out->Lines.size() + Out->PictureLines.size() >= MaxLines) {
+    ++ExtraLines;
+    return;
   }
   (InPicture ? Out->PictureLines : Out->Lines).push_back(std::move(line));
-  return true;
+}
+
+void Parser::CheckStyles(const Pieces& pieces) {
+  bool on[3] = {false, false, false};
+  bool filled[3] = {false, false, false};
+  int onColumn[3] = {0, 0, 0};
+  for (const Piece& p : pieces) {
+    for (int s = 0; s < 3; ++s) {
+      if (!p.Style) {
+        filled[s] = filled[s] || (on[s] && p.Byte != ' ');
+      } else if (p.Byte == StyleOnCodes[s]) {
+        on[s] = true;
+        filled[s] = false;
+        onColumn[s] = p.Column;
+      } else if (p.Byte == StyleOffCodes[s]) {
+        on[s] = false;
+        if (!filled[s]) {
+          Warn(onColumn[s], std::string("the ") + StyleNames[s] +
+                                " that starts here has nothing in it");
+        }
+      }
+    }
+  }
+  for (int s = 0; s < 3; ++s) {
+    if (on[s]) {
+      const std::string marker(2, StyleMarkers[s]);
+      const std::string escaped =
+          std::string("\\") + StyleMarkers[s] + "\\" + StyleMarkers[s];
+      Warn(onColumn[s], std::string(StyleNames[s]) +
+                            " is switched on here and not off again: the "
+                            "rest of the paragraph is " +
+                            StyleNames[s] + " (close it with " + marker +
+                            ", or write " + escaped + " for the characters)");
+    }
+  }
+}
+
+// The widest run of characters without a blank, where no wrapping can break.
+std::size_t LongestWord(const Pieces& pieces) {
+  std::size_t longest = 0;
+  std::size_t word = 0;
+  for (const Piece& p : pieces) {
+    word = IsBlank(p) ? 0 : word + (p.Style || p.Tag ? 0 : 1);
+    longest = std::max(longest, word);
+  }
+  return longest;
 }
 
 bool Parser::AddTextLine(const SourceText& text) {
@@ -748,8 +934,25 @@ bool Parser::AddTextLine(const SourceText& text) {
   if (!ParseTextPieces(text, &pieces)) {
     return false;
   }
+  CheckStyles(pieces);
   const bool preformatted =
       text.empty() || text[0].Code == ' ' || text[0].Code == '\t';
+  // Wrapping is suggested only where it would bring the line within bounds.
+  constexpr std::size_t SuggestedWrap = 76;
+  const std::size_t word = LongestWord(pieces);
+  if (preformatted) {
+    LongLineAdvice =
+        "; split it (a line that begins with a blank or a TAB is never "
+        "wrapped)";
+  } else if (word > MaxLineLength) {
+    LongLineAdvice = "; it holds " + Num(word) +
+                     " characters without a blank, which no wrapping can "
+                     "break: split it";
+  } else if (WrapWidth == 0 && word <= SuggestedWrap) {
+    LongLineAdvice = "; split it, or wrap it with \"Wrap: 76\"";
+  } else {
+    LongLineAdvice = "; split it";
+  }
   if (WrapWidth == 0 || preformatted) {
     return AddPieces(pieces);
   }
@@ -804,8 +1007,8 @@ bool Parser::AddColourLine(const SourceText& text) {
     } else if (c.Code == '\t') {
       byte = ' ';
       count = TabWidth;
-    } else if (!ToCp437(c, &byte)) {
-      return false;
+    } else {
+      byte = ToCp437(c);
     }
     line.Chars.append(count, static_cast<char>(byte));
     line.Attrs.append(count, static_cast<char>(attr));
@@ -836,14 +1039,16 @@ bool Parser::AddSection(const SourceText& text) {
   }
   section.FirstLine = Out->Lines.size();
   section.SourceLine = LineNumber;
+  bool ok = true;
   if (!Out->Sections.empty() &&
       Out->Sections.back().FirstLine == section.FirstLine) {
+    const int here = LineNumber;
     LineNumber = Out->Sections.back().SourceLine;
-    return Fail(1,
-                "section \"" + Out->Sections.back().Title + "\" has no lines");
+    ok = Fail(1, "section \"" + Out->Sections.back().Title + "\" has no lines");
+    LineNumber = here;
   }
   Out->Sections.push_back(std::move(section));
-  return true;
+  return ok;
 }
 
 bool Parser::AddDirective(const SourceText& text) {
@@ -905,6 +1110,7 @@ bool Parser::AddDirective(const SourceText& text) {
     }
     std::string contents;
     std::string problem;
+    Out->Includes.push_back(path);
     if (!Source.ReadInclude || !Source.ReadInclude(path, &contents, &problem)) {
       return Fail(end + 2, "cannot read " + path +
                                (problem.empty() ? "" : ": " + problem));
@@ -912,12 +1118,13 @@ bool Parser::AddDirective(const SourceText& text) {
     const bool utf8 =
         encoding == 1 || (encoding == 0 && LooksLikeUtf8(contents));
     std::vector<BookLine> art;
-    if (!ParseAnsiArt(contents, utf8, path, &art, Error)) {
+    if (!ParseAnsiArt(contents, utf8, path, &art, &problem)) {
+      Report(problem);
       return false;
     }
     for (BookLine& line : art) {
       line.SourceLine = LineNumber;
-      (InPicture ? Out->PictureLines : Out->Lines).push_back(std::move(line));
+      Store(std::move(line));
     }
     return true;
   }
@@ -952,59 +1159,153 @@ bool LooksLikeSetting(const SourceText& text) {
   return false;
 }
 
-bool Parser::Parse(std::string_view bytes) {
-  std::vector<SourceText> lines;
-  if (!SplitLines(bytes, !Source.Cp437, Source.FileName, &lines, Error)) {
-    return false;
+// Typographic characters become their stand-ins, each kind counted.
+void Parser::PutStandIns(SourceText* text) {
+  uint8_t byte = 0;
+  SourceText out;
+  for (const SourceChar& c : *text) {
+    const StandIn* standIn =
+        UnicodeToCp437(c.Code, &byte) ? nullptr : FindStandIn(c.Code);
+    if (standIn == nullptr) {
+      out.push_back(c);
+      continue;
+    }
+    for (const char* t = standIn->Text; *t != '\0'; ++t) {
+      out.push_back({.Code = static_cast<unsigned char>(*t),
+                     .Column = c.Column,
+                     .StandIn = true});
+    }
+    auto seen = std::find_if(Replaced.begin(), Replaced.end(),
+                             [&](const Tally& t) { return t.Code == c.Code; });
+    if (seen != Replaced.end()) {
+      ++seen->Count;
+    } else {
+      Replaced.push_back(
+          {.Code = c.Code, .Line = LineNumber, .Column = c.Column});
+    }
   }
-  std::size_t index = 0;
-  if (!lines.empty() && LooksLikeSetting(lines[0])) {
-    for (; index < lines.size() && !lines[index].empty(); ++index) {
-      LineNumber = static_cast<int>(index) + 1;
-      if (StartsWith(lines[index], "%%")) {
-        continue;
-      }
-      if (!ParseSetting(lines[index])) {
-        return false;
+  *text = std::move(out);
+}
+
+bool Parser::Parse(std::string_view bytes) {
+  const bool utf8 = !Source.Cp437;
+  std::size_t p = 0;
+  if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    p = 3;
+  }
+  // One line at a time, so that only the book's own lines are kept.
+  SourceText text;
+  auto next = [&]() {
+    if (p >= bytes.size()) {
+      return false;
+    }
+    ++LineNumber;
+    LongLineAdvice.clear();
+    const int bad = NextLine(bytes, utf8, &p, &text);
+    if (bad != 0) {
+      Fail(bad,
+           utf8 ? "the bytes are not UTF-8 (a code page 437 manuscript needs "
+                  "--cp437)"
+                : "the bytes cannot be read");
+      text.clear();
+      return !Stopped;
+    }
+    for (const SourceChar& c : text) {
+      if (c.Code == 0) {
+        Fail(c.Column,
+             "a NUL byte; write \\x00 where the book should hold character 0");
+        text.clear();
+        break;
       }
     }
-    ++index;  // The blank line that ends the settings.
+    if (utf8 && !Source.Strict && !StartsWith(text, "%%")) {
+      PutStandIns(&text);
+    }
+    return !Stopped;
+  };
+  bool more = next();
+  if (more && LooksLikeSetting(text)) {
+    for (; more && !text.empty(); more = next()) {
+      if (!StartsWith(text, "%%")) {
+        ParseSetting(text);
+      }
+    }
+    more = next();  // Past the blank line that ends the settings.
   }
   WrapWidth = Out->Settings.WrapWidth;
-  for (; index < lines.size(); ++index) {
-    LineNumber = static_cast<int>(index) + 1;
-    const SourceText& text = lines[index];
-    bool ok = true;
+  for (; more; more = next()) {
     if (StartsWith(text, "%%")) {
       continue;
     } else if (StartsWith(text, "#")) {
-      ok = AddSection(text);
+      AddSection(text);
     } else if (StartsWith(text, "@")) {
-      ok = AddDirective(text);
+      AddDirective(text);
     } else if (StartsWith(text, "{")) {
-      ok = AddColourLine(text);
+      AddColourLine(text);
     } else {
-      ok = AddTextLine(text);
-    }
-    if (!ok) {
-      return false;
+      AddTextLine(text);
     }
   }
   if (InPicture) {
     LineNumber = PictureStart;
-    return Fail(1, "the picture has no @end");
+    Fail(1, "the picture has no @end");
   }
   if (!Out->Sections.empty() &&
-      Out->Sections.back().FirstLine == Out->Lines.size()) {
+      Out->Sections.back().FirstLine == Out->Lines.size() && ExtraLines == 0) {
     LineNumber = Out->Sections.back().SourceLine;
-    return Fail(1,
-                "section \"" + Out->Sections.back().Title + "\" has no lines");
+    Fail(1, "section \"" + Out->Sections.back().Title + "\" has no lines");
   }
-  if (Out->Lines.empty()) {
-    *Error = Source.FileName + ": the manuscript has no text lines";
-    return false;
+  if (Out->Lines.empty() && Errors.empty()) {
+    Report(Source.FileName + ": the manuscript has no text lines");
   }
-  return true;
+  if (ExtraLines > 0) {
+    const std::size_t total =
+        Out->Lines.size() + Out->PictureLines.size() + ExtraLines;
+    Report(Source.FileName + ": the book has " + Grouped(total) +
+           " lines (picture included); at most " + Grouped(MaxLines) +
+           " fit: cut " + Grouped(total - MaxLines));
+  }
+  *Error = Finish();
+  return Error->empty();
+}
+
+// The messages of the whole run: the errors, each a line, and the summary
+// of the replacements.
+std::string Parser::Finish() {
+  for (const Tally& t : Unknown) {
+    const StandIn* standIn = FindStandIn(t.Code);
+    std::string more;
+    if (t.Count > 1) {
+      more = Grouped(t.Count) + " times";
+    }
+    if (standIn != nullptr) {
+      more += (more.empty() ? "" : "; ") +
+              std::string("without --strict it becomes ") +
+              Quoted(standIn->Text);
+    }
+    if (!more.empty() && t.Message < Errors.size()) {
+      Errors[t.Message] += " (" + more + ")";
+    }
+  }
+  for (const Tally& t : Replaced) {
+    const StandIn* standIn = FindStandIn(t.Code);
+    Out->Replacements.push_back(
+        Source.FileName + ":" + Num(t.Line) + ":" + Num(t.Column) + ": " +
+        CodePointName(t.Code) + " " + standIn->Name +
+        (*standIn->Text == '\0'
+             ? std::string(" removed")
+             : std::string(" replaced by ") + Quoted(standIn->Text)) +
+        " (" + Grouped(t.Count) + (t.Count == 1 ? " time)" : " times)"));
+  }
+  std::string all;
+  for (const std::string& e : Errors) {
+    all += (all.empty() ? "" : "\n") + e;
+  }
+  if (Stopped) {
+    all += "\n" + Source.FileName + ": stopped after " +
+           Num(MaxReportedErrors) + " errors";
+  }
+  return all;
 }
 
 struct ArtState {
@@ -1112,6 +1413,10 @@ bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
   };
   std::size_t p = 0;
   while (p < bytes.size()) {
+    if (lines->size() > MaxLines) {
+      return fail("the art has more than " + Grouped(MaxLines) +
+                  " rows, more lines than a book holds");
+    }
     const auto byte = static_cast<uint8_t>(bytes[p]);
     if (byte == SubstituteByte) {
       break;

@@ -18,6 +18,7 @@ namespace quire {
 constexpr std::size_t MaxPictureLines = 255;
 constexpr uint8_t MaxLeftMarginSetting = 40;
 constexpr std::size_t MinWrapWidth = 10;
+constexpr std::size_t MaxReportedErrors = 50;
 
 // The header values of a book, with the defaults a manuscript gets when it
 // does not name them.
@@ -63,6 +64,12 @@ struct Manuscript {
   std::vector<BookLine> Lines = {};
   std::vector<BookLine> PictureLines = {};
   std::vector<BookSection> Sections = {};
+  // "file:line:column: warning: ...": markup that is probably a slip.
+  std::vector<std::string> Warnings = {};
+  // "file:line:column: ...": typographic characters replaced by their
+  // stand-ins, one message for each kind, at its first place.
+  std::vector<std::string> Replacements = {};
+  std::vector<std::string> Includes = {};  // The files @ansi read.
 };
 
 // Reads a file that a manuscript includes; fills `error` when it cannot.
@@ -73,12 +80,14 @@ struct ManuscriptSource {
   std::string FileName = {};       // As messages name it.
   std::string Directory = {};      // Included files are found relative to this.
   bool Cp437 = false;              // The bytes are code page 437, not UTF-8.
+  bool Strict = false;             // Typographic characters are errors too.
   IncludeReader ReadInclude = {};  // Unset: includes are refused.
 };
 
 // Parses `bytes`. Returns false and fills `error` with "file:line:column:
-// message" at the first fault. Limits that depend on the whole book (the
-// number of lines, the size of the store) are the binder's to check.
+// message" for each fault, one a line (up to MaxReportedErrors). Limits that
+// depend on the whole book (the size of the store) are the binder's to
+// check; the parse stops as soon as the book has more lines than fit.
 bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
                      Manuscript* out, std::string* error);
 

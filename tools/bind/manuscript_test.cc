@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,21 @@ TEST(ParseManuscript, ReadsLines) {
       {"SingleMarkersAreText",
        "a*b /c/ d_e",
        {{LineKind::Text, "a*b /c/ d_e"}}},
+      {"RunsOfThreeMarkersAreText",
+       "****** rule\nThe Code is ______. ///x/// and **b**",
+       {{LineKind::Text, "****** rule"},
+        {LineKind::Text,
+         "The Code is ______. ///x/// and " + Bold + "b" + Unbold}}},
+      {"WrapCarriesNoStyleTheLineEndsAtOnce",
+       "Wrap: 10\n\n**aaaaaaa **bbbbbbb",
+       {{LineKind::Text, Bold + "aaaaaaa"},
+        {LineKind::Text, Unbold + "bbbbbbb"}}},
+      {"TypographicStandIns",
+       "\u201cHi,\u201d it\u2019s 5\u20ac \u2014 so\u2026\u200b end",
+       {{LineKind::Text, "\"Hi,\" it's 5EUR -- so... end"}}},
+      {"StandInsAreNeverMarkup",
+       "\u2013C-shown",
+       {{LineKind::Runs, "-C-shown"}}},
       {"Escapes",
        "\\*\\*x\\\\ \\x41\\xe9 C:\\UTIL \\q",
        {{LineKind::Text, "**x\\ A\xe9 C:\\UTIL \\q"}}},
@@ -300,6 +316,15 @@ TEST(ParseManuscript, RefusesWithPlaceAndRemedy) {
        "book.txt:1:13: this character cannot mark page breaks"},
       {"LongLine", std::string(256, 'x'),
        "book.txt:1:256: the line is 256 characters long"},
+      {"LongLineOfWordsCanBeWrapped", Repeat("word ", 60),
+       "255; split it, or wrap it with \"Wrap: 76\""},
+      {"LongWordCannotBeWrapped", "Wrap: 76\n\n" + std::string(300, 'w'),
+       "255; it holds 300 characters without a blank, which no wrapping"},
+      {"LongLineOfTabsIsNeverWrapped", std::string(40, '\t'),
+       "255; split it (a line that begins with a blank or a TAB is never "
+       "wrapped)"},
+      {"RawNul", std::string("ab\0c", 4),
+       "book.txt:1:3: a NUL byte; write \\x00"},
       {"LongSectionTitle", "# " + std::string(41, 's') + "\nx",
        "shorten it to 40"},
       {"EmptySection", "# One\n# Two\nx",
@@ -342,6 +367,93 @@ TEST(ParseManuscript, RefusesWithPlaceAndRemedy) {
     EXPECT_NE(std::string::npos, error.find(c.Error)) << error;
   }
   Files.clear();
+}
+
+TEST(ParseManuscript, ReportsEveryErrorOfARun) {
+  const std::string text = "Title: " + std::string(41, 'a') +
+                           "\nTitle: " + std::string(42, 'b') +
+                           "\n\n\xe4\xb8\xad\n" + "# " + std::string(45, 's') +
+                           "\nx \xe4\xb8\xad \xe2\x80\x9c\n";
+  Manuscript m;
+  std::string error;
+  EXPECT_FALSE(ParseManuscript(text, Source(), &m, &error));
+  EXPECT_EQ(
+      "book.txt:1:8: the title line is 41 characters long; shorten it to 40\n"
+      "book.txt:2:8: the title line is 42 characters long; shorten it to 40\n"
+      "book.txt:4:1: character U+4E2D has no code page 437 form (2 times)\n"
+      "book.txt:5:3: the section title is 45 characters long; shorten it to "
+      "40",
+      error);
+  // Past the limit the parse stops and says so.
+  EXPECT_FALSE(ParseManuscript(Repeat("\xff\n", 60), Source(), &m, &error));
+  EXPECT_EQ(MaxReportedErrors + 1,
+            static_cast<std::size_t>(
+                std::count(error.begin(), error.end(), '\n') + 1));
+  EXPECT_NE(std::string::npos, error.find("book.txt: stopped after 50 errors"));
+}
+
+TEST(ParseManuscript, StandInsAreCountedOnceForEachKind) {
+  Manuscript m = Parse("a \u201cb\u201d\n\u201cc\u201d \u2026\n");
+  EXPECT_EQ((std::vector<std::string>{
+                "book.txt:1:3: U+201C left double quotation mark replaced by "
+                "'\"' (2 times)",
+                "book.txt:1:5: U+201D right double quotation mark replaced by "
+                "'\"' (2 times)",
+                "book.txt:2:5: U+2026 horizontal ellipsis replaced by \"...\" "
+                "(1 time)"}),
+            m.Replacements);
+  EXPECT_TRUE(m.Warnings.empty());
+  // A title in curly quotes keeps them: they are not the quotes that keep
+  // blanks.
+  EXPECT_EQ("\"Hi\"",
+            Parse("Title: \u201cHi\u201d\n\nx").Settings.TitleLines[0]);
+
+  ManuscriptSource strict = Source();
+  strict.Strict = true;
+  std::string error;
+  EXPECT_FALSE(ParseManuscript("a \u201cb\n", strict, &m, &error));
+  EXPECT_EQ(
+      "book.txt:1:3: character U+201C has no code page 437 form (without "
+      "--strict it becomes '\"')",
+      error);
+}
+
+TEST(ParseManuscript, WarnsOfEmptyAndUnclosedStyles) {
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::vector<std::string> Warnings;
+  } cases[] = {
+      {.Name = "Closed", .Text = "**a** //b// __c__", .Warnings = {}},
+      {.Name = "Unclosed",
+       .Text = "x **never closed",
+       .Warnings = {"book.txt:1:3: warning: bold is switched on here and not "
+                    "off again: the rest of the paragraph is bold (close it "
+                    "with **, or write \\*\\* for the characters)"}},
+      {.Name = "Empty",
+       .Text = "a __ __ b",
+       .Warnings = {"book.txt:1:3: warning: the underline that starts here "
+                    "has nothing in it"}},
+      {.Name = "WrappedParagraphClosesOnItsLastLine",
+       .Text = "Wrap: 10\n\n//aaaa bbbb cccc//",
+       .Warnings = {}},
+      {.Name = "RunsAreNoStyle", .Text = "**** ____ ////", .Warnings = {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Warnings, Parse(c.Text).Warnings);
+  }
+}
+
+TEST(ParseManuscript, CountsTheLinesPastAFullBook) {
+  Manuscript m;
+  std::string error;
+  EXPECT_FALSE(ParseManuscript(Repeat("x\n", 16850), Source(), &m, &error));
+  EXPECT_EQ(
+      "book.txt: the book has 16,850 lines (picture included); at most "
+      "16,800 fit: cut 50",
+      error);
+  EXPECT_EQ(16800u, m.Lines.size());
 }
 
 TEST(ParseManuscript, RefusesTheFiftySeventhSection) {
