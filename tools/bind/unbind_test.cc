@@ -146,39 +146,37 @@ TEST(UnbindPayload, GuideBindsBackToTheSameBook) {
   ExpectBindsBack(std::string(bytes.begin(), bytes.end()));
 }
 
-// The complete example of the format's documentation, with a small
-// stand-in for the art file it includes.
-TEST(UnbindPayload, DocumentedExampleBindsAndBindsBack) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(ReadWholeFile(QUIRE_FORMAT_DOCUMENT, &bytes, &error)) << error;
-  const std::string doc(bytes.begin(), bytes.end());
-  const std::size_t heading = doc.find("## A complete example");
-  ASSERT_NE(std::string::npos, heading);
-  const std::size_t open = doc.find("```\n", heading);
-  const std::size_t close = doc.find("\n```", open + 4);
-  ASSERT_NE(std::string::npos, close);
-  const std::string example = doc.substr(open + 4, close - open - 3);
-  ManuscriptSource source;
-  source.FileName = "story.txt";
-  source.ReadInclude = [](const std::string& path, std::string* contents,
-                          std::string*) {
-    *contents = "\x1b[1;33;44m /\\ \x1b[0m\r\n\x1b[31m|##|\r\n";
-    return path == "lighthouse.ans";
-  };
-  Manuscript manuscript;
-  ASSERT_TRUE(ParseManuscript(example, source, &manuscript, &error)) << error;
-  EXPECT_EQ(2u, manuscript.Sections.size());
-  EXPECT_EQ(2u, manuscript.PictureLines.size());
-  const auto book = BindManuscript(manuscript, &error);
-  ASSERT_NE(nullptr, book) << error;
-  std::vector<uint8_t> payload = BookPayload(*book);
-  payload.resize(PayloadSize);
-  // The art is in the book now; unbinding writes it as coloured lines.
-  const std::vector<uint8_t> again = Bind(UnbindPayload(payload), &error);
-  ASSERT_FALSE(again.empty()) << error;
-  const auto rebound = CheckPayload(again);
-  EXPECT_TRUE(rebound.PayloadValid) << rebound.Problem;
+// The complete example of the README and of the format's documentation
+// binds as it stands, with no other file, and binds back.
+TEST(UnbindPayload, DocumentedExamplesBindAndBindBack) {
+  for (const char* document : {QUIRE_FORMAT_DOCUMENT, QUIRE_README}) {
+    SCOPED_TRACE(document);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ReadWholeFile(document, &bytes, &error)) << error;
+    const std::string doc(bytes.begin(), bytes.end());
+    const std::size_t heading = doc.find("# A complete example");
+    ASSERT_NE(std::string::npos, heading);
+    const std::size_t open = doc.find("```\n", heading);
+    const std::size_t close = doc.find("\n```", open + 4);
+    ASSERT_NE(std::string::npos, close);
+    const std::string example = doc.substr(open + 4, close - open - 3);
+    ManuscriptSource source;
+    source.FileName = "story.txt";
+    Manuscript manuscript;
+    ASSERT_TRUE(ParseManuscript(example, source, &manuscript, &error)) << error;
+    EXPECT_EQ(2u, manuscript.Sections.size());
+    EXPECT_EQ(2u, manuscript.PictureLines.size());
+    EXPECT_TRUE(manuscript.Warnings.empty());
+    const auto book = BindManuscript(manuscript, &error);
+    ASSERT_NE(nullptr, book) << error;
+    std::vector<uint8_t> payload = BookPayload(*book);
+    payload.resize(PayloadSize);
+    const std::vector<uint8_t> again = Bind(UnbindPayload(payload), &error);
+    ASSERT_FALSE(again.empty()) << error;
+    const auto rebound = CheckPayload(again);
+    EXPECT_TRUE(rebound.PayloadValid) << rebound.Problem;
+  }
 }
 
 TEST(UnbindPayload, WritesReadableMarkup) {
