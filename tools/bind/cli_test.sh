@@ -76,7 +76,11 @@ book_size=$(stat -c %s mybook)
   fail "a book of $book_size bytes from a reader of $reader_size"
 if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
   readelf -S mybook | grep -q '\.debug_' && fail "the book carries debug information"
-  [ "$book_size" -lt 716800 ] || fail "a book of $book_size bytes, not under 700 KB"
+  # The bound on the whole holds for the optimised builds a book comes from.
+  build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+  if [ "$build_type" != Debug ]; then
+    [ "$book_size" -lt 716800 ] || fail "a book of $book_size bytes, not under 700 KB"
+  fi
 fi
 
 # A book used as the viewer has its book replaced, not a second one added.
