@@ -352,6 +352,25 @@ void ReadKeySequences() {
   AddKeySequence("kcbt", TerminalKey::BackTab, 0);
 }
 
+void ReportUnknownType() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || term[0] == '\0') {
+    std::fputs("quire: TERM is not set; shown as an ANSI terminal\n", stderr);
+  } else {
+    // Whatever TERM holds must not act on the terminal it is shown on.
+    std::string shown = term;
+    for (char& c : shown) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        c = '?';
+      }
+    }
+    std::fprintf(stderr,
+                 "quire: the terminal type \"%s\" is not known; shown as an "
+                 "ANSI terminal\n",
+                 shown.c_str());
+  }
+}
+
 void CloseAtExit() {
   CloseTerminal();
 }
@@ -379,9 +398,7 @@ bool OpenTerminalOn(int inputFd, int outputFd, std::string* error) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
-  if (!LoadTerminfo(outputFd, error)) {
-    return false;
-  }
+  Session.TypeUnknown = !LoadTerminfo(outputFd);
   // Only cursor addressing makes a full-screen reader possible.
   if (TerminfoString("cup").empty()) {
     const char* term = std::getenv("TERM");
@@ -444,6 +461,11 @@ void CloseTerminal() {
   HoldTerminalSignals(true);
   if (!Session.WithChild) {
     GiveTerminalBack();
+  }
+  if (Session.TypeUnknown) {
+    // On the normal screen now, where it stays for the reader to see.
+    ReportUnknownType();
+    Session.TypeUnknown = false;
   }
   UnloadTerminfo();
   Session.Open = false;

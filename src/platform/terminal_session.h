@@ -23,8 +23,9 @@ struct TerminalSessionState {
   bool Utf8 = false;  // Glyphs as Unicode; else line drawing and ASCII.
   int Rows = 25;      // The terminal's own size.
   int Columns = 80;
-  bool TooSmall = false;   // Below 80 x 24: a notice instead of the screen.
-  bool WithChild = false;  // A child program has the terminal.
+  bool TooSmall = false;     // Below 80 x 24: a notice instead of the screen.
+  bool WithChild = false;    // A child program has the terminal.
+  bool TypeUnknown = false;  // TERM unknown: the built-in ANSI description.
   std::vector<KeySequence> KeySequences = {};  // From terminfo for TERM.
 };
 

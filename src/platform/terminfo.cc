@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ansi_terminal.h"
+
 namespace quire {
 namespace {
 
 bool Loaded = false;
+bool Builtin = false;  // TERM unknown: the built-in ANSI description.
 
 std::string WithoutPadding(const char* value) {
   std::string out;
@@ -29,13 +32,11 @@ std::string WithoutPadding(const char* value) {
 
 }  // namespace
 
-bool LoadTerminfo(int fd, std::string* error) {
+bool LoadTerminfo(int fd) {
   UnloadTerminfo();
   int status = 0;
   if (setupterm(nullptr, fd, &status) != 0) {
-    const char* term = std::getenv("TERM");
-    *error = std::string("cannot use the terminal type \"") +
-             (term != nullptr ? term : "") + "\"";
+    Builtin = true;
     return false;
   }
   Loaded = true;
@@ -47,9 +48,13 @@ void UnloadTerminfo() {
     del_curterm(cur_term);
   }
   Loaded = false;
+  Builtin = false;
 }
 
 std::string TerminfoString(const char* name) {
+  if (Builtin) {
+    return std::string(AnsiTerminalString(name));
+  }
   if (!Loaded) {
     return {};
   }
@@ -61,18 +66,25 @@ std::string TerminfoString(const char* name) {
 }
 
 int TerminfoNumber(const char* name) {
+  if (Builtin) {
+    return AnsiTerminalNumber(name);
+  }
   return Loaded ? tigetnum(name) : -1;
 }
 
 bool TerminfoFlag(const char* name) {
+  if (Builtin) {
+    return AnsiTerminalFlag(name);
+  }
   return Loaded && tigetflag(name) > 0;
 }
 
 std::string ExpandTerminfo(const std::string& capability, int first,
                            int second) {
-  if (!Loaded || capability.empty()) {
+  if ((!Loaded && !Builtin) || capability.empty()) {
     return {};
   }
+  // tiparm needs no loaded terminal, so it expands the built-in strings too.
   const char* value = tiparm(capability.c_str(), first, second);
   return value != nullptr ? WithoutPadding(value) : std::string();
 }

@@ -9,9 +9,11 @@
 
 namespace quire {
 
-// Loads the description of TERM for the terminal on `fd`. Returns false and
-// fills `error` when there is none.
-bool LoadTerminfo(int fd, std::string* error);
+// Loads the description of TERM for the terminal on `fd` from the terminfo
+// database. When the database has none (TERM unknown or unset, or no
+// database at all), the built-in description of an ANSI terminal stands in
+// and this returns false.
+bool LoadTerminfo(int fd);
 
 // Frees the loaded description. Safe to call when none is loaded.
 void UnloadTerminfo();
