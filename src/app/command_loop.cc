@@ -14,6 +14,7 @@
 #include "output/printing.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
+#include "platform/terminal.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -181,6 +182,13 @@ void Print() {
   }
 }
 
+// Ctrl+L is also the key terminals use for "show the screen again": text
+// that something else wrote over the page goes, then the search repeats.
+void RepaintAndRepeat() {
+  RepaintTerminal();
+  RepeatSearch();
+}
+
 void OpenSectionMenu() {
   if (Header.SectionCount > 1) {
     SectionMenu();
@@ -261,11 +269,11 @@ constexpr KeyBinding ExtendedBindings[] = {
 // Letters are upper case here; Q ends the loop itself, and Enter is only
 // ever seen as R while a search repeats.
 constexpr KeyBinding PlainBindings[] = {
-    {' ', StepForward},       {KeyTab, ShiftRight},   {'B', ToggleBlock},
-    {'+', NextSection},       {'-', PreviousSection}, {'S', SetBookmark},
-    {KeyCtrlS, GoToBookmark}, {'F', NewSearch},       {'R', RepeatSearch},
-    {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},      {'H', HelpViewer},
-    {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},    {'P', Print},
+    {' ', StepForward},           {KeyTab, ShiftRight},   {'B', ToggleBlock},
+    {'+', NextSection},           {'-', PreviousSection}, {'S', SetBookmark},
+    {KeyCtrlS, GoToBookmark},     {'F', NewSearch},       {'R', RepeatSearch},
+    {KeyCtrlL, RepaintAndRepeat}, {'I', InfoScreen},      {'H', HelpViewer},
+    {'M', OpenSectionMenu},       {KeyEsc, EscapeKey},    {'P', Print},
 };
 
 const KeyBinding* FindBinding(std::span<const KeyBinding> table, uint8_t key) {

@@ -311,6 +311,19 @@ TEST_F(ViewerTest, RepeatWithoutSearchTextDoesNothing) {
   EXPECT_EQ(bottom, RowText(25));
 }
 
+// Only the terminal is told to show the whole screen again: screen memory
+// and the place stay as they were when there is nothing to repeat.
+TEST_F(ViewerTest, CtrlLShowsTheWholeScreenAgainAndOnlyThen) {
+  Start(NumberedLines(100));
+  Run({Key(' '), Key('r')});
+  EXPECT_EQ(0, RepaintCount);
+  const std::string bottom = RowText(25);
+  Run({Key(12)});
+  EXPECT_EQ(1, RepaintCount);
+  EXPECT_EQ(2, Viewer.TopLine);
+  EXPECT_EQ(bottom, RowText(25));
+}
+
 TEST_F(ViewerTest, QuitQuestionAnsweredNoRestoresTheBar) {
   Start(NumberedLines(30));
   const std::string bottom = RowText(25);

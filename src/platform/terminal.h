@@ -25,6 +25,11 @@ void CloseTerminal();
 void SuspendTerminalForChild();
 void ResumeTerminalAfterChild();
 
+// Forgets what the terminal is believed to show, so that the next
+// PresentScreen sends the whole screen again: for text that something else
+// wrote on the terminal.
+void RepaintTerminal();
+
 // Shows screen memory on the terminal now: only what changed since the last
 // call, scrolls as scrolls. ReadPcKey, KeyWaiting and WaitMilliseconds call it.
 void PresentScreen();

@@ -502,6 +502,12 @@ void ResumeTerminalAfterChild() {
   HandleTerminalEvents();
 }
 
+void RepaintTerminal() {
+  if (Session.Open && !Session.WithChild) {
+    ForgetPresentedScreen();
+  }
+}
+
 uint8_t TerminalVideoMode() {
   if (Session.Open) {
     return Session.Colours == ColourDepth::Monochrome ? 7 : 3;

@@ -43,6 +43,9 @@ void ScriptResize(uint8_t rows);
 extern int PresentCount;
 extern unsigned BellCount;
 
+// How many times RepaintTerminal asked for the whole screen again.
+extern int RepaintCount;
+
 // How many times a child program had the terminal (SuspendTerminalForChild),
 // and whether one has it now.
 extern int ChildRunCount;

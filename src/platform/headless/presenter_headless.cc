@@ -17,6 +17,7 @@ unsigned BellCount = 0;
 int ChildRunCount = 0;
 StatusQuery ScriptedStatusQuery = StatusQuery::NotAPrinter;
 uint8_t ScriptedStatusLines = 0;
+int RepaintCount = 0;
 bool TerminalWithChild = false;
 
 namespace {
@@ -101,6 +102,7 @@ void ResetHeadless() {
   PresentCount = 0;
   BellCount = 0;
   ChildRunCount = 0;
+  RepaintCount = 0;
   TerminalWithChild = false;
   ResizeHook = nullptr;
   PresentedScreen = {};
@@ -115,6 +117,10 @@ void PresentScreen() {
   BellCount += PendingBells;
   PendingBells = 0;
   ScrollsSinceLastPresent = {};
+}
+
+void RepaintTerminal() {
+  ++RepaintCount;
 }
 
 bool OpenTerminal(std::string* /*error*/) {
