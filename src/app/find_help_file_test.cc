@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "tests/support/scratch_directory.h"
 
 namespace quire {
 namespace {
@@ -18,11 +19,7 @@ namespace {
 class FindHelpFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quire-help-search-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
     std::error_code error;
-    Previous = std::filesystem::current_path(error);
     for (const char* directory : {"here", "empty", "docs"}) {
       std::filesystem::create_directories(Root / directory, error);
     }
@@ -32,19 +29,14 @@ class FindHelpFileTest : public testing::Test {
                                               Root / "empty-link", error);
     std::filesystem::create_directory_symlink(Root / "docs", Root / "docs-link",
                                               error);
-    std::filesystem::current_path(Root / "here", error);
+    Scratch.MakeCurrent("here");
     const char* path = getenv("PATH");
     SavedPath = path == nullptr ? "" : path;
   }
-  void TearDown() override {
-    setenv("PATH", SavedPath.c_str(), 1);
-    std::error_code error;
-    std::filesystem::current_path(Previous, error);
-    std::filesystem::remove_all(Root, error);
-  }
+  void TearDown() override { setenv("PATH", SavedPath.c_str(), 1); }
 
-  std::filesystem::path Root;
-  std::filesystem::path Previous;
+  ScratchDirectory Scratch;
+  const std::filesystem::path Root = Scratch.Path();
   std::string SavedPath;
 };
 

@@ -11,6 +11,7 @@
 
 #include "app/viewer_test_fixture.h"
 #include "document/document_header.h"
+#include "tests/support/scratch_directory.h"
 
 namespace quire {
 namespace {
@@ -191,21 +192,12 @@ class HelpFileTest : public ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
-    char pattern[] = "/tmp/quire-help-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-    std::error_code error;
-    Previous = std::filesystem::current_path(error);
-    std::filesystem::create_directories(Root / "here", error);
-    std::filesystem::current_path(Root / "here", error);
+    Scratch.MakeCurrent("here");
     const char* path = getenv("PATH");
     SavedPath = path == nullptr ? "" : path;
   }
   void TearDown() override {
     setenv("PATH", SavedPath.c_str(), 1);
-    std::error_code error;
-    std::filesystem::current_path(Previous, error);
-    std::filesystem::remove_all(Root, error);
     ViewerTest::TearDown();
   }
   std::string MakeHelpFile(const std::string& relative) {
@@ -216,8 +208,8 @@ class HelpFileTest : public ViewerTest {
     return path.string();
   }
 
-  std::filesystem::path Root;
-  std::filesystem::path Previous;
+  ScratchDirectory Scratch;
+  const std::filesystem::path Root = Scratch.Path();
   std::string SavedPath;
 };
 

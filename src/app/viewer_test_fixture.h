@@ -1,6 +1,8 @@
-// What every viewer test starts from: the headless terminal of the kind and
-// size the test wants, every module's state at its start value, and a check
-// that the test scripted every key it read.
+// What every test of the whole viewer starts from: the headless terminal of
+// the kind and size the test wants, every layer's state at its start value
+// (each module above the display adds its reset to UseDisplay), a check that
+// the test scripted every key it read, and a watchdog for a loop that never
+// ends.
 
 #ifndef QUIRE_APP_VIEWER_TEST_FIXTURE_H_
 #define QUIRE_APP_VIEWER_TEST_FIXTURE_H_
@@ -22,13 +24,11 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "search/find.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {
-
-constexpr uint8_t ColourMode = 3;
-constexpr uint8_t MonochromeMode = 7;
 
 // A script that runs out answers Esc for ever, and Esc only opens the quit
 // question or the menu again: a loop that missed its q would never end. The
@@ -39,31 +39,27 @@ inline void ScriptNeverEnded(int) {
   _exit(1);
 }
 
-class ViewerTest : public testing::Test {
+class ViewerTest : public DisplayTest {
  protected:
   void SetUp() override {
     signal(SIGALRM, ScriptNeverEnded);
     alarm(WatchdogSeconds);
-    UseDisplay(ColourMode, 25);
+    DisplayTest::SetUp();
   }
   void TearDown() override {
     alarm(0);
-    EXPECT_FALSE(KeyScriptRanOut);
+    DisplayTest::TearDown();
   }
 
   static constexpr unsigned WatchdogSeconds = 20;
 
-  void UseDisplay(uint8_t videoMode, uint8_t rows) {
-    ResetHeadless();
-    SetHeadlessDisplay(videoMode, rows);
-    ResetKeyboardState();
-    StartModules();
-    ResetVideoState();
-    ResetViewerState();
+  // Every layer at its start values, then the modules started as the
+  // program starts them.
+  void UseDisplay(uint8_t videoMode, uint8_t rows) override {
+    ResetDisplayLayers(videoMode, rows);
+    ResetSectionMenuState();
     ResetSearchState();
-    ResetColourState();
-    SelectedSection = 1;
-    DrawBeyondEnd = false;
+    StartModules();
   }
 
   // Installs `book` and starts the viewer on it. A book with sections opens

@@ -7,17 +7,16 @@
 #include "document/document_header.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/test_book.h"
 
 namespace quire {
 namespace {
 
-class ColourSchemesTest : public testing::Test {
+class ColourSchemesTest : public DisplayTest {
  protected:
   void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory(25);
-    ResetColourState();
+    DisplayTest::SetUp();
     TestBook book = NumberedLines(1);
     // Distinct bytes, so that a field taken from the wrong place shows.
     const uint8_t custom[5] = {0x31, 0x42, 0x53, 0x64, 0x75};
@@ -76,7 +75,7 @@ TEST_F(ColourSchemesTest, SelectSchemeOnColourDisplay) {
 }
 
 TEST_F(ColourSchemesTest, MonochromeChangesOnlySchemeZero) {
-  SetHeadlessDisplay(7, 25);
+  SetHeadlessDisplay(MonochromeMode, 25);
   SelectScheme(0);
   ExpectScheme({0x07, 0x0E, 0x0E, 0x0E, 0x70});
   SelectScheme(12);

@@ -11,6 +11,7 @@
 #include "document/line_decoding.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
@@ -75,17 +76,8 @@ const LayoutCase LayoutCases[] = {
 
 const uint8_t Offsets[] = {0, 1, 2, 3, 4, 5, 7, 8, 16, 40, 75, 80, 120, 193};
 
-class LineLayoutTest : public testing::Test {
+class LineLayoutTest : public DisplayTest {
  protected:
-  void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory(25);
-    ResetViewerState();
-    ResetColourState();
-    DrawBeyondEnd = false;
-  }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
-
   void Use(const LayoutCase& c) {
     TestBook book{.Lines = {c.Stored},
                   .Compressed = c.Compressed,
@@ -94,8 +86,7 @@ class LineLayoutTest : public testing::Test {
     if (c.Compressed) {
       book.Fragments = {"ABCDEF", "tion"};
     }
-    UseTestBook(book);
-    MarginText.assign(c.LeftMargin, ' ');
+    UseBook(book);
   }
 };
 

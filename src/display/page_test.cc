@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
 #include "screen/video.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
@@ -93,26 +94,7 @@ void FillRow(int row) {
   WriteAt(1, row, 0x4F, FilledRow);
 }
 
-class PageTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory(25);
-    ResetViewerState();
-    ResetColourState();
-    DrawBeyondEnd = false;
-  }
-  void TearDown() override {
-    DrawBeyondEnd = false;
-    EXPECT_FALSE(KeyScriptRanOut);
-  }
-
-  // Start-up derives the margin text from the header; tests do it here.
-  void UseBook(const TestBook& book) {
-    UseTestBook(book);
-    MarginText.assign(Header.LeftMargin, ' ');
-  }
-};
+class PageTest : public DisplayTest {};
 
 struct DrawCase {
   const char* Name;

@@ -9,6 +9,7 @@
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
@@ -17,17 +18,12 @@ namespace {
 
 constexpr int BottomRow = 25;
 
-class PromptLineTest : public testing::Test {
+class PromptLineTest : public DisplayTest {
  protected:
   void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory();
-    ResetViewerState();
-    ResetColourState();
-    InsertMode = true;
-    UseTestBook(NumberedLines(40));
+    DisplayTest::SetUp();
+    UseBook(NumberedLines(40));
   }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
 };
 
 TEST_F(PromptLineTest, EditsOnTheBottomRow) {

@@ -11,6 +11,7 @@
 #include "platform/screen_memory.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
@@ -40,16 +41,8 @@ TestBook BookWith(int lines, std::vector<TestSection> sections,
   return book;
 }
 
-class StatusLineTest : public testing::Test {
+class StatusLineTest : public DisplayTest {
  protected:
-  void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory(25);
-    ResetViewerState();
-    ResetColourState();
-  }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
-
   void UseRows(uint8_t rows) {
     ClearScreenMemory(rows);
     ScreenRows = rows;

@@ -11,6 +11,7 @@
 
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/test_book.h"
 
 namespace quire {
@@ -284,17 +285,11 @@ TEST(LocatePayload, RefusesABadTrailer) {
 class LoadBookFromFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    // ctest runs each test in a process of its own, side by side: one file
-    // per test and process.
-    path_ = testing::TempDir() + "quire_load_book_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name() +
-            "_" + std::to_string(getpid());
     TestBook builtinBook = NumberedLines(3);
     builtin_ = TestBookPayload(builtinBook);
     TestBook previous = NumberedLines(1);
     UseTestBook(previous);
   }
-  void TearDown() override { std::remove(path_.c_str()); }
 
   void WriteFile(const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path_.c_str(), "wb");
@@ -305,7 +300,8 @@ class LoadBookFromFileTest : public testing::Test {
     std::fclose(file);
   }
 
-  std::string path_;
+  ScratchDirectory scratch_;
+  const std::string path_ = scratch_.File("book");
   std::vector<uint8_t> builtin_;
 };
 

@@ -15,32 +15,17 @@
 #include "menus/menus_test_fixture.h"
 #include "platform/headless/headless.h"
 #include "screen/keyboard.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {
 
-// A directory of its own for each test, removed afterwards.
 class HelpViewerTest : public MenusTest {
  protected:
-  void SetUp() override {
-    MenusTest::SetUp();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-        "/quire-help-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-    MenusTest::TearDown();
-  }
-
   std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = scratch_.File(name);
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     return path;
@@ -52,7 +37,8 @@ class HelpViewerTest : public MenusTest {
     HelpFound = true;
   }
 
-  std::string dir_;
+  ScratchDirectory scratch_;
+  const std::string dir_ = scratch_.Path().string();
 };
 
 std::string Blanks(int count) {
@@ -133,18 +119,6 @@ TEST(ShippedHelpFile, ShowsWholeOnTheSmallestScreen) {
   for (const std::string& line : text.Lines) {
     SCOPED_TRACE(line);
     EXPECT_LE(line.size(), 78u);
-  }
-}
-
-// Checks the cells of the frame the reader last saw from (column, row).
-void ExpectShown(int column, int row, const std::string& text, uint8_t attr) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int c = column + static_cast<int>(i);
-    SCOPED_TRACE("column " + std::to_string(c) + ", row " +
-                 std::to_string(row));
-    EXPECT_EQ(static_cast<uint8_t>(text[i]),
-              static_cast<uint8_t>(PresentedRowText(row)[c - 1]));
-    EXPECT_EQ(attr, PresentedAttrAt(c, row));
   }
 }
 

@@ -18,6 +18,10 @@ namespace quire {
 
 uint8_t SelectedSection = 1;
 
+void ResetSectionMenuState() {
+  SelectedSection = 1;
+}
+
 namespace {
 
 constexpr uint8_t Yellow = 14;

@@ -14,6 +14,9 @@ namespace quire {
 
 extern uint8_t SelectedSection;  // Kept from one opening to the next.
 
+// SelectedSection back to the first item, for tests.
+void ResetSectionMenuState();
+
 enum class MenuResult { Chosen, Cancelled };
 
 // The hint on the bottom row of a menu without a picture.

@@ -248,18 +248,6 @@ TEST(ShadingFor, GradesOrShadesByStyle) {
   }
 }
 
-// Checks the cells of the frame the reader last saw from (column, row).
-void ExpectShown(int column, int row, const std::string& text, uint8_t attr) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int c = column + static_cast<int>(i);
-    SCOPED_TRACE("column " + std::to_string(c) + ", row " +
-                 std::to_string(row));
-    EXPECT_EQ(static_cast<uint8_t>(text[i]),
-              static_cast<uint8_t>(PresentedRowText(row)[c - 1]));
-    EXPECT_EQ(attr, PresentedAttrAt(c, row));
-  }
-}
-
 struct ScreenCase {
   const char* Name;
   uint8_t VideoMode;

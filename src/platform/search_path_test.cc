@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_directory.h"
+
 namespace quire {
 namespace {
 
@@ -35,23 +37,10 @@ TEST(SplitPathList, SplitsAtColons) {
   }
 }
 
-// A scratch directory tree, removed afterwards; the test runs inside it.
+// The test runs inside a scratch directory tree.
 class SearchPathTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quire-search-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-    std::error_code error;
-    Previous = std::filesystem::current_path(error);
-    std::filesystem::current_path(Root, error);
-    ASSERT_FALSE(error);
-  }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::current_path(Previous, error);
-    std::filesystem::remove_all(Root, error);
-  }
+  void SetUp() override { Scratch.MakeCurrent(); }
 
   // Creates `relative` (and its directories) under Root with `mode`.
   std::string MakeFile(const std::string& relative, mode_t mode = 0644) {
@@ -68,8 +57,8 @@ class SearchPathTest : public testing::Test {
     return (Root / relative).string();
   }
 
-  std::filesystem::path Root;
-  std::filesystem::path Previous;
+  ScratchDirectory Scratch;
+  const std::filesystem::path Root = Scratch.Path();
 };
 
 TEST_F(SearchPathTest, FindsExactName) {

@@ -8,34 +8,15 @@
 
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
-#include "platform/terminal.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "tests/support/screen_fixture.h"
 
 namespace quire {
 namespace {
 
-class KeyboardTest : public testing::Test {
+class KeyboardTest : public ScreenTest {
  protected:
-  void SetUp() override {
-    ResetHeadless();
-    Console.VideoMode = TerminalVideoMode();
-    ClearScreenMemory();
-    ResetVideoState();
-    InitWindows();
-    ResetKeyboardState();
-  }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
-
-  // The display a test wants, as the platform would set it up.
-  static void UseDisplay(uint8_t videoMode) {
-    SetHeadlessDisplay(videoMode, 25);
-    Console.VideoMode = videoMode;
-    InitVideo();
-    InitWindows();
-    InitKeyboard();
-  }
-
   static void Script(const std::vector<PcKey>& keys) {
     for (const PcKey& key : keys) {
       ScriptKeys({key});
@@ -337,12 +318,12 @@ TEST_F(KeyboardTest, EditLineShowsTheCursorForTheScreenKind) {
     uint8_t ExpectedEnd;
   };
   const Case cases[] = {
-      {"Colour", 3, 6, 7},
-      {"Monochrome", 7, 12, 13},
+      {"Colour", ColourMode, 6, 7},
+      {"Monochrome", MonochromeMode, 12, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    UseDisplay(c.VideoMode);
+    UseDisplay(c.VideoMode, 25);
     HideCursor();
     ScriptKeys({Enter});
     uint8_t lastKey = 0;
@@ -372,13 +353,12 @@ TEST_F(KeyboardTest, PromptInputHighlightsTheFieldOnlyWhileEditing) {
     uint8_t ExpectedFieldAttr;
   };
   const Case cases[] = {
-      {"Colour", 3, 0x1F},
-      {"Monochrome", 7, 0x70},
+      {"Colour", ColourMode, 0x1F},
+      {"Monochrome", MonochromeMode, 0x70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    UseDisplay(c.VideoMode);
-    ClearScreenMemory();
+    UseDisplay(c.VideoMode, 25);
     // Blinking light grey on red: the prompt turns white and drops the blink.
     Console.TextAttr = 0xC7;
     std::string value = "abc";

@@ -9,21 +9,13 @@
 
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
-#include "platform/terminal.h"
+#include "tests/support/screen_fixture.h"
 
 namespace quire {
 namespace {
 
-class VideoTest : public testing::Test {
+class VideoTest : public ScreenTest {
  protected:
-  void SetUp() override {
-    ResetHeadless();
-    Console.VideoMode = TerminalVideoMode();
-    ClearScreenMemory();
-    ResetVideoState();
-  }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
-
   // Every cell gets `ch` in `attr`, so that untouched cells are easy to see.
   static void FillScreen(uint8_t ch, uint8_t attr) {
     for (std::size_t i = 0; i < ScreenBytes; i += 2) {

@@ -10,24 +10,18 @@
 
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
-#include "platform/terminal.h"
 #include "screen/video.h"
+#include "tests/support/screen_fixture.h"
 
 namespace quire {
 namespace {
 
-class WindowsTest : public testing::Test {
+class WindowsTest : public ScreenTest {
  protected:
-  void SetUp() override {
-    ResetHeadless();
-    Console.VideoMode = TerminalVideoMode();
-    ClearScreenMemory();
-    ResetVideoState();
-    InitWindows();
-  }
+  // Windows left open hold memory until the next test starts.
   void TearDown() override {
     InitWindows();
-    EXPECT_FALSE(KeyScriptRanOut);
+    ScreenTest::TearDown();
   }
 
   // A different character and attribute in every cell, so that a cell put
@@ -273,15 +267,12 @@ TEST_F(WindowsTest, CursorShapesFollowTheScreenKind) {
     uint8_t ExpectedEnd;
   };
   const Case cases[] = {
-      {"Colour", 3, 6, 7},
-      {"Monochrome", 7, 12, 13},
+      {"Colour", ColourMode, 6, 7},
+      {"Monochrome", MonochromeMode, 12, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    SetHeadlessDisplay(c.VideoMode, 25);
-    Console.VideoMode = c.VideoMode;
-    InitVideo();
-    InitWindows();
+    UseDisplay(c.VideoMode, 25);
     ShowCursor();
     EXPECT_TRUE(CursorShown());
     CursorInfo cursor = GetCursor();

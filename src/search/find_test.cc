@@ -14,6 +14,7 @@
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
+#include "tests/support/display_fixture.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
@@ -64,21 +65,11 @@ Highlight FindHighlight() {
   return found;
 }
 
-class FindTest : public testing::Test {
+class FindTest : public DisplayTest {
  protected:
-  void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory();
-    ResetViewerState();
-    ResetColourState();
+  void UseDisplay(uint8_t videoMode, uint8_t rows) override {
+    ResetDisplayLayers(videoMode, rows);
     ResetSearchState();
-    InsertMode = true;
-  }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
-
-  void Use(const TestBook& book) {
-    UseTestBook(book);
-    MarginText.assign(book.LeftMargin, ' ');
   }
 
   // F, the text typed over the default, Enter, then the answer to the
@@ -248,7 +239,7 @@ TEST_F(FindTest, NewSearchPlacesAndHighlightsTheHit) {
   for (const HitCase& c : HitCases) {
     SCOPED_TRACE(c.Name);
     SetUp();
-    Use(c.Book);
+    UseBook(c.Book);
     Viewer.TopLine = c.TopLine;
     Viewer.ColumnOffset = c.ColumnOffset;
     NewSearch(c.Text, Key(static_cast<uint8_t>(c.Scope)));
@@ -294,7 +285,7 @@ TEST_F(FindTest, OnlyLettersAToZFold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     SetUp();
-    Use(LinesAt(20, {{4, c.Line}}));
+    UseBook(LinesAt(20, {{4, c.Line}}));
     Search.Text = c.UpperText;
     Search.UpperText = c.UpperText;
     Search.FirstLine = 1;
@@ -305,7 +296,7 @@ TEST_F(FindTest, OnlyLettersAToZFold) {
 }
 
 TEST_F(FindTest, RowsBelowTheLastLineStayBlank) {
-  Use(LinesAt(400, {{400, "needle"}}));
+  UseBook(LinesAt(400, {{400, "needle"}}));
   NewSearch("needle", Key('g'));
   EXPECT_EQ(Repeated(' ', 80), RowText(13));
   EXPECT_EQ(Repeated(' ', 80), RowText(24));
@@ -314,7 +305,7 @@ TEST_F(FindTest, RowsBelowTheLastLineStayBlank) {
 // The jump is not a page movement that drags the block's end along; the
 // block catches up at the next one.
 TEST_F(FindTest, HitLeavesAFollowingBlockWhereItWas) {
-  Use(LinesAt(400, {{300, "needle"}}));
+  UseBook(LinesAt(400, {{300, "needle"}}));
   Viewer.BlockMarked = true;
   Viewer.BlockFollows = true;
   Viewer.MarkAnchor = 23;
@@ -328,7 +319,7 @@ TEST_F(FindTest, HitLeavesAFollowingBlockWhereItWas) {
 }
 
 TEST_F(FindTest, RepeatsWalkThroughTheHitsAndStopAtTheEnd) {
-  Use(LinesAt(200, {{3, "needle"}, {50, "a needle"}, {120, "needle"}}));
+  UseBook(LinesAt(200, {{3, "needle"}, {50, "a needle"}, {120, "needle"}}));
   NewSearch("needle", Key('g'));
   EXPECT_EQ(4, Search.ResumeLine);
   Repeat();
@@ -356,7 +347,7 @@ TEST_F(FindTest, RepeatsWalkThroughTheHitsAndStopAtTheEnd) {
 TEST_F(FindTest, RepeatAfterAHitOnTheLastLineOfTheRangeFailsAtOnce) {
   TestBook book = LinesAt(300, {{199, "needle"}, {250, "needle"}});
   book.Sections = {{100, "One"}, {200, "Two"}};
-  Use(book);
+  UseBook(book);
   Viewer.TopLine = 120;
   NewSearch("needle", Key('l'));
   EXPECT_EQ(200, Search.ResumeLine);
@@ -388,7 +379,7 @@ TEST_F(FindTest, FailureIsCentredInYellowOnBlackFor1500Ms) {
     SetUp();
     TestBook book = LinesAt(100, {{30, "needle"}});
     book.Sections = {{1, "One"}, {60, "Two"}};
-    Use(book);
+    UseBook(book);
     NewSearch(c.Repeat ? "needle" : "absent",
               Key(static_cast<uint8_t>(c.Scope)));
     if (c.Repeat) {
@@ -407,7 +398,7 @@ TEST_F(FindTest, FailureIsCentredInYellowOnBlackFor1500Ms) {
 }
 
 TEST_F(FindTest, FailureLeavesPageAndResumeLine) {
-  Use(LinesAt(200, {{150, "needle"}}));
+  UseBook(LinesAt(200, {{150, "needle"}}));
   NewSearch("needle", Key('g'));
   ASSERT_EQ(151, Search.ResumeLine);
   Viewer.TopLine = 7;
@@ -424,7 +415,7 @@ TEST_F(FindTest, RepeatFromBeforeTheRangeStartsAtItsFirstLine) {
   TestBook book =
       LinesAt(200, {{20, "needle"}, {50, "needle"}, {120, "needle"}});
   book.Sections = {{1, "One"}, {100, "Two"}};
-  Use(book);
+  UseBook(book);
   NewSearch("needle", Key('l'));
   ASSERT_EQ(21, Search.ResumeLine);
   Viewer.TopLine = 150;
@@ -438,7 +429,7 @@ TEST_F(FindTest, RepeatFromBeforeTheRangeStartsAtItsFirstLine) {
 }
 
 TEST_F(FindTest, EscAtTheTextPromptChangesNothing) {
-  Use(LinesAt(200, {{150, "needle"}}));
+  UseBook(LinesAt(200, {{150, "needle"}}));
   NewSearch("needle", Key('g'));
   Viewer.TopLine = 7;
   ScriptText("other");
@@ -455,7 +446,7 @@ TEST_F(FindTest, EscAtTheTextPromptChangesNothing) {
 TEST_F(FindTest, EscAtTheQuestionKeepsTheTextAndSetsTheRange) {
   TestBook book = LinesAt(300, {{150, "needle"}, {250, "needle"}});
   book.Sections = {{100, "One"}, {200, "Two"}};
-  Use(book);
+  UseBook(book);
   Search.Global = false;
   Viewer.TopLine = 220;
   ScriptText("needle");
@@ -476,7 +467,7 @@ TEST_F(FindTest, EscAtTheQuestionKeepsTheTextAndSetsTheRange) {
 }
 
 TEST_F(FindTest, EmptyTextIsFoundNowhere) {
-  Use(LinesAt(100, {}));
+  UseBook(LinesAt(100, {}));
   ScriptKeys({Key(KeyEnter), Key('g')});
   FindText();
   EXPECT_EQ("", Search.Text);
@@ -517,7 +508,7 @@ TEST_F(FindTest, EnterRepeatsFollowsTheTextPrompt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     SetUp();
-    Use(LinesAt(40, {{5, "n"}, {30, "n"}}));
+    UseBook(LinesAt(40, {{5, "n"}, {30, "n"}}));
     Search.Text = "n";
     Search.UpperText = "N";
     Search.FirstLine = 1;
@@ -539,7 +530,7 @@ TEST_F(FindTest, EnterRepeatsFollowsTheTextPrompt) {
 TEST_F(FindTest, QuestionOffersTheLastChoiceAndIgnoresOtherKeys) {
   TestBook book = LinesAt(40, {{5, "needle"}, {30, "needle"}});
   book.Sections = {{1, "One"}, {20, "Two"}};
-  Use(book);
+  UseBook(book);
   // Home's scan code is the code of G: extended keys never answer.
   ScriptText("needle");
   ScriptKeys({Key(KeyEnter), Key('x'), Scan('G'), Key('l')});
@@ -575,7 +566,7 @@ void RedrawForNewRows() {
 }
 
 TEST_F(FindTest, QuestionIsOnTheBottomRowAlsoAfterAResize) {
-  Use(LinesAt(40, {{5, "needle"}}));
+  UseBook(LinesAt(40, {{5, "needle"}}));
   Search.Text = "needle";
   ResizesSeen = 0;
   ResizeHook = RedrawForNewRows;
@@ -611,7 +602,7 @@ TEST_F(FindTest, ProgressIsFirstShownAtLine80AndEscStopsThere) {
     SetUp();
     TestBook book = LinesAt(200, {{190, "needle"}});
     book.Sections = {{1, "One"}, {100, "Two"}};
-    Use(book);
+    UseBook(book);
     Viewer.TopLine = c.TopLine;
     ScriptText("needle");
     ScriptKeys(
@@ -629,7 +620,7 @@ TEST_F(FindTest, ProgressIsFirstShownAtLine80AndEscStopsThere) {
 }
 
 TEST_F(FindTest, OtherKeysDuringTheScanAreThrownAway) {
-  Use(LinesAt(200, {{190, "needle"}}));
+  UseBook(LinesAt(200, {{190, "needle"}}));
   ScriptText("needle");
   ScriptKeys({Key(KeyEnter), Key('g'), Key('x'), Scan(ScanDown)});
   FindText();
@@ -638,7 +629,7 @@ TEST_F(FindTest, OtherKeysDuringTheScanAreThrownAway) {
 }
 
 TEST_F(FindTest, RepeatDoesNotStopOnTheLineItResumesAt) {
-  Use(LinesAt(200, {{79, "needle"}, {100, "needle"}}));
+  UseBook(LinesAt(200, {{79, "needle"}, {100, "needle"}}));
   NewSearch("needle", Key('g'));
   ASSERT_EQ(80, Search.ResumeLine);
   ScriptKeys({Key(KeyEsc)});

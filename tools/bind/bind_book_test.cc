@@ -12,6 +12,7 @@
 #include "document/book_payload.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tests/support/scratch_directory.h"
 
 namespace quire {
 namespace {
@@ -441,16 +442,8 @@ TEST(ViewerLength, RefusesWhatIsNotAReader) {
 
 class FileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/quire-bind-test.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(dir));
-    Directory = dir;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + Directory + "'";
-    ASSERT_EQ(0, std::system(command.c_str()));
-  }
-  std::string Directory;
+  ScratchDirectory Scratch;
+  const std::string Directory = Scratch.Path().string();
 };
 
 TEST_F(FileTest, WritesAtomicallyWithTheExecuteBit) {
