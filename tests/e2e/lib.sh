@@ -1,11 +1,13 @@
-# A small library for end-to-end tests: the real binaries in a private tmux
-# server with an 80 x 25 window. A test script starts with
+# The library of every end-to-end test: the real binaries (the reader, the
+# binder, the terminal probe) in a private tmux server with an 80 x 25
+# window. A test script starts with
 #
 #   source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"   # $1: the build dir
 #
-# and then binds its books, starts a shell in the pane, types commands and
-# checks the screen. Every check that fails prints the screen and ends the
-# script with exit code 1; the server is killed on every way out.
+# and then binds its books, starts a shell in the pane (e2e_start_shell, or
+# e2e_start_terminal for a given terminal type), types commands and checks
+# the screen. Every check that fails prints the screen and ends the script
+# with exit code 1; the server is killed on every way out.
 #
 # QUIRE_E2E_UPDATE=1 writes golden files instead of comparing them.
 
@@ -18,8 +20,14 @@ QUIRE="$E2E_BUILD/quire"
 QUIRE_BIND="$E2E_BUILD/quire-bind"
 # The binder may still be built in its own folder of the build.
 [ -x "$QUIRE_BIND" ] || QUIRE_BIND="$E2E_BUILD/tools/bind/quire-bind"
-E2E_SOCKET="quire-e2e-$$"
+# The small program on the real terminal layer (tests/support).
+PROBE="$E2E_BUILD/tests/quire_terminal_probe"
+# Each session gets a server of its own: one started on a socket just
+# killed may not come up.
+E2E_SERVERS=0
+E2E_SOCKET="quire-e2e-$$-0"
 E2E_TARGET="e2e"
+E2E_TERM=""  # The terminal type of e2e_start_terminal, for failure reports.
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-e2e.XXXXXX")
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}  # Seconds any single wait may take.
 
@@ -30,7 +38,7 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-for program in "$QUIRE" "$QUIRE_BIND"; do
+for program in "$QUIRE" "$QUIRE_BIND" "$PROBE"; do
   if [ ! -x "$program" ]; then
     echo "e2e: $program is not built" >&2
     exit 1
@@ -58,17 +66,22 @@ e2e_row() {
 }
 
 e2e_fail() {
-  echo "FAIL: $*" >&2
+  echo "FAIL${E2E_TERM:+ [$E2E_TERM]}: $*" >&2
   echo "---- screen ----" >&2
   e2e_screen >&2 || true
   echo "----------------" >&2
   exit 1
 }
 
-# Starts the session with a plain shell whose prompt is "$ ", in the build
-# directory, with a UTF-8 locale. Extra arguments are NAME=VALUE settings for
-# the shell's environment.
-e2e_start_shell() {
+# Starts a fresh server and session with a plain shell whose prompt is "$ ",
+# in E2E_TMP, with a UTF-8 locale, the terminal type `term` (tmux's own when
+# empty) and the NAME=VALUE settings that follow in its environment.
+e2e_new_session() {
+  local term=$1
+  shift
+  tm kill-server >/dev/null 2>&1
+  E2E_SERVERS=$((E2E_SERVERS + 1))
+  E2E_SOCKET="quire-e2e-$$-$E2E_SERVERS"
   local settings=(-e "LANG=C.UTF-8" -e "LC_ALL=C.UTF-8")
   local setting
   for setting in "$@"; do
@@ -76,10 +89,27 @@ e2e_start_shell() {
   done
   # Bash ignores a PS1 from the environment, so the prompt comes from an rc file.
   echo "PS1='\$ '" >"$E2E_TMP/.bashrc"
+  local shell="bash --noprofile --rcfile $E2E_TMP/.bashrc"
   tm new-session -d -s "$E2E_TARGET" -x 80 -y 25 -c "$E2E_TMP" "${settings[@]}" \
-    "bash --noprofile --rcfile $E2E_TMP/.bashrc" || e2e_fail "tmux did not start"
+    "$shell" || e2e_fail "tmux did not start"
   tm set-option -g status off >/dev/null
-  e2e_wait_for '$'
+  if [ -n "$term" ]; then
+    tm set-option -g default-terminal "$term" >/dev/null
+    tm respawn-pane -k -t "$E2E_TARGET" -c "$E2E_TMP" "TERM=$term $shell" ||
+      e2e_fail "no shell"
+  fi
+  e2e_wait_row 1 '$'
+}
+
+# The shell of e2e_new_session on tmux's own terminal type.
+e2e_start_shell() {
+  e2e_new_session "" "$@"
+}
+
+# The shell of e2e_new_session on the terminal type `term` ($1).
+e2e_start_terminal() {
+  E2E_TERM=$1
+  e2e_new_session "$@"
 }
 
 # Types `text` literally, then Enter.
@@ -179,6 +209,23 @@ e2e_run_to_end() {
 # Whether the pane is on its alternate screen (1) or the normal one (0).
 e2e_alternate_on() {
   tm display-message -p -t "$E2E_TARGET" '#{alternate_on}'
+}
+
+# Polls until the pane's tmux format `format` ($1, such as
+# '#{alternate_on}') reads `value`.
+e2e_wait_format() {
+  local format=$1 value=$2 deadline=$((SECONDS + E2E_TIMEOUT))
+  while [ "$(tm display-message -p -t "$E2E_TARGET" "$format")" != "$value" ]; do
+    [ $SECONDS -ge $deadline ] && e2e_fail "$format is not $value"
+    sleep 0.02
+  done
+}
+
+# Runs the terminal probe in mode `mode` and waits for its first row to be
+# `first`.
+e2e_probe() {
+  tm send-keys -t "$E2E_TARGET" "$PROBE $1" Enter
+  e2e_wait_row 1 "$2"
 }
 
 # Resizes the window to `columns` x `rows`.

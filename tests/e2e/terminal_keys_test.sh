@@ -2,7 +2,7 @@
 # xterm-compatible terminals and tmux send, and the PC codes the reader gets
 # for them.
 
-source "$(dirname "${BASH_SOURCE[0]}")/terminal_lib.sh" "$1"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
 # name | how to send (tmux key name, or hex bytes after "hex:") | ascii scan
 KEYS='
@@ -59,25 +59,25 @@ Letter|x|120 0
 '
 
 check_keys() {
-  t_probe keys "keys: rows 25"
+  e2e_probe keys "keys: rows 25"
   local count=0 name how expected
   while IFS='|' read -r name how expected; do
     [ -z "$name" ] && continue
     count=$((count + 1))
     if [[ $how == hex:* ]]; then
       # shellcheck disable=SC2086
-      tm send-keys -t probe -H ${how#hex:}
+      tm send-keys -t "$E2E_TARGET" -H ${how#hex:}
     else
-      tm send-keys -t probe "$how"
+      tm send-keys -t "$E2E_TARGET" "$how"
     fi
-    t_wait_row 2 "key $count: $expected" || t_fail "$name"
+    e2e_wait_row 2 "key $count: $expected" || e2e_fail "$name"
   done <<<"$KEYS"
-  tm send-keys -t probe q
-  t_wait_row 1 "\$ $PROBE keys"
+  tm send-keys -t "$E2E_TARGET" q
+  e2e_wait_row 1 "\$ $PROBE keys"
 }
 
 for term in tmux-256color xterm-256color; do
-  t_start "$term"
+  e2e_start_terminal "$term"
   check_keys
 done
 echo "terminal keys: ok"
