@@ -1,9 +1,12 @@
 // The reader: the book it carries, shown full-screen, or written out as text
 // when standard output is not a terminal.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "app/plain_output.h"
 #include "app/startup.h"
 #include "document/builtin_book.h"
+#include "platform/search_path.h"
 #include "platform/terminal.h"
 #include "viewer/screen_setup.h"
 
@@ -36,6 +40,30 @@ constexpr char HelpText[] =
     "along PATH, beside this program or in Quire's data directory.\n"
     "Valid colours 0..18\n";
 
+// The file the program was started from, as the shell found it: the name
+// itself when it has a directory, else the first executable regular file of
+// exactly that name along PATH. Empty when there is none.
+std::string ProgramPath(const char* name) {
+  if (name == nullptr || name[0] == '\0') {
+    return {};
+  }
+  if (std::strchr(name, '/') != nullptr) {
+    return name;
+  }
+  const char* path = std::getenv("PATH");
+  for (const std::string& directory :
+       quire::SplitPathList(path == nullptr ? "" : path)) {
+    const std::string candidate =
+        (directory.empty() ? std::string(".") : directory) + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +78,15 @@ int main(int argc, char** argv) {
     std::puts("quire " QUIRE_VERSION);
     return 0;
   }
-  PayloadCheck check = LoadBook();
+  PayloadCheck check = LoadBook(ProgramPath(argc > 0 ? argv[0] : nullptr));
+  if (check.FileUnreadable) {
+    // The book may be there, in a file this reader may run but not read:
+    // the built-in guide would be the wrong book.
+    std::fprintf(stderr,
+                 "quire: cannot read its own file to find the book (%s)\n",
+                 check.Problem.c_str());
+    return 1;
+  }
   if (!check.PayloadValid) {
     // Nothing has touched the terminal yet, so one line on stderr is all
     // the reader sees.

@@ -25,6 +25,12 @@ PayloadCheck Refuse(std::string problem) {
   return {.PayloadValid = false, .Problem = std::move(problem)};
 }
 
+PayloadCheck CannotRead(const char* path) {
+  return {.PayloadValid = false,
+          .FileUnreadable = true,
+          .Problem = std::string(path) + ": " + std::strerror(errno)};
+}
+
 std::string Num(std::size_t value) {
   return std::to_string(value);
 }
@@ -580,14 +586,18 @@ PayloadCheck LoadBookFromFile(const char* path,
   FileCloser file{.Fd = open(path, O_RDONLY | O_CLOEXEC)};
   struct stat info;
   if (file.Fd < 0 || fstat(file.Fd, &info) != 0) {
-    // Without a readable executable there is no appended book to refuse.
-    return InstallBuiltin(builtin);
+    return CannotRead(path);
   }
   const uint64_t size = static_cast<uint64_t>(info.st_size);
   uint8_t trailer[TrailerSize] = {};
   const std::size_t magicSize = sizeof(TrailerMagic) - 1;
+  // A file that cannot be read may still end in a book: it is not taken
+  // for a program without one.
+  if (size >= TrailerSize &&
+      !ReadAt(file.Fd, size - TrailerSize, TrailerSize, trailer)) {
+    return CannotRead(path);
+  }
   if (size < TrailerSize ||
-      !ReadAt(file.Fd, size - TrailerSize, TrailerSize, trailer) ||
       std::memcmp(trailer, TrailerMagic, magicSize) != 0) {
     // Bytes after the program's own image with no trailer after them are a
     // book that was cut short, not a program without one.

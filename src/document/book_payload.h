@@ -27,6 +27,7 @@ constexpr std::size_t TrailerSize = 16;      // Magic, length, CRC-32.
 // The verdict on a payload. Problem is one line naming the broken rule.
 struct PayloadCheck {
   bool PayloadValid = false;
+  bool FileUnreadable = false;  // No book was looked at: the file was not read.
   std::string Problem = {};
 };
 
@@ -66,12 +67,13 @@ std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
 void InstallPayload(std::span<const uint8_t> payload);
 
 // Installs the book appended to the file at `path` (a reader executable), or
-// `builtin` when the file ends without the trailer magic or cannot be read
-// at all. Only the last TrailerSize bytes, and then the payload before them,
-// are read, straight into Header, TextStore and FragmentTable, and checked
-// there. A trailer or payload that fails its checks is refused and never
-// replaced by `builtin`, and Problem says why; the three blocks may then hold
-// the refused bytes (the reader ends without reading them), but LineCount
+// `builtin` when the file ends without the trailer magic. A file that cannot
+// be opened or read installs nothing: FileUnreadable, and Problem names the
+// file and the error. Only the last TrailerSize bytes, and then the payload
+// before them, are read, straight into Header, TextStore and FragmentTable, and
+// checked there. A trailer or payload that fails its checks is refused and
+// never replaced by `builtin`, and Problem says why; the three blocks may then
+// hold the refused bytes (the reader ends without reading them), but LineCount
 // and CurrentSection are left as they were.
 //
 // `builtin` is a payload, or a payload and its trailer, which is then dropped

@@ -1,6 +1,7 @@
 #include "document/book_payload.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -338,9 +339,31 @@ TEST_F(LoadBookFromFileTest, UsesTheBuiltinBookWithoutMagic) {
     EXPECT_TRUE(check.PayloadValid) << check.Problem;
     EXPECT_EQ(3, LineCount);
   }
-  std::remove(path_.c_str());
-  EXPECT_TRUE(LoadBookFromFile(path_.c_str(), builtin_).PayloadValid);
-  EXPECT_EQ(3, LineCount);
+}
+
+// A file that cannot be read may hold a book all the same: nothing is
+// installed, the built-in book included.
+TEST_F(LoadBookFromFileTest, InstallsNothingFromAFileItCannotRead) {
+  const std::string directory = path_ + "_directory";
+  ASSERT_EQ(0, mkdir(directory.c_str(), 0700));
+  const struct {
+    const char* Name;
+    std::string Path;
+    const char* Error;
+  } cases[] = {
+      {"Missing", path_, "No such file or directory"},
+      {"ReadFails", directory, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseTestBook(NumberedLines(1));
+    const PayloadCheck check = LoadBookFromFile(c.Path.c_str(), builtin_);
+    EXPECT_FALSE(check.PayloadValid);
+    EXPECT_TRUE(check.FileUnreadable);
+    EXPECT_EQ(c.Path + ": " + c.Error, check.Problem);
+    EXPECT_EQ(1, LineCount);
+  }
+  rmdir(directory.c_str());
 }
 
 // A real program: this test's own executable.

@@ -36,15 +36,26 @@ std::span<const uint8_t> BuiltinPayload() {
   return {quire_builtin_payload_start, quire_builtin_payload_end};
 }
 
-PayloadCheck LoadBook() {
+PayloadCheck LoadBook(const std::string& fallbackPath) {
   // Opened by its real name, so that a refusal names the book the reader ran.
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  PayloadCheck check;
   if (length <= 0) {
-    return LoadBookFromFile("/proc/self/exe", BuiltinPayload());
+    check = LoadBookFromFile("/proc/self/exe", BuiltinPayload());
+  } else {
+    path[length] = '\0';
+    check = LoadBookFromFile(path, BuiltinPayload());
   }
-  path[length] = '\0';
-  return LoadBookFromFile(path, BuiltinPayload());
+  // Without /proc, or where the system's name for it cannot be opened.
+  if (check.FileUnreadable && !fallbackPath.empty()) {
+    PayloadCheck fallback =
+        LoadBookFromFile(fallbackPath.c_str(), BuiltinPayload());
+    if (!fallback.FileUnreadable) {
+      return fallback;
+    }
+  }
+  return check;
 }
 
 }  // namespace quire

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "document/book_payload.h"
 
@@ -16,8 +17,11 @@ namespace quire {
 std::span<const uint8_t> BuiltinPayload();
 
 // Installs the book appended to the running executable, else the compiled-in
-// one. Returns the check; nothing is installed when it fails.
-PayloadCheck LoadBook();
+// one. Returns the check; nothing is installed when it fails. The executable
+// is the one the system names (/proc/self/exe); when that cannot be read,
+// `fallbackPath` (the program as it was started, found along PATH), unless
+// it is empty. FileUnreadable when neither could be read.
+PayloadCheck LoadBook(const std::string& fallbackPath);
 
 }  // namespace quire
 
