@@ -452,34 +452,39 @@ bool FollowLinks(const std::string& path, std::string* target,
 
 bool ResolveOutput(const std::string& path, std::span<const std::string> inputs,
                    OutputTarget* target, std::string* error) {
-  if (path == "-") {
-    *target = {.StandardOutput = true};
-    return true;
-  }
+  const bool standardOutput = path == "-";
   std::string file;
-  if (!FollowLinks(path, &file, error)) {
-    return false;
-  }
   struct stat info;
-  if (::stat(file.c_str(), &info) != 0) {
-    *target = {.Path = file};  // A new file.
-    return true;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    *error = path +
-             " is not a regular file; the binder writes only files "
-             "of its own (or - for standard output)";
-    return false;
+  if (standardOutput) {
+    // Standard output may have been sent to an input (">> book.txt").
+    *target = {.StandardOutput = true};
+    if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) {
+      return true;
+    }
+  } else {
+    if (!FollowLinks(path, &file, error)) {
+      return false;
+    }
+    *target = {.Path = file};
+    if (::stat(file.c_str(), &info) != 0) {
+      return true;  // A new file.
+    }
+    if (!S_ISREG(info.st_mode)) {
+      *error = path +
+               " is not a regular file; the binder writes only regular files "
+               "(or - for standard output)";
+      return false;
+    }
   }
   for (const std::string& input : inputs) {
     struct stat read;
     if (::stat(input.c_str(), &read) == 0 && SameFile(info, read)) {
-      *error = "the output " + path + " is " + input +
-               ", which this run reads; name another output";
+      *error = "the output " +
+               (standardOutput ? std::string("(standard output)") : path) +
+               " is " + input + ", which this run reads; name another output";
       return false;
     }
   }
-  *target = {.Path = file};
   return true;
 }
 

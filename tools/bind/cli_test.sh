@@ -137,6 +137,8 @@ for entry in "${refusals[@]}"; do
   # shellcheck disable=SC2086  # The arguments are split on purpose.
   expect 1 "${entry%%|*}" "$BIND" ${entry#*|}
 done
+expect 1 "the output (standard output) is copy.txt, which this run reads" \
+  bash -c "'$BIND' copy.txt --payload - >>copy.txt"
 cmp -s copy.txt copy.saved || fail "an input was overwritten"
 cmp -s mybook mybook.saved || fail "the unbound book was overwritten"
 cmp -s art.ans art.saved || fail "the art file was overwritten"
