@@ -12,6 +12,7 @@
 #include "menus/info_screen.h"
 #include "menus/section_menu.h"
 #include "output/printing.h"
+#include "output/text_file.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
@@ -189,6 +190,13 @@ void RepaintAndRepeat() {
   RepeatSearch();
 }
 
+// Sending to a file needs the book's permission to print and send to a file.
+void SendText() {
+  if (Header.OutputPermission == 2) {
+    SendToFile();
+  }
+}
+
 void OpenSectionMenu() {
   if (Header.SectionCount > 1) {
     SectionMenu();
@@ -269,11 +277,22 @@ constexpr KeyBinding ExtendedBindings[] = {
 // Letters are upper case here; Q ends the loop itself, and Enter is only
 // ever seen as R while a search repeats.
 constexpr KeyBinding PlainBindings[] = {
-    {' ', StepForward},           {KeyTab, ShiftRight},   {'B', ToggleBlock},
-    {'+', NextSection},           {'-', PreviousSection}, {'S', SetBookmark},
-    {KeyCtrlS, GoToBookmark},     {'F', NewSearch},       {'R', RepeatSearch},
-    {KeyCtrlL, RepaintAndRepeat}, {'I', InfoScreen},      {'H', HelpViewer},
-    {'M', OpenSectionMenu},       {KeyEsc, EscapeKey},    {'P', Print},
+    {' ', StepForward},
+    {KeyTab, ShiftRight},
+    {'B', ToggleBlock},
+    {'+', NextSection},
+    {'-', PreviousSection},
+    {'S', SetBookmark},
+    {KeyCtrlS, GoToBookmark},
+    {'F', NewSearch},
+    {'R', RepeatSearch},
+    {KeyCtrlL, RepaintAndRepeat},
+    {'I', InfoScreen},
+    {'H', HelpViewer},
+    {'M', OpenSectionMenu},
+    {KeyEsc, EscapeKey},
+    {'P', Print},
+    {'T', SendText},
 };
 
 const KeyBinding* FindBinding(std::span<const KeyBinding> table, uint8_t key) {

@@ -19,6 +19,12 @@ TestBook SectionedBook() {
   return book;
 }
 
+TestBook WithOutputPermission(uint8_t permission) {
+  TestBook book = NumberedLines(100);
+  book.OutputPermission = permission;
+  return book;
+}
+
 struct MoveCase {
   const char* Name;
   TestBook Book;
@@ -138,7 +144,21 @@ const MoveCase MoveCases[] = {
      NumberedLines(100),
      50,
      3,
-     {Key('t'), Key('p'), Key('x'), Key('z'), Scan(30)},
+     {Key('x'), Key('z'), Scan(30)},
+     50,
+     3},
+    {"OutputKeysWithoutPermissionDoNothing",
+     WithOutputPermission(0),
+     50,
+     3,
+     {Key('t'), Key('p')},
+     50,
+     3},
+    {"SendingToAFileNeedsMoreThanPrinting",
+     WithOutputPermission(1),
+     50,
+     3,
+     {Key('t')},
      50,
      3},
 };

@@ -29,23 +29,39 @@ bool PrepareOutputLine(uint16_t line, std::string& text) {
   return true;
 }
 
-bool PreparePlainLine(uint16_t line, std::string& text) {
-  std::string prepared;
-  if (!PrepareOutputLine(line, prepared)) {
-    text.clear();
-    return false;
-  }
+void AppendTextFileLine(std::string_view prepared, StyleMarks marks,
+                        std::string& out) {
   const uint8_t marker = Header.PageBreakMarker;
-  std::string kept;
-  kept.reserve(prepared.size());
   for (char c : prepared) {
     const uint8_t byte = static_cast<uint8_t>(c);
-    if (IsStyleCode(byte) || (marker != 0 && byte == marker)) {
+    if (marker != 0 && byte == marker) {
       continue;
     }
-    kept.push_back(byte < 32 ? ' ' : c);
+    if (IsStyleCode(byte)) {
+      if (marks == StyleMarks::Shown) {
+        const bool on =
+            byte == UnderlineOn || byte == BoldOn || byte == ItalicOn;
+        out.push_back(on ? '<' : '>');
+      }
+      continue;
+    }
+    if (byte == FormFeed || byte == 0) {
+      out.push_back(' ');
+    } else if (byte >= 32 && byte < 127) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(Cp437ToUnicode(byte), out);
+    }
   }
-  text = Cp437ToUtf8(kept);
+}
+
+bool PreparePlainLine(uint16_t line, std::string& text) {
+  std::string prepared;
+  text.clear();
+  if (!PrepareOutputLine(line, prepared)) {
+    return false;
+  }
+  AppendTextFileLine(prepared, StyleMarks::LeftOut, text);
   return true;
 }
 

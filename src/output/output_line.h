@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quire {
 
@@ -17,9 +18,22 @@ namespace quire {
 // in front; an attribute-coded line always goes out).
 bool PrepareOutputLine(uint16_t line, std::string& text);
 
-// The prepared output line as plain text: style codes and the page-break
-// marker left out, other control characters as blanks, in UTF-8. Returns
-// false, with `text` empty, where PrepareOutputLine does.
+// How a text file shows the style codes: "<" for those that switch a style
+// on (3, 6, 16) and ">" for those that switch it off (4, 5, 17), or not at
+// all.
+enum class StyleMarks { Shown, LeftOut };
+
+// Appends `prepared` as a line of a text file of this system, without its
+// line end: UTF-8, the style codes as `marks` says, a form feed as a blank,
+// the page-break marker left out, every other character as its code page
+// 437 glyph (0 as a blank), so that no byte of the book reaches a file as a
+// control character.
+void AppendTextFileLine(std::string_view prepared, StyleMarks marks,
+                        std::string& out);
+
+// The prepared output line as the plain output writes it: a text file line
+// without the style codes. Returns false, with `text` empty, where
+// PrepareOutputLine does.
 bool PreparePlainLine(uint16_t line, std::string& text);
 
 }  // namespace quire

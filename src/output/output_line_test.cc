@@ -15,6 +15,9 @@ namespace {
 const std::string Bold = std::string(1, static_cast<char>(BoldOn));
 const std::string Unbold = std::string(1, static_cast<char>(BoldOff));
 const std::string Italic = std::string(1, static_cast<char>(ItalicOn));
+const std::string Unitalic = std::string(1, static_cast<char>(ItalicOff));
+const std::string Underline = std::string(1, static_cast<char>(UnderlineOn));
+const std::string NoUnderline = std::string(1, static_cast<char>(UnderlineOff));
 const std::string Esc = std::string(1, static_cast<char>(EscByte));
 
 // An attribute-coded line: ESC, then attribute, character and count per run.
@@ -31,37 +34,85 @@ std::string Coded(const std::string& text) {
 struct LineCase {
   const char* Name;
   std::string Stored;
-  uint8_t LeftMargin;
-  uint8_t PageBreakMarker;
-  bool Written;
-  std::string Expected;
+  uint8_t LeftMargin = 0;
+  uint8_t PageBreakMarker = 0;
+  bool Written = true;
+  std::string FileLine = {};   // As a text file has it.
+  std::string PlainLine = {};  // As the plain output has it.
 };
 
 const LineCase LineCases[] = {
-    {"PlainLine", "Hello", 0, 0, true, "Hello"},
-    {"MarginInFront", "Hello", 3, 0, true, "   Hello"},
-    {"StyleCodesDropped", Bold + "bold" + Unbold + " and " + Italic + "it", 0,
-     0, true, "bold and it"},
-    {"TabAsEightBlanks", "a\tb", 0, 0, true, "a        b"},
-    {"ScreenOnlyLeftOut", "-C-screen only", 2, 0, false, ""},
-    {"CodedScreenOnlyKept", Coded("-C-x"), 0, 0, true, "-C-x"},
-    {"ProgramTagKept", "[X:date]See the date", 0, 0, true,
-     "[X:date]See the date"},
-    {"PageBreakMarkerLeftOut", "\x0C", 0, 12, true, ""},
-    {"FormFeedWithoutMarkerIsBlank",
-     "a\x0C"
-     "b",
-     0, 0, true, "a b"},
-    {"ControlCharactersAsBlanks",
-     "a\x01\x1F"
-     "b",
-     0, 0, true, "a  b"},
-    {"LineDrawingAsUtf8", "\xC4\xB3\xDB", 0, 0, true, "─│█"},
-    {"CutTo255WithMargin", std::string(254, 'x'), 3, 0, true,
-     "   " + std::string(252, 'x')},
+    {.Name = "PlainLine",
+     .Stored = "Hello",
+     .FileLine = "Hello",
+     .PlainLine = "Hello"},
+    {.Name = "MarginInFront",
+     .Stored = "Hello",
+     .LeftMargin = 3,
+     .FileLine = "   Hello",
+     .PlainLine = "   Hello"},
+    {.Name = "StyleCodesAsMarks",
+     .Stored = Bold + "b" + Unbold + Italic + "i" + Unitalic + Underline + "u" +
+               NoUnderline,
+     .FileLine = "<b><i><u>",
+     .PlainLine = "biu"},
+    {.Name = "TabAsEightBlanks",
+     .Stored = "a\tb",
+     .FileLine = "a        b",
+     .PlainLine = "a        b"},
+    {.Name = "ScreenOnlyLeftOut",
+     .Stored = "-C-screen only",
+     .LeftMargin = 2,
+     .Written = false},
+    // The test is made before the margin goes in front.
+    {.Name = "ScreenOnlyPrefixAfterABlankIsText",
+     .Stored = " -C-x",
+     .LeftMargin = 2,
+     .FileLine = "   -C-x",
+     .PlainLine = "   -C-x"},
+    {.Name = "CodedScreenOnlyKept",
+     .Stored = Coded("-C-x"),
+     .FileLine = "-C-x",
+     .PlainLine = "-C-x"},
+    {.Name = "ProgramTagKept",
+     .Stored = "[X:date]See the date",
+     .FileLine = "[X:date]See the date",
+     .PlainLine = "[X:date]See the date"},
+    {.Name = "PageBreakMarkerLeftOut",
+     .Stored = "a~b",
+     .PageBreakMarker = '~',
+     .FileLine = "ab",
+     .PlainLine = "ab"},
+    {.Name = "FormFeedIsABlank",
+     .Stored = "a\fb",
+     .FileLine = "a b",
+     .PlainLine = "a b"},
+    {.Name = "FormFeedAsMarkerLeftOut",
+     .Stored = "\f",
+     .PageBreakMarker = 12,
+     .FileLine = "",
+     .PlainLine = ""},
+    {.Name = "ControlCharactersAsTheirGlyphs",
+     .Stored = "a\x01\x1F\x1B\x7F"
+               "b",
+     .FileLine = "a☺▼←⌂b",
+     .PlainLine = "a☺▼←⌂b"},
+    {.Name = "NulRunAsABlank",
+     .Stored = Coded(std::string("a\0b", 3)),
+     .FileLine = "a b",
+     .PlainLine = "a b"},
+    {.Name = "LineDrawingAsUtf8",
+     .Stored = "\xC4\xB3\xDB\xC9",
+     .FileLine = "─│█╔",
+     .PlainLine = "─│█╔"},
+    {.Name = "CutTo255WithMargin",
+     .Stored = std::string(254, 'x'),
+     .LeftMargin = 3,
+     .FileLine = "   " + std::string(252, 'x'),
+     .PlainLine = "   " + std::string(252, 'x')},
 };
 
-TEST(PreparePlainLine, PreparesLikeTheFileOutputWithoutStyles) {
+TEST(AppendTextFileLine, WritesThePreparedLineAsText) {
   for (const LineCase& c : LineCases) {
     SCOPED_TRACE(c.Name);
     TestBook book;
@@ -70,9 +121,14 @@ TEST(PreparePlainLine, PreparesLikeTheFileOutputWithoutStyles) {
     book.PageBreakMarker = c.PageBreakMarker;
     UseTestBook(book);
     MarginText.assign(c.LeftMargin, ' ');
-    std::string text = "left over";
-    EXPECT_EQ(c.Written, PreparePlainLine(1, text));
-    EXPECT_EQ(c.Expected, text);
+    std::string prepared = "left over";
+    ASSERT_EQ(c.Written, PrepareOutputLine(1, prepared));
+    std::string file = "kept ";
+    AppendTextFileLine(prepared, StyleMarks::Shown, file);
+    EXPECT_EQ(c.Written ? "kept " + c.FileLine : "kept ", file);
+    std::string plain = "left over";
+    EXPECT_EQ(c.Written, PreparePlainLine(1, plain));
+    EXPECT_EQ(c.PlainLine, plain);
   }
 }
 

@@ -43,6 +43,29 @@ constexpr char NotReady[] = "Printer not ready";
 constexpr char LineEnd[] = "\r\n";
 constexpr char Bell[] = "\a";
 
+using namespace std::string_view_literals;
+
+// ESC as an octal escape, which ends after three digits whatever follows.
+constexpr PrinterCodeSet HpLaserCodes = {
+    .BoldOn = "\033(s5B"sv,
+    .BoldOff = "\033(s0B"sv,
+    .ItalicOn = "\033(s1S"sv,
+    .ItalicOff = "\033(s0S"sv,
+    .UnderlineOn = "\033&dD"sv,
+    .UnderlineOff = "\033&d@"sv,
+    .PageLengthPrefix = ""sv,
+};
+
+constexpr PrinterCodeSet EpsonCodes = {
+    .BoldOn = "\033E"sv,
+    .BoldOff = "\033F"sv,
+    .ItalicOn = "\0334"sv,
+    .ItalicOff = "\0335"sv,
+    .UnderlineOn = "\033-\001"sv,
+    .UnderlineOff = "\033-\000"sv,
+    .PageLengthPrefix = "\033C"sv,
+};
+
 // Code page 437 box drawing as ASCII; 0 where a character prints as itself,
 // the junctions of a single and a double line (C1h, C2h, CAh, CBh) among
 // them.
@@ -198,24 +221,7 @@ void ResetPrintingState() {
 }
 
 void FillPrinterCodeSet(PrinterKind kind) {
-  const std::string Esc(1, '\x1B');
-  if (kind == PrinterKind::HpLaser) {
-    PrinterCodes = {.BoldOn = Esc + "(s5B",
-                    .BoldOff = Esc + "(s0B",
-                    .ItalicOn = Esc + "(s1S",
-                    .ItalicOff = Esc + "(s0S",
-                    .UnderlineOn = Esc + "&dD",
-                    .UnderlineOff = Esc + "&d@",
-                    .PageLengthPrefix = ""};
-  } else {
-    PrinterCodes = {.BoldOn = Esc + "E",
-                    .BoldOff = Esc + "F",
-                    .ItalicOn = Esc + "4",
-                    .ItalicOff = Esc + "5",
-                    .UnderlineOn = Esc + "-" + '\x01',
-                    .UnderlineOff = Esc + "-" + '\0',
-                    .PageLengthPrefix = Esc + "C"};
-  }
+  PrinterCodes = kind == PrinterKind::HpLaser ? HpLaserCodes : EpsonCodes;
 }
 
 void AskYesNo(std::string_view question, bool& answer) {

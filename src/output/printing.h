@@ -14,15 +14,16 @@ namespace quire {
 
 enum class PrinterKind { HpLaser, Epson };
 
-// What each style code prints as, and what starts a job.
+// What each style code prints as, and what starts a job: fixed byte
+// strings of at most 7 bytes.
 struct PrinterCodeSet {
-  std::string BoldOn = {};
-  std::string BoldOff = {};
-  std::string ItalicOn = {};
-  std::string ItalicOff = {};
-  std::string UnderlineOn = {};
-  std::string UnderlineOff = {};
-  std::string PageLengthPrefix = {};  // Epson: the page length byte follows.
+  std::string_view BoldOn = {};
+  std::string_view BoldOff = {};
+  std::string_view ItalicOn = {};
+  std::string_view ItalicOff = {};
+  std::string_view UnderlineOn = {};
+  std::string_view UnderlineOff = {};
+  std::string_view PageLengthPrefix = {};  // Epson: the page length follows.
 };
 
 extern PrinterCodeSet PrinterCodes;

@@ -25,4 +25,21 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+void IgnoreBrokenPipe(SavedPipeSignal& saved) {
+  if (saved.Saved) {
+    return;
+  }
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  saved.Saved = sigaction(SIGPIPE, &ignore, &saved.Action) == 0;
+}
+
+void RestoreBrokenPipe(SavedPipeSignal& saved) {
+  if (saved.Saved) {
+    sigaction(SIGPIPE, &saved.Action, nullptr);
+    saved.Saved = false;
+  }
+}
+
 }  // namespace quire

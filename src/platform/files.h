@@ -4,6 +4,8 @@
 #ifndef QUIRE_PLATFORM_FILES_H_
 #define QUIRE_PLATFORM_FILES_H_
 
+#include <signal.h>
+
 #include <string_view>
 
 namespace quire {
@@ -12,6 +14,17 @@ namespace quire {
 // Returns false, with errno set, when the system refuses or writes nothing.
 // Safe in a signal handler.
 bool WriteAll(int fd, std::string_view bytes);
+
+// The SIGPIPE action put aside while writes may meet a pipe or a FIFO whose
+// reader has gone: such a write then fails with EPIPE instead of ending the
+// reader. Child processes started meanwhile must set SIGPIPE back to its
+// default themselves, since an ignored signal stays ignored across exec.
+struct SavedPipeSignal {
+  bool Saved = false;
+  struct sigaction Action = {};
+};
+void IgnoreBrokenPipe(SavedPipeSignal& saved);
+void RestoreBrokenPipe(SavedPipeSignal& saved);
 
 }  // namespace quire
 

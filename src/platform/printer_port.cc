@@ -39,8 +39,7 @@ struct PrinterPortState {
   pid_t Child = -1;
   std::string Buffer = {};
   bool JobFailed = false;
-  bool PipeIgnored = false;  // SIGPIPE ignored for this job.
-  struct sigaction SavedPipeAction = {};
+  SavedPipeSignal PipeSignal = {};  // Put aside during a command's job.
 };
 
 PrinterPortState Port;
@@ -88,20 +87,6 @@ uint8_t DeviceStatus() {
       break;
   }
   return PrinterStatusAbsent;
-}
-
-void IgnoreBrokenPipe() {
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  Port.PipeIgnored = sigaction(SIGPIPE, &ignore, &Port.SavedPipeAction) == 0;
-}
-
-void RestoreBrokenPipe() {
-  if (Port.PipeIgnored) {
-    sigaction(SIGPIPE, &Port.SavedPipeAction, nullptr);
-    Port.PipeIgnored = false;
-  }
 }
 
 // The command with the read end of a new pipe as its standard input and its
@@ -234,7 +219,7 @@ void ClosePrinterPort() {
     WaitForCommand();
   }
   CloseFd();
-  RestoreBrokenPipe();
+  RestoreBrokenPipe(Port.PipeSignal);
   Port = {};
 }
 
@@ -265,9 +250,9 @@ bool BeginPrinterJob() {
     if (Port.Child >= 0 || Port.Target.empty()) {
       return false;
     }
-    IgnoreBrokenPipe();
+    IgnoreBrokenPipe(Port.PipeSignal);
     if (!StartCommand()) {
-      RestoreBrokenPipe();
+      RestoreBrokenPipe(Port.PipeSignal);
       return false;
     }
   }
@@ -299,7 +284,7 @@ bool EndPrinterJob() {
   if (Port.Kind == PortKind::Command) {
     CloseFd();
     sent = WaitForCommand() && sent;
-    RestoreBrokenPipe();
+    RestoreBrokenPipe(Port.PipeSignal);
   }
   Port.Buffer.clear();
   return sent;

@@ -1,0 +1,138 @@
+#include "output/text_file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "display/colour_schemes.h"
+#include "display/page.h"
+#include "display/prompt_line.h"
+#include "display/status_line.h"
+#include "document/code_page_437.h"
+#include "output/bottom_question.h"
+#include "output/output_line.h"
+#include "output/output_range.h"
+#include "platform/key_input.h"
+#include "platform/output_file.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "viewer/viewer_state.h"
+
+namespace quire {
+
+FileOutputSettings FileOutput;
+
+namespace {
+
+constexpr char FilePrompt[] = "Filename to send to: ";
+constexpr char ExistsQuestion[] =
+    " File already exists, <A>ppend or <O>verwrite ? (or Esc) ";
+constexpr char SendingNotice[] = " . . . sending text to ";
+constexpr char CannotCreate[] = "Cannot create ";
+constexpr char WriteError[] = "File write error";
+constexpr char Start[] = "\n\n";
+
+// The name typed is code page 437, as every key is; the system's names are
+// UTF-8, so that a name shows in a directory listing as it was typed.
+std::string SystemName(std::string_view typed) {
+  return Cp437ToUtf8(typed);
+}
+
+// Asks append or overwrite; false when Esc cancels. Sets the default anew
+// on A and O.
+bool AskAppendOrOverwrite(OutputMode* mode) {
+  ShowCursor();
+  const char answers[] = {KeyEnter, KeyEsc, 'A', 'O'};
+  uint8_t key = AskOnBottomRow(
+      {.Text = std::string(ExistsQuestion) + FileOutput.AppendDefault + ' ',
+       .BarsFirst = true},
+      std::string_view(answers, sizeof answers));
+  DrawBars();
+  if (key == KeyEsc) {
+    return false;
+  }
+  if (key != KeyEnter) {
+    FileOutput.AppendDefault = static_cast<char>(key);
+  }
+  *mode = FileOutput.AppendDefault == 'A' ? OutputMode::Append
+                                          : OutputMode::Overwrite;
+  return true;
+}
+
+// Has the reader pressed Esc? Any other key waiting is thrown away.
+bool EscPressed() {
+  return KeyWaiting() && GetKey() == KeyEsc && !ExtendedKey;
+}
+
+// Writes the range; false when the reader stopped it with Esc (the file is
+// then as it was before, or gone if this sending made it).
+bool SendLines(OutputFile& file) {
+  std::string prepared;
+  std::string line;
+  for (uint32_t n = OutputRange.FirstLine; n <= OutputRange.LastLine; ++n) {
+    if (!PrepareOutputLine(static_cast<uint16_t>(n), prepared)) {
+      continue;
+    }
+    line.clear();
+    AppendTextFileLine(prepared, StyleMarks::Shown, line);
+    line.push_back('\n');
+    WriteOutputFile(file, line);
+    if (EscPressed()) {
+      CancelOutputFile(file);
+      DrawBars();
+      DrawPage();
+      return false;
+    }
+    if (file.WriteFailed) {
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ResetFileOutputState() {
+  FileOutput = {};
+}
+
+bool FileOutputAllowed() {
+  const char* secure = std::getenv("QUIRE_SECURE");
+  return secure == nullptr || std::strcmp(secure, "1") != 0;
+}
+
+void SendToFile() {
+  if (!FileOutputAllowed() || ChooseOutputRange()) {
+    return;
+  }
+  PromptResult typed = PromptLine(FilePrompt, FileOutput.FileName);
+  FileOutput.FileName = typed.Text;
+  if (typed.Cancelled) {
+    DrawBars();
+    return;
+  }
+  const std::string name = SystemName(FileOutput.FileName);
+  OutputMode mode = OutputMode::Create;
+  if (OutputNameExists(name) && !AskAppendOrOverwrite(&mode)) {
+    return;
+  }
+  OutputFile file;
+  if (!OpenOutputFile(name, mode, &file)) {
+    MessageAndWait(CannotCreate + FileOutput.FileName);
+    return;
+  }
+  WriteAt(1, ScreenRows, MessageAttr,
+          SendingNotice + UpperCase(FileOutput.FileName) + " ");
+  WriteOutputFile(file, Start);
+  if (!file.WriteFailed && !SendLines(file)) {
+    return;
+  }
+  if (file.WriteFailed || !FinishOutputFile(file)) {
+    AbandonOutputFile(file);
+    MessageAndWait(WriteError);
+  }
+  DrawBars();
+}
+
+}  // namespace quire
