@@ -105,6 +105,11 @@ bool OpenReplacing(const std::string& name, const struct stat& old,
   }
   std::string target = resolved;
   free(resolved);
+  // Replacing goes through the folder; the file itself must let itself be
+  // written, as overwriting it in place would.
+  if (access(target.c_str(), W_OK) != 0) {
+    return false;
+  }
   std::size_t slash = target.rfind('/');
   std::string temp = target.substr(0, slash + 1) + "." +
                      target.substr(slash + 1) + ".quire-XXXXXX";

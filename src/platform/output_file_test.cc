@@ -156,6 +156,20 @@ TEST_F(OutputFileTest, CancelledOrFailedOverwriteLeavesTheOldFile) {
   EXPECT_EQ(1, Entries());
 }
 
+TEST_F(OutputFileTest, ReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root may write any file";
+  }
+  const std::string name = Path("read-only.txt");
+  Make(name, "old");
+  ASSERT_EQ(0, chmod(name.c_str(), 0444));
+  OutputFile file;
+  EXPECT_FALSE(OpenOutputFile(name, OutputMode::Overwrite, &file));
+  EXPECT_FALSE(OpenOutputFile(name, OutputMode::Append, &file));
+  EXPECT_EQ("old", Contents(name));
+  EXPECT_EQ(1, Entries());
+}
+
 TEST_F(OutputFileTest, OverwriteThroughALinkReplacesItsTarget) {
   const std::string target = Path("target.txt");
   const std::string link = Path("link.txt");
