@@ -6,19 +6,12 @@
 
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tests/support/line_bytes.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {
-
-const std::string Bold = std::string(1, static_cast<char>(BoldOn));
-const std::string Unbold = std::string(1, static_cast<char>(BoldOff));
-const std::string Italic = std::string(1, static_cast<char>(ItalicOn));
-const std::string Unitalic = std::string(1, static_cast<char>(ItalicOff));
-const std::string Underline = std::string(1, static_cast<char>(UnderlineOn));
-const std::string NoUnderline = std::string(1, static_cast<char>(UnderlineOff));
-const std::string Esc = std::string(1, static_cast<char>(EscByte));
 
 // An attribute-coded line: ESC, then attribute, character and count per run.
 std::string Coded(const std::string& text) {
@@ -52,8 +45,8 @@ const LineCase LineCases[] = {
      .FileLine = "   Hello",
      .PlainLine = "   Hello"},
     {.Name = "StyleCodesAsMarks",
-     .Stored = Bold + "b" + Unbold + Italic + "i" + Unitalic + Underline + "u" +
-               NoUnderline,
+     .Stored =
+         Bold + "b" + Unbold + Italic + "i" + Unitalic + Under + "u" + Ununder,
      .FileLine = "<b><i><u>",
      .PlainLine = "biu"},
     {.Name = "TabAsEightBlanks",

@@ -80,7 +80,7 @@ const RangeCase RangeCases[] = {
 TEST_F(OutputRangeTest, EachAnswerSetsItsRange) {
   for (const RangeCase& c : RangeCases) {
     SCOPED_TRACE(c.Name);
-    Use(c.Sections ? SectionedBook() : NumberedLines(100));
+    UseBook(c.Sections ? SectionedBook() : NumberedLines(100));
     Viewer.TopLine = c.TopLine;
     Viewer.BlockMarked = c.BlockMarked;
     Viewer.MarkFirst = 20;
@@ -97,7 +97,7 @@ TEST_F(OutputRangeTest, EachAnswerSetsItsRange) {
 }
 
 TEST_F(OutputRangeTest, QuestionOffersItsDefaultUnderTheCursor) {
-  Use(NumberedLines(100));
+  UseBook(NumberedLines(100));
   const std::string question =
       " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) ";
   for (bool marked : {false, true}) {
@@ -114,7 +114,7 @@ TEST_F(OutputRangeTest, QuestionOffersItsDefaultUnderTheCursor) {
 }
 
 TEST_F(OutputRangeTest, EscLeavesTheRangeButStopsTheBlockFollowing) {
-  Use(NumberedLines(100));
+  UseBook(NumberedLines(100));
   Viewer.BlockMarked = true;
   Viewer.BlockFollows = true;
   OutputRange = {.FirstLine = 7, .LastLine = 8};
@@ -127,7 +127,7 @@ TEST_F(OutputRangeTest, EscLeavesTheRangeButStopsTheBlockFollowing) {
 }
 
 TEST_F(OutputRangeTest, MarkedTextWithoutABlockSaysSoAndCancels) {
-  Use(NumberedLines(100));
+  UseBook(NumberedLines(100));
   OutputRange = {.FirstLine = 7, .LastLine = 8};
   ScriptKeys({Key('m'), Key('x')});
   EXPECT_TRUE(ChooseOutputRange());

@@ -1,40 +1,33 @@
-// What every output test starts from: the headless terminal, the viewer,
-// colour and output state at their start values, a blank screen, and a
-// check that the test scripted every key it read.
+// What every output test starts from: the display layers' start (the
+// headless terminal, viewer and colours) and the output modules' state at
+// their start values, with the check that the test scripted every key it
+// read.
 
 #ifndef QUIRE_OUTPUT_OUTPUT_TEST_FIXTURE_H_
 #define QUIRE_OUTPUT_OUTPUT_TEST_FIXTURE_H_
 
-#include <gtest/gtest.h>
+#include <cstdint>
 
-#include "display/colour_schemes.h"
 #include "output/output_range.h"
 #include "output/printing.h"
-#include "platform/headless/headless.h"
-#include "platform/screen_memory.h"
-#include "screen/keyboard.h"
-#include "tests/support/test_book.h"
-#include "viewer/viewer_state.h"
+#include "output/text_file.h"
+#include "tests/support/display_fixture.h"
 
 namespace quire {
 
-class OutputTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetHeadless();
-    ClearScreenMemory();
-    ResetViewerState();
-    ResetColourState();
-    ResetOutputRange();
-    ResetPrintingState();
-    InsertMode = true;
-  }
-  void TearDown() override { EXPECT_FALSE(KeyScriptRanOut); }
+// ResetDisplayLayers, then the output range, printing and file output.
+inline void ResetOutputLayers(uint8_t videoMode = ColourMode,
+                              uint8_t rows = 25) {
+  ResetDisplayLayers(videoMode, rows);
+  ResetOutputRange();
+  ResetPrintingState();
+  ResetFileOutputState();
+}
 
-  // Installs `book` with the margin start-up would set for it.
-  void Use(const TestBook& book) {
-    UseTestBook(book);
-    MarginText.assign(book.LeftMargin, ' ');
+class OutputTest : public DisplayTest {
+ protected:
+  void UseDisplay(uint8_t videoMode, uint8_t rows) override {
+    ResetOutputLayers(videoMode, rows);
   }
 
   static constexpr int BottomRow = 25;

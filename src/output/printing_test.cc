@@ -19,6 +19,8 @@
 #include "platform/printer_port.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
+#include "tests/support/line_bytes.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
@@ -27,13 +29,6 @@ namespace {
 
 const std::string CrLf = "\r\n";
 const std::string FormFeedText = "\f";
-const std::string Esc = "\x1B";
-const std::string Bold(1, static_cast<char>(BoldOn));
-const std::string Unbold(1, static_cast<char>(BoldOff));
-const std::string Italic(1, static_cast<char>(ItalicOn));
-const std::string Unitalic(1, static_cast<char>(ItalicOff));
-const std::string Underline(1, static_cast<char>(UnderlineOn));
-const std::string NoUnderline(1, static_cast<char>(UnderlineOff));
 
 // The header of page `number`: the number right-aligned in 73 columns, a
 // full stop, then six line ends.
@@ -73,16 +68,11 @@ class PrintingTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    char pattern[] = "/tmp/quire-print-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-    PrinterFile = Root + "/printer.out";
+    PrinterFile = Scratch.File("printer.out");
     OpenPrinterPort(PrinterFile.c_str());
   }
   void TearDown() override {
     ClosePrinterPort();
-    std::error_code error;
-    std::filesystem::remove_all(Root, error);
     OutputTest::TearDown();
   }
 
@@ -102,12 +92,12 @@ class PrintingTest : public OutputTest {
     PrintRange();
   }
 
-  std::string Root;
+  ScratchDirectory Scratch;
   std::string PrinterFile;
 };
 
 TEST_F(PrintingTest, HundredLinesOnPagesOfSixtySix) {
-  Use(NumberedLines(100));
+  UseBook(NumberedLines(100));
   Print(Key(KeyEnter), Key('w'), "");
   EXPECT_EQ(EpsonStart(66) + PageHeader(1) + Lines(1, 54) + FormFeedText +
                 PageHeader(2) + Lines(55, 100) + EmptyLines(14),
@@ -115,7 +105,7 @@ TEST_F(PrintingTest, HundredLinesOnPagesOfSixtySix) {
 }
 
 TEST_F(PrintingTest, PagesOfThirteenHoldOneLineEach) {
-  Use(NumberedLines(3));
+  UseBook(NumberedLines(3));
   Print(Key('e'), Key('w'), "13");
   EXPECT_EQ(EpsonStart(13) + PageHeader(1) + Lines(1, 1) + FormFeedText +
                 PageHeader(2) + Lines(2, 2) + FormFeedText + PageHeader(3) +
@@ -124,13 +114,13 @@ TEST_F(PrintingTest, PagesOfThirteenHoldOneLineEach) {
 }
 
 TEST_F(PrintingTest, EpsonPrefixForSeventyTwo) {
-  Use(NumberedLines(1));
+  UseBook(NumberedLines(1));
   Print(Key(KeyEnter), Key('w'), "72");
   EXPECT_TRUE(Printed().starts_with("\x1B\x43\x48"));
 }
 
 TEST_F(PrintingTest, MarkedBlockEndsAfterItsLastLine) {
-  Use(NumberedLines(30));
+  UseBook(NumberedLines(30));
   Viewer.BlockMarked = true;
   Viewer.MarkFirst = 5;
   Viewer.MarkLast = 7;
@@ -140,8 +130,8 @@ TEST_F(PrintingTest, MarkedBlockEndsAfterItsLastLine) {
 }
 
 TEST_F(PrintingTest, HpCodesForTheStyleCodesAndNoPrefix) {
-  Use({.Lines = {Bold + "b" + Unbold + Italic + "i" + Unitalic + Underline +
-                 "u" + NoUnderline}});
+  UseBook({.Lines = {Bold + "b" + Unbold + Italic + "i" + Unitalic + Under +
+                     "u" + Ununder}});
   Print(Key('h'), Key('w'), "13");
   EXPECT_EQ(PageHeader(1) + Esc + "(s5Bb" + Esc + "(s0B" + Esc + "(s1Si" + Esc +
                 "(s0S" + Esc + "&dDu" + Esc + "&d@" + CrLf + EmptyLines(6),
@@ -149,8 +139,8 @@ TEST_F(PrintingTest, HpCodesForTheStyleCodesAndNoPrefix) {
 }
 
 TEST_F(PrintingTest, EpsonCodesForTheStyleCodes) {
-  Use({.Lines = {Bold + "b" + Unbold + Italic + "i" + Unitalic + Underline +
-                 "u" + NoUnderline}});
+  UseBook({.Lines = {Bold + "b" + Unbold + Italic + "i" + Unitalic + Under +
+                     "u" + Ununder}});
   Print(Key('e'), Key('w'), "13");
   EXPECT_EQ(EpsonStart(13) + PageHeader(1) + Esc + "Eb" + Esc + "F" + Esc +
                 "4i" + Esc + "5" + Esc + "-" + '\x01' + "u" + Esc + "-" + '\0' +
@@ -159,7 +149,7 @@ TEST_F(PrintingTest, EpsonCodesForTheStyleCodes) {
 }
 
 TEST_F(PrintingTest, AlternativeLineDrawingPrintsBoxesAsAscii) {
-  Use({.Lines = {"\xC9\xCD\xBB\xC2", "\xBA \xBA", "\xC8\xCD\xBC"}});
+  UseBook({.Lines = {"\xC9\xCD\xBB\xC2", "\xBA \xBA", "\xC8\xCD\xBC"}});
   Print(Key('e'), Key('w'), "13", Key('n'), Key('y'));
   EXPECT_EQ(EpsonStart(13) + PageHeader(1) + "+-+\xC2" + CrLf + FormFeedText +
                 PageHeader(2) + "| |" + CrLf + FormFeedText + PageHeader(3) +
@@ -169,7 +159,7 @@ TEST_F(PrintingTest, AlternativeLineDrawingPrintsBoxesAsAscii) {
 }
 
 TEST_F(PrintingTest, LineDrawingUnchangedWithoutTheAlternative) {
-  Use({.Lines = {"\xC9\xCD\xBB"}});
+  UseBook({.Lines = {"\xC9\xCD\xBB"}});
   Print(Key('e'), Key('w'), "13");
   EXPECT_EQ(
       EpsonStart(13) + PageHeader(1) + "\xC9\xCD\xBB" + CrLf + EmptyLines(6),
@@ -181,7 +171,7 @@ TEST_F(PrintingTest, MarkerBreaksThePageExceptOnItsFirstLine) {
   book.PageBreakMarker = '~';
   book.Lines[0] = "~first";  // First line of page 1: no break.
   book.Lines[2] = "x~y";     // A break inside the line.
-  Use(book);
+  UseBook(book);
   Print(Key('e'), Key('w'), "");
   EXPECT_EQ(EpsonStart(66) + PageHeader(1) + "first" + CrLf + Lines(2, 2) +
                 "x" + FormFeedText + PageHeader(2) + "y" + CrLf + Lines(4, 4) +
@@ -194,7 +184,7 @@ TEST_F(PrintingTest, MarkerBeforeTheFirstSectionBreaksNothing) {
   book.PageBreakMarker = '~';
   book.Lines[2] = "~";
   book.Sections = {{.FirstLine = 4, .Title = "One"}};
-  Use(book);
+  UseBook(book);
   Print(Key('e'), Key('w'), "");
   EXPECT_EQ(EpsonStart(66) + PageHeader(1) + Lines(1, 2) + CrLf + Lines(4, 5) +
                 EmptyLines(55),
@@ -202,7 +192,7 @@ TEST_F(PrintingTest, MarkerBeforeTheFirstSectionBreaksNothing) {
 }
 
 TEST_F(PrintingTest, FormFeedAlwaysBreaksEvenOnAnEmptyPage) {
-  Use({.Lines = {"\f", "a\fb"}});
+  UseBook({.Lines = {"\f", "a\fb"}});
   Print(Key('e'), Key('w'), "");
   EXPECT_EQ(EpsonStart(66) + PageHeader(1) + FormFeedText + PageHeader(2) +
                 CrLf + "a" + FormFeedText + PageHeader(3) + "b" + CrLf +
@@ -211,7 +201,7 @@ TEST_F(PrintingTest, FormFeedAlwaysBreaksEvenOnAnEmptyPage) {
 }
 
 TEST_F(PrintingTest, ScreenOnlyLinesTakeNoPlace) {
-  Use({.Lines = {"one", "-C-screen", "two"}});
+  UseBook({.Lines = {"one", "-C-screen", "two"}});
   Print(Key('e'), Key('w'), "13");
   EXPECT_EQ(EpsonStart(13) + PageHeader(1) + "one" + CrLf + FormFeedText +
                 PageHeader(2) + "two" + CrLf + EmptyLines(6),
@@ -219,7 +209,7 @@ TEST_F(PrintingTest, ScreenOnlyLinesTakeNoPlace) {
 }
 
 TEST_F(PrintingTest, NoAtContinueAfterPageThreeSendsNothingMore) {
-  Use(NumberedLines(10));
+  UseBook(NumberedLines(10));
   ScriptKeys({Key('e'), Key('w')});
   ScriptText("13");
   // Each line first takes a waiting key as a possible Esc; x is thrown away.
@@ -242,7 +232,7 @@ TEST_F(PrintingTest, NoAtContinueAfterPageThreeSendsNothingMore) {
 }
 
 TEST_F(PrintingTest, EscBeforeALineStopsWithoutAFormFeed) {
-  Use(NumberedLines(10));
+  UseBook(NumberedLines(10));
   // The keys before Esc are read at the first three lines and thrown away.
   ScriptKeys({Key('e'), Key('w'), Key(KeyEnter), Key(KeyEnter), Key(KeyEnter),
               Key('x'), Key('x'), Key('x'), Key(KeyEsc)});
@@ -252,7 +242,7 @@ TEST_F(PrintingTest, EscBeforeALineStopsWithoutAFormFeed) {
 }
 
 TEST_F(PrintingTest, EscAtAnyQuestionSendsNothing) {
-  Use(NumberedLines(3));
+  UseBook(NumberedLines(3));
   const std::vector<std::pair<const char*, std::vector<PcKey>>> cases = {
       {"PrinterKind", {Key(KeyEsc)}},
       {"Range", {Key('e'), Key(KeyEsc)}},
@@ -270,7 +260,7 @@ TEST_F(PrintingTest, EscAtAnyQuestionSendsNothing) {
 }
 
 TEST_F(PrintingTest, RejectedPageLengthAsksTheRangeAgainAndOffersIt) {
-  Use(NumberedLines(2));
+  UseBook(NumberedLines(2));
   // 12 is offered again, so that Enter is refused once more; 13 is taken.
   ScriptKeys({Key('e'), Key('w')});
   ScriptText("12\r");
@@ -283,7 +273,7 @@ TEST_F(PrintingTest, RejectedPageLengthAsksTheRangeAgainAndOffersIt) {
 }
 
 TEST_F(PrintingTest, PageLengthThatIsNoNumberOffersSixtySix) {
-  Use(NumberedLines(2));
+  UseBook(NumberedLines(2));
   ScriptKeys({Key('e'), Key('w')});
   ScriptText("20x\r");
   ScriptKeys({Key('w'), Key(KeyEnter), Key(KeyEnter), Key(KeyEnter)});
@@ -326,8 +316,8 @@ TEST(ReadPageLength, ReadsWholeNumbers) {
 }
 
 TEST_F(PrintingTest, PrinterNotReadyRingsAndSaysSo) {
-  OpenPrinterPort((Root + "/missing/printer.out").c_str());
-  Use(NumberedLines(3));
+  OpenPrinterPort(Scratch.File("missing/printer.out").c_str());
+  UseBook(NumberedLines(3));
   ScriptKeys({Key('x')});
   PrintRange();
   EXPECT_EQ(1u, BellCount);
@@ -337,7 +327,7 @@ TEST_F(PrintingTest, PrinterNotReadyRingsAndSaysSo) {
 
 TEST_F(PrintingTest, FailedWriteEndsTheJobWithPrinterNotReady) {
   OpenPrinterPort("/dev/full");
-  Use(NumberedLines(3000));
+  UseBook(NumberedLines(3000));
   ScriptKeys({Key('e'), Key('w'), Key(KeyEnter), Key(KeyEnter), Key(KeyEnter)});
   PrintRange();
   EXPECT_EQ(1u, BellCount);

@@ -11,12 +11,12 @@
 
 #include "document/line_decoding.h"
 #include "output/output_test_fixture.h"
+#include "tests/support/line_bytes.h"
+#include "tests/support/scratch_directory.h"
 
 namespace quire {
 namespace {
 
-const std::string Bold(1, static_cast<char>(BoldOn));
-const std::string Unbold(1, static_cast<char>(BoldOff));
 const std::string CtrlZ(1, '\x1A');
 
 // Sends from a scratch folder that is the current directory, so that names
@@ -25,18 +25,7 @@ class TextFileTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    ResetFileOutputState();
-    char pattern[] = "/tmp/quire-text-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-    Previous = std::filesystem::current_path();
-    std::filesystem::current_path(Root);
-  }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::current_path(Previous, error);
-    std::filesystem::remove_all(Root, error);
-    OutputTest::TearDown();
+    Scratch.MakeCurrent();
   }
 
   static std::string Contents(const std::string& path) {
@@ -59,8 +48,7 @@ class TextFileTest : public OutputTest {
     SendToFile();
   }
 
-  std::filesystem::path Root;
-  std::filesystem::path Previous;
+  ScratchDirectory Scratch;
 };
 
 TEST_F(TextFileTest, NewFileHasTwoEmptyLinesThenTheRange) {
@@ -68,7 +56,7 @@ TEST_F(TextFileTest, NewFileHasTwoEmptyLinesThenTheRange) {
   book.Lines[1] = Bold + "bold" + Unbold + "\f\xC9";
   book.Lines[2] = "-C-only on the screen";
   book.LeftMargin = 2;
-  Use(book);
+  UseBook(book);
   Send(Key('w'), "out.txt");
   EXPECT_EQ("\n\n  Line 1\n  <bold> ╔\n  Line 4\n", Contents("out.txt"));
   EXPECT_EQ(" . . . sending text to OUT.TXT ",
@@ -77,7 +65,7 @@ TEST_F(TextFileTest, NewFileHasTwoEmptyLinesThenTheRange) {
 }
 
 TEST_F(TextFileTest, MarkedBlockGoesOutAlone) {
-  Use(NumberedLines(30));
+  UseBook(NumberedLines(30));
   Viewer.BlockMarked = true;
   Viewer.MarkFirst = 5;
   Viewer.MarkLast = 6;
@@ -86,7 +74,7 @@ TEST_F(TextFileTest, MarkedBlockGoesOutAlone) {
 }
 
 TEST_F(TextFileTest, AppendIsTheDefaultAndRepeatsTheText) {
-  Use(NumberedLines(1));
+  UseBook(NumberedLines(1));
   Send(Key('w'), "twice.txt");
   Send(Key('w'), "", {Key(KeyEnter)});
   EXPECT_EQ("\n\nLine 1\n\n\nLine 1\n", Contents("twice.txt"));
@@ -94,14 +82,14 @@ TEST_F(TextFileTest, AppendIsTheDefaultAndRepeatsTheText) {
 }
 
 TEST_F(TextFileTest, AppendCutsTheFileAtACtrlZ) {
-  Use(NumberedLines(1));
+  UseBook(NumberedLines(1));
   Make("dos.txt", "old text\r\n" + CtrlZ);
   Send(Key('w'), "dos.txt", {Key('a')});
   EXPECT_EQ("old text\r\n\n\nLine 1\n", Contents("dos.txt"));
 }
 
 TEST_F(TextFileTest, OverwriteReplacesTheFileAndBecomesTheDefault) {
-  Use(NumberedLines(1));
+  UseBook(NumberedLines(1));
   Make("old.txt", "old text\n");
   Send(Key('w'), "old.txt", {Key('o')});
   EXPECT_EQ("\n\nLine 1\n", Contents("old.txt"));
@@ -111,7 +99,7 @@ TEST_F(TextFileTest, OverwriteReplacesTheFileAndBecomesTheDefault) {
 }
 
 TEST_F(TextFileTest, FileExistsQuestionOffersTheDefault) {
-  Use(NumberedLines(1));
+  UseBook(NumberedLines(1));
   Make("old.txt", "old text\n");
   FileOutput.AppendDefault = 'O';
   Send(Key('w'), "old.txt", {Key('x'), Key(KeyEsc)});
@@ -134,7 +122,7 @@ const EscCase EscCases[] = {
 };
 
 TEST_F(TextFileTest, EscWhileSendingLosesNothing) {
-  Use(NumberedLines(200));
+  UseBook(NumberedLines(200));
   const std::string before = "kept\r\n" + CtrlZ + "after the mark";
   for (const EscCase& c : EscCases) {
     SCOPED_TRACE(c.Name);
@@ -156,13 +144,13 @@ TEST_F(TextFileTest, EscWhileSendingLosesNothing) {
     }
     // No new file is left beside it.
     EXPECT_EQ(c.Remains ? 1 : 0,
-              std::distance(std::filesystem::directory_iterator(Root),
+              std::distance(std::filesystem::directory_iterator(Scratch.Path()),
                             std::filesystem::directory_iterator()));
   }
 }
 
 TEST_F(TextFileTest, FullDiskSaysFileWriteError) {
-  Use(NumberedLines(3));
+  UseBook(NumberedLines(3));
   // The message waits for a key that the lines' Esc test would take first:
   // the script's Esc stands in for it.
   Send(Key('w'), "/dev/full", {Key('o')});
@@ -174,7 +162,7 @@ TEST_F(TextFileTest, FullDiskSaysFileWriteError) {
 }
 
 TEST_F(TextFileTest, NameThatCannotBeMadeSaysCannotCreate) {
-  Use(NumberedLines(3));
+  UseBook(NumberedLines(3));
   Send(Key('w'), "missing/out.txt", {Key('x')});
   EXPECT_EQ("  Cannot create missing/out.txt.  Press any key.  ",
             PresentedRowText(BottomRow).substr(0, 50));
@@ -182,7 +170,7 @@ TEST_F(TextFileTest, NameThatCannotBeMadeSaysCannotCreate) {
 }
 
 TEST_F(TextFileTest, EscAtTheNameKeepsTheOldName) {
-  Use(NumberedLines(3));
+  UseBook(NumberedLines(3));
   FileOutput.FileName = "old.txt";
   ScriptKeys({Key('w')});
   ScriptText("new.txt");
@@ -194,7 +182,7 @@ TEST_F(TextFileTest, EscAtTheNameKeepsTheOldName) {
 }
 
 TEST_F(TextFileTest, SecureModeWritesNothingAndAsksNothing) {
-  Use(NumberedLines(3));
+  UseBook(NumberedLines(3));
   setenv("QUIRE_SECURE", "1", 1);
   ScriptKeys({Key('w')});
   SendToFile();
@@ -202,7 +190,7 @@ TEST_F(TextFileTest, SecureModeWritesNothingAndAsksNothing) {
   EXPECT_TRUE(KeyWaiting());
   ClearKeyScript();
   EXPECT_EQ(std::string(80, ' '), RowText(BottomRow));
-  EXPECT_TRUE(std::filesystem::is_empty(Root));
+  EXPECT_TRUE(std::filesystem::is_empty(Scratch.Path()));
 }
 
 }  // namespace

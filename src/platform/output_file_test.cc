@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/scratch_directory.h"
+
 namespace quire {
 namespace {
 
@@ -17,17 +19,7 @@ const std::string CtrlZ(1, '\x1A');
 
 class OutputFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quire-file-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(Root, error);
-  }
-
-  std::string Path(const char* name) const { return Root + "/" + name; }
+  std::string Path(const char* name) const { return Scratch.File(name); }
 
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +31,8 @@ class OutputFileTest : public testing::Test {
   // The names in the scratch folder, so that a left-over file shows.
   int Entries() const {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Root)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(Scratch.Path())) {
       (void)entry;
       ++count;
     }
@@ -66,7 +59,7 @@ class OutputFileTest : public testing::Test {
     CancelOutputFile(file);
   }
 
-  std::string Root;
+  ScratchDirectory Scratch;
 };
 
 TEST_F(OutputFileTest, NewFileIsWrittenOrDeletedWhenCancelled) {

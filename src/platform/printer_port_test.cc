@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "tests/support/scratch_directory.h"
 
 namespace quire {
 namespace {
@@ -41,19 +42,10 @@ TEST(PcPrinterStatus, TurnsStatusLinesIntoTheBiosByte) {
 
 class PrinterPortTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetHeadless();
-    char pattern[] = "/tmp/quire-printer-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-  }
-  void TearDown() override {
-    ClosePrinterPort();
-    std::error_code error;
-    std::filesystem::remove_all(Root, error);
-  }
+  void SetUp() override { ResetHeadless(); }
+  void TearDown() override { ClosePrinterPort(); }
 
-  std::string Path(const char* name) const { return Root + "/" + name; }
+  std::string Path(const char* name) const { return Scratch.File(name); }
 
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,7 +61,7 @@ class PrinterPortTest : public testing::Test {
     return EndPrinterJob() && sent;
   }
 
-  std::string Root;
+  ScratchDirectory Scratch;
 };
 
 TEST_F(PrinterPortTest, FileIsCreatedOnTheFirstJobAndAppendedTo) {
@@ -115,10 +107,10 @@ TEST_F(PrinterPortTest, FileThatCannotBeOpenedIsNotReady) {
 }
 
 TEST_F(PrinterPortTest, DirectoryIsNoPrinter) {
-  OpenPrinterPort(Root.c_str());
+  OpenPrinterPort(Scratch.Path().c_str());
   EXPECT_EQ(PrinterStatusAbsent, PrinterPortStatus());
   EXPECT_FALSE(BeginPrinterJob());
-  EXPECT_TRUE(std::filesystem::is_directory(Root));
+  EXPECT_TRUE(std::filesystem::is_directory(Scratch.Path()));
 }
 
 TEST_F(PrinterPortTest, NoSettingAndNoLp0IsNoPrinter) {
