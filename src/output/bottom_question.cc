@@ -1,5 +1,7 @@
 #include "output/bottom_question.h"
 
+#include <utility>
+
 #include "display/colour_schemes.h"
 #include "display/status_line.h"
 #include "platform/key_input.h"
@@ -13,6 +15,7 @@ namespace quire {
 namespace {
 
 const BottomQuestion* Asked = nullptr;
+const BottomRowNotice* Notice = nullptr;
 void (*HookUnderQuestion)() = nullptr;
 
 void ShowQuestion() {
@@ -38,6 +41,30 @@ void RedrawWithQuestion() {
 }
 
 }  // namespace
+
+BottomRowNotice::BottomRowNotice(std::string text, uint8_t attr)
+    : text_(std::move(text)),
+      attr_(attr),
+      hookUnder_(ResizeHook),
+      noticeUnder_(Notice) {
+  Notice = this;
+  ResizeHook = [] {
+    if (Notice->hookUnder_ != nullptr) {
+      Notice->hookUnder_();
+    }
+    Notice->Show();
+  };
+  Show();
+}
+
+BottomRowNotice::~BottomRowNotice() {
+  ResizeHook = hookUnder_;
+  Notice = noticeUnder_;
+}
+
+void BottomRowNotice::Show() const {
+  WriteAt(1, ScreenRows, attr_, text_);
+}
 
 uint8_t AskOnBottomRow(const BottomQuestion& question,
                        std::string_view answers) {

@@ -26,6 +26,25 @@ struct BottomQuestion {
 uint8_t AskOnBottomRow(const BottomQuestion& question,
                        std::string_view answers);
 
+// A notice on the bottom row while a command works (the sending notice, the
+// printing banner): shown at once, and shown again on the new bottom row
+// after the viewer has redrawn itself for a resize, until it goes.
+class BottomRowNotice {
+ public:
+  BottomRowNotice(std::string text, uint8_t attr);
+  ~BottomRowNotice();
+  BottomRowNotice(const BottomRowNotice&) = delete;
+  BottomRowNotice& operator=(const BottomRowNotice&) = delete;
+
+  void Show() const;
+
+ private:
+  std::string text_;
+  uint8_t attr_;
+  void (*hookUnder_)();
+  const BottomRowNotice* noticeUnder_;
+};
+
 }  // namespace quire
 
 #endif  // QUIRE_OUTPUT_BOTTOM_QUESTION_H_

@@ -139,5 +139,20 @@ TEST_F(OutputRangeTest, MarkedTextWithoutABlockSaysSoAndCancels) {
       PresentedRowText(BottomRow).substr(0, 72));
 }
 
+// The viewer's own redraw for a resize, as far as the question needs it.
+void TakeNewRows() {
+  ScreenRows = Console.Rows;
+}
+
+TEST_F(OutputRangeTest, ResizeWhileTheQuestionWaitsMovesItToTheNewBottomRow) {
+  UseBook(NumberedLines(100));
+  ResizeHook = TakeNewRows;
+  ScriptResize(30);
+  ScriptKeys({Key('w')});
+  EXPECT_FALSE(ChooseOutputRange());
+  EXPECT_TRUE(PresentedRowText(30).starts_with(" <W>hole manuscript, "));
+  EXPECT_EQ(TakeNewRows, ResizeHook);
+}
+
 }  // namespace
 }  // namespace quire

@@ -350,12 +350,14 @@ void PrintRange() {
   AskYesNo("Pause after each page", Printing.PauseAfterPage);
   AskYesNo("Use alternative line drawing characters",
            Printing.AlternativeLines);
-  ShowBanner();
   Job = {};
-  if (BeginPrinterJob()) {
-    PrintPages();
-  } else {
-    Job.WriteFailed = true;
+  {
+    BottomRowNotice banner(Banner, BannerAttr);
+    if (BeginPrinterJob()) {
+      PrintPages();
+    } else {
+      Job.WriteFailed = true;
+    }
   }
   // A failed write ends the job; the Esc and N endings have their bars back.
   if (!EndPrinterJob() || Job.WriteFailed) {

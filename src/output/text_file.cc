@@ -122,11 +122,13 @@ void SendToFile() {
     MessageAndWait(CannotCreate + FileOutput.FileName);
     return;
   }
-  WriteAt(1, ScreenRows, MessageAttr,
-          SendingNotice + UpperCase(FileOutput.FileName) + " ");
-  WriteOutputFile(file, Start);
-  if (!file.WriteFailed && !SendLines(file)) {
-    return;
+  {
+    BottomRowNotice notice(SendingNotice + UpperCase(FileOutput.FileName) + " ",
+                           MessageAttr);
+    WriteOutputFile(file, Start);
+    if (!file.WriteFailed && !SendLines(file)) {
+      return;
+    }
   }
   if (file.WriteFailed || !FinishOutputFile(file)) {
     AbandonOutputFile(file);
