@@ -42,6 +42,15 @@ esac
 out=$("$ROOT/bin/quire" --version 2>&1) || fail "quire --version ended with $?"
 [[ "$out" =~ ^quire\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
   fail "quire --version printed: $out"
+# Even a damaged book says what it is.
+cp "$ROOT/bin/quire" "$TMP/damaged"
+printf 'QUIREBK1\0\0\0\0\0\0\0\0' >>"$TMP/damaged"
+out=$("$TMP/damaged" --help 2>&1) || fail "a damaged book's --help ended with $?"
+case "$out" in
+  "Usage: quire [COLOUR]"*) ;;
+  *) fail "a damaged book's --help printed: $out" ;;
+esac
+"$TMP/damaged" >/dev/null 2>&1 && fail "the damaged book was not refused"
 out=$("$ROOT/bin/quire" --helpx 2>&1)
 [ "$out" = $'\nValid colours 0..18' ] || fail "--helpx is not a bad colour: $out"
 
