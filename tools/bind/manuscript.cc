@@ -198,13 +198,47 @@ std::string Quoted(std::string_view text) {
   return quote + std::string(text) + quote;
 }
 
-const StandIn* FindStandIn(char32_t code) {
+// Latin letters with marks that code page 437 lacks become the letter
+// without them ("-": none), from U+00C0 and from U+1E00 on.
+constexpr std::string_view LatinLetters =
+    "AAAA----E-EEIIIID-OOOO--OUUU-Y-----a------------d----o--o----y--"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi--JjKkkLlLlLlL"
+    "lLlNnNnNn-NnOoOoOo--RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs"
+    "bB-----Cc-D------F-G---IKkl--Nn-Oo--Pp-----tTtTUu-VYyZz---------"
+    "-------------AaIiOoUuUuUuUuUu-AaAa--GgGgKkOoOo--j---Gg--NnAa----"
+    "AaAaEeEeIiIiOoOoRrRrUuUuSsTt--Hh-d----AaEeOoOoOoOoYylntj--ACcLTs"
+    "z--BU-EeJjQqRrYy";
+constexpr std::string_view LatinExtendedLetters =
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+    "WwWwWwWwWwXxXxYyZzZzZzhtwy------AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy------";
+
+struct Replacement {
+  std::string_view Text = {};
+  std::string Name = {};
+};
+
+// The stand-in of a character without a code page 437 form, if it has one.
+bool FindStandIn(char32_t code, Replacement* out) {
   for (const StandIn& s : StandIns) {
     if (s.Code == code) {
-      return &s;
+      *out = {s.Text, s.Name};
+      return true;
     }
   }
-  return nullptr;
+  for (const auto& [first, letters] :
+       {std::pair{char32_t{0xC0}, LatinLetters},
+        std::pair{char32_t{0x1E00}, LatinExtendedLetters}}) {
+    if (code >= first && code - first < letters.size() &&
+        letters[code - first] != '-') {
+      std::string glyph;
+      AppendUtf8(code, glyph);
+      *out = {letters.substr(code - first, 1), "\"" + glyph + "\""};
+      return true;
+    }
+  }
+  return false;
 }
 
 constexpr uint8_t StyleOnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
@@ -1164,14 +1198,13 @@ void Parser::PutStandIns(SourceText* text) {
   uint8_t byte = 0;
   SourceText out;
   for (const SourceChar& c : *text) {
-    const StandIn* standIn =
-        UnicodeToCp437(c.Code, &byte) ? nullptr : FindStandIn(c.Code);
-    if (standIn == nullptr) {
+    Replacement standIn;
+    if (UnicodeToCp437(c.Code, &byte) || !FindStandIn(c.Code, &standIn)) {
       out.push_back(c);
       continue;
     }
-    for (const char* t = standIn->Text; *t != '\0'; ++t) {
-      out.push_back({.Code = static_cast<unsigned char>(*t),
+    for (const char t : standIn.Text) {
+      out.push_back({.Code = static_cast<unsigned char>(t),
                      .Column = c.Column,
                      .StandIn = true});
     }
@@ -1273,28 +1306,30 @@ bool Parser::Parse(std::string_view bytes) {
 // of the replacements.
 std::string Parser::Finish() {
   for (const Tally& t : Unknown) {
-    const StandIn* standIn = FindStandIn(t.Code);
+    Replacement standIn;
+    const bool hasStandIn = FindStandIn(t.Code, &standIn);
     std::string more;
     if (t.Count > 1) {
       more = Grouped(t.Count) + " times";
     }
-    if (standIn != nullptr) {
+    if (hasStandIn) {
       more += (more.empty() ? "" : "; ") +
               std::string("without --strict it becomes ") +
-              Quoted(standIn->Text);
+              Quoted(standIn.Text);
     }
     if (!more.empty() && t.Message < Errors.size()) {
       Errors[t.Message] += " (" + more + ")";
     }
   }
   for (const Tally& t : Replaced) {
-    const StandIn* standIn = FindStandIn(t.Code);
+    Replacement standIn;
+    FindStandIn(t.Code, &standIn);
     Out->Replacements.push_back(
         Source.FileName + ":" + Num(t.Line) + ":" + Num(t.Column) + ": " +
-        CodePointName(t.Code) + " " + standIn->Name +
-        (*standIn->Text == '\0'
+        CodePointName(t.Code) + " " + standIn.Name +
+        (standIn.Text.empty()
              ? std::string(" removed")
-             : std::string(" replaced by ") + Quoted(standIn->Text)) +
+             : std::string(" replaced by ") + Quoted(standIn.Text)) +
         " (" + Grouped(t.Count) + (t.Count == 1 ? " time)" : " times)"));
   }
   std::string all;

@@ -85,6 +85,12 @@ TEST(ParseManuscript, ReadsLines) {
       {"TypographicStandIns",
        "\u201cHi,\u201d it\u2019s 5\u20ac \u2014 so\u2026\u200b end",
        {{LineKind::Text, "\"Hi,\" it's 5EUR -- so... end"}}},
+      {"LettersLoseTheMarksCodePage437Lacks",
+       "Dvo\u0159\u00e1k \u0141\u00f3d\u017a Vi\u1ec7t",
+       {{LineKind::Text,
+         "Dvor\xa0"
+         "k L\xa2"
+         "dz Viet"}}},
       {"StandInsAreNeverMarkup",
        "\u2013C-shown",
        {{LineKind::Runs, "-C-shown"}}},
