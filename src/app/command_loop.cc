@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "app/reading_place.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -153,10 +154,16 @@ void SetBookmark() {
   Viewer.BookmarkColumn = Viewer.ColumnOffset;
 }
 
+// Before any S, the place where the last run of the book ended stands in
+// for the bookmark.
 void GoToBookmark() {
   if (Viewer.BookmarkLine != 0) {
     Viewer.TopLine = Viewer.BookmarkLine;
     Viewer.ColumnOffset = Viewer.BookmarkColumn;
+    DrawPage();
+  } else if (RememberedPlace.Line != 0) {
+    Viewer.TopLine = RememberedPlace.Line;
+    Viewer.ColumnOffset = RememberedPlace.Column;
     DrawPage();
   }
 }
@@ -324,6 +331,7 @@ void CommandLoop() {
     if (binding != nullptr) {
       binding->Command();
     }
+    NotePlace();
     ShowPosition();
   } while (ExtendedKey || Viewer.LastKey != 'Q');
 }

@@ -13,6 +13,7 @@
 
 #include "app/command_loop.h"
 #include "app/plain_output.h"
+#include "app/reading_place.h"
 #include "app/startup.h"
 #include "document/builtin_book.h"
 #include "platform/search_path.h"
@@ -114,8 +115,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quire: %s\n", error.c_str());
     return 1;
   }
+  RecallPlace(check.BookCrc);
+  // Every way the viewer ends goes through exit: Q here, the quit questions
+  // and the menu's Q inside a command.
+  std::atexit(KeepPlace);
   StartModules();
   StartViewer(colour);
+  NotePlace();
   CommandLoop();
   ShutdownViewer();
   CloseTerminal();

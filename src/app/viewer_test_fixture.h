@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "app/command_loop.h"
+#include "app/reading_place.h"
 #include "app/startup.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
@@ -59,6 +60,7 @@ class ViewerTest : public DisplayTest {
     ResetDisplayLayers(videoMode, rows);
     ResetSectionMenuState();
     ResetSearchState();
+    ResetReadingPlace();
     StartModules();
   }
 

@@ -384,7 +384,12 @@ PayloadCheck InstallBuiltin(std::span<const uint8_t> bytes) {
               TextStoreSize);
   std::memcpy(FragmentTable.data(), builtin.data() + FragmentTableOffset,
               FragmentTableSize);
-  return CheckInstalled("the built-in book");
+  PayloadCheck check = CheckInstalled("the built-in book");
+  // The binder's trailer names the CRC; a bare payload (in tests) is summed.
+  check.BookCrc = builtin.size() < bytes.size()
+                      ? ReadLe32(bytes.data() + bytes.size() - 4)
+                      : Crc32(builtin);
+  return check;
 }
 
 // Where an ELF file's own image ends: after its section header table or its
@@ -486,7 +491,9 @@ PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
   if (static_cast<uint32_t>(crc) != stored) {
     return Refuse("the book's checksum does not match its bytes");
   }
-  return CheckInstalled("the appended book");
+  PayloadCheck check = CheckInstalled("the appended book");
+  check.BookCrc = stored;
+  return check;
 }
 
 // Closes the file when the load is done, whichever way it ends.

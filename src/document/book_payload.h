@@ -29,6 +29,7 @@ struct PayloadCheck {
   bool PayloadValid = false;
   bool FileUnreadable = false;  // No book was looked at: the file was not read.
   std::string Problem = {};
+  uint32_t BookCrc = 0;  // Of the book installed: what tells books apart.
 };
 
 // Checks every rule of a well-formed book on the three blocks where they

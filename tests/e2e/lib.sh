@@ -30,6 +30,11 @@ E2E_TARGET="e2e"
 E2E_TERM=""  # The terminal type of e2e_start_terminal, for failure reports.
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-e2e.XXXXXX")
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}  # Seconds any single wait may take.
+# The reader keeps the place where it stopped in the user's state directory:
+# every program a test runs, in a session or not, has its home and state
+# directory in the scratch folder instead.
+export HOME="$E2E_TMP/home" XDG_STATE_HOME="$E2E_TMP/state"
+mkdir -p "$HOME"
 
 e2e_cleanup() {
   tmux -L "$E2E_SOCKET" -f /dev/null kill-server >/dev/null 2>&1
@@ -82,7 +87,8 @@ e2e_new_session() {
   tm kill-server >/dev/null 2>&1
   E2E_SERVERS=$((E2E_SERVERS + 1))
   E2E_SOCKET="quire-e2e-$$-$E2E_SERVERS"
-  local settings=(-e "LANG=C.UTF-8" -e "LC_ALL=C.UTF-8")
+  local settings=(-e "LANG=C.UTF-8" -e "LC_ALL=C.UTF-8"
+    -e "HOME=$HOME" -e "XDG_STATE_HOME=$XDG_STATE_HOME")
   local setting
   for setting in "$@"; do
     settings+=(-e "$setting")

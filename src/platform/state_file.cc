@@ -1,0 +1,110 @@
+#include "platform/state_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/output_file.h"
+
+namespace quire {
+namespace {
+
+bool IsAbsolute(const char* path) {
+  return path != nullptr && path[0] == '/';
+}
+
+// Each missing directory of `path` made in turn, as mkdir -p does.
+bool MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);;
+       slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      return false;
+    }
+    if (slash == std::string::npos) {
+      break;
+    }
+  }
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+struct FdCloser {
+  int Fd = -1;
+  ~FdCloser() {
+    if (Fd >= 0) {
+      close(Fd);
+    }
+  }
+};
+
+}  // namespace
+
+std::string StateDirectory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (IsAbsolute(state)) {
+    return std::string(state) + "/quire";
+  }
+  const char* home = std::getenv("HOME");
+  if (IsAbsolute(home)) {
+    return std::string(home) + "/.local/state/quire";
+  }
+  return {};
+}
+
+bool ReadStateFile(const std::string& directory, std::string_view name,
+                   std::string* contents) {
+  const std::string path = directory + "/" + std::string(name);
+  // O_NONBLOCK: a FIFO put in its place must not hang the reader.
+  FdCloser file{.Fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat info;
+  if (file.Fd < 0 || fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::size_t>(info.st_size) > MaxStateFileSize) {
+    return false;
+  }
+  char buffer[MaxStateFileSize + 1];
+  std::size_t length = 0;
+  while (length < sizeof buffer) {
+    const ssize_t n = read(file.Fd, buffer + length, sizeof buffer - length);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return false;
+    }
+    if (n == 0) {
+      break;
+    }
+    length += static_cast<std::size_t>(n);
+  }
+  if (length > MaxStateFileSize) {
+    return false;
+  }
+  contents->assign(buffer, length);
+  return true;
+}
+
+bool WriteStateFile(const std::string& directory, std::string_view name,
+                    std::string_view contents) {
+  if (directory.empty() || directory[0] != '/' || !MakeDirectories(directory)) {
+    return false;
+  }
+  // The output file's own care: a new file beside the old one, renamed over
+  // it once complete.
+  const std::string path = directory + "/" + std::string(name);
+  OutputFile file;
+  if (!OpenOutputFile(
+          path,
+          OutputNameExists(path) ? OutputMode::Overwrite : OutputMode::Create,
+          &file)) {
+    return false;
+  }
+  // A write that fails is seen by the finish, which then gives up the file.
+  WriteOutputFile(file, contents);
+  return FinishOutputFile(file);
+}
+
+}  // namespace quire
