@@ -35,11 +35,15 @@ expect_book() {
 run_reader "$E2E_TMP/book"
 expect_book "with /proc"
 
-# Without /proc: a private mount namespace with an empty /proc over it.
+# Without /proc: a private mount namespace with an empty /proc over it. A
+# sanitizer build cannot run there: its leak checker needs /proc, and it
+# reads its options from there too.
 without_proc() {
   unshare -m --propagation private sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "$@"
 }
-if without_proc true 2>/dev/null; then
+if grep -q '^QUIRE_SANITIZE:BOOL=ON' "$E2E_BUILD/CMakeCache.txt" 2>/dev/null; then
+  echo "reader own file: a sanitizer build; the /proc cases are skipped"
+elif without_proc true 2>/dev/null; then
   run_reader without_proc "$E2E_TMP/book"
   expect_book "no /proc, started by path"
   run_reader without_proc env PATH="$E2E_TMP:$PATH" book
