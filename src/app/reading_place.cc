@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "document/document_header.h"
+#include "output/text_file.h"
 #include "platform/state_file.h"
 #include "viewer/viewer_state.h"
 
@@ -19,9 +18,9 @@ bool HaveBook = false;
 uint32_t BookCrc = 0;
 bool PageMoved = false;
 
+// QUIRE_SECURE=1, which writes no files, remembers no places either.
 bool Secure() {
-  const char* secure = std::getenv("QUIRE_SECURE");
-  return secure != nullptr && std::strcmp(secure, "1") == 0;
+  return !FileOutputAllowed();
 }
 
 // Takes `word` off the front of `text`.

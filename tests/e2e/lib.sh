@@ -32,8 +32,9 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-e2e.XXXXXX")
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}  # Seconds any single wait may take.
 # The reader keeps the place where it stopped in the user's state directory:
 # every program a test runs, in a session or not, has its home and state
-# directory in the scratch folder instead.
-export HOME="$E2E_TMP/home" XDG_STATE_HOME="$E2E_TMP/state"
+# directory in the scratch folder instead (hidden, like .bashrc, from the
+# tests that list what they made there).
+export HOME="$E2E_TMP/.home" XDG_STATE_HOME="$E2E_TMP/.state"
 mkdir -p "$HOME"
 
 e2e_cleanup() {
