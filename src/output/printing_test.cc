@@ -101,7 +101,9 @@ TEST_F(PrintingTest, HundredLinesOnPagesOfSixtySix) {
   Print(Key(KeyEnter), Key('w'), "");
   EXPECT_EQ(EpsonStart(66) + PageHeader(1) + Lines(1, 54) + FormFeedText +
                 PageHeader(2) + Lines(55, 100) + EmptyLines(14),
-            Printed());
+            Printed());  // The banner, in yellow on blue, was up while the
+                         // lines went out.
+  ExpectShown(1, BottomRow, "  PRINTING (press Esc to cancel)  ", 0x1E);
 }
 
 TEST_F(PrintingTest, PagesOfThirteenHoldOneLineEach) {
