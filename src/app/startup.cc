@@ -36,36 +36,6 @@ constexpr std::size_t ColourArgumentLength = 6;
 constexpr char DataDirectory[] = QUIRE_DATA_DIRECTORY;
 constexpr uint8_t MaxMarginLength = 80;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// A whole decimal number with optional leading blanks and sign, nothing
-// after its digits. The text is at most 6 characters, so no overflow.
-bool ReadWholeNumber(std::string_view text, int* number) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i == text.size()) {
-    return false;
-  }
-  int value = 0;
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i])) {
-      return false;
-    }
-    value = value * 10 + (text[i] - '0');
-  }
-  *number = negative ? -value : value;
-  return true;
-}
-
 // The directories that exist, each once, in their first place. The same
 // directory is often listed twice (/bin is /usr/bin on most systems, PATH
 // entries repeat), and reading it again cannot find what the first reading
@@ -98,7 +68,8 @@ ColourArgument ParseColourArgument(
   }
   int number = 0;
   std::string_view text = arguments[0].substr(0, ColourArgumentLength);
-  if (!ReadWholeNumber(text, &number) || number < 0 || number >= SchemeCount) {
+  if (!ReadWholeNumber(text, false, &number) || number < 0 ||
+      number >= SchemeCount) {
     return {.Given = true};
   }
   return {.Given = true, .Valid = true, .Scheme = static_cast<uint8_t>(number)};

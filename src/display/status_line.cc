@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
@@ -186,6 +187,51 @@ std::string NumberText(uint32_t value, int width) {
     digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
   }
   return digits;
+}
+
+bool ReadWholeNumber(std::string_view text, bool hexadecimal, int* number) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (hexadecimal && i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) {
+    return false;
+  }
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return false;
+    }
+    value = value * base + digit;
+    // Past 16 bits it can only fail; stopping here keeps it from overflowing.
+    if (value > 0x10000) {
+      return false;
+    }
+  }
+  value = negative ? -value : value;
+  if (value < INT16_MIN || value > INT16_MAX) {
+    return false;
+  }
+  *number = static_cast<int>(value);
+  return true;
 }
 
 void TrimRight(std::string& text) {

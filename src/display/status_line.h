@@ -29,6 +29,12 @@ void WriteAtCursor(std::string_view text);
 void MessageAndWait(std::string_view text);
 // Decimal digits of `value`, blanks in front up to `width`; never cut.
 std::string NumberText(uint32_t value, int width);
+
+// Reads `text` as a whole number, as typed numbers are read: leading blanks
+// and a sign allowed, then digits and nothing after them; with `hexadecimal`
+// a "$" before the digits makes them hexadecimal. False when it is not such
+// a number or does not fit in 16 bits.
+bool ReadWholeNumber(std::string_view text, bool hexadecimal, int* number);
 void TrimRight(std::string& text);
 
 }  // namespace quire

@@ -122,19 +122,6 @@ bool BeforeFirstSection(uint16_t line) {
   return line + 1 == Header.SectionStarts[0].Value();
 }
 
-bool IsDigitIn(char c, int base, int* value) {
-  if (c >= '0' && c <= '9') {
-    *value = c - '0';
-  } else if (base == 16 && c >= 'A' && c <= 'F') {
-    *value = c - 'A' + 10;
-  } else if (base == 16 && c >= 'a' && c <= 'f') {
-    *value = c - 'a' + 10;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Asks for the printer kind, the range and the page length; false when the
 // reader cancelled one of them.
 bool AskJobQuestions() {
@@ -244,40 +231,11 @@ bool PrinterReady() {
 }
 
 bool ReadPageLength(std::string_view answer, int16_t* pageLength) {
-  std::string_view text = answer.substr(0, PageLengthDigits);
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') {
-    ++i;
-  }
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == text.size()) {
+  int number = 0;
+  if (!ReadWholeNumber(answer.substr(0, PageLengthDigits), true, &number)) {
     return false;
   }
-  // At most 8 characters: no overflow on the way.
-  long value = 0;
-  for (; i < text.size(); ++i) {
-    int digit = 0;
-    if (!IsDigitIn(text[i], base, &digit)) {
-      return false;
-    }
-    value = value * base + digit;
-  }
-  if (negative) {
-    value = -value;
-  }
-  if (value < INT16_MIN || value > INT16_MAX) {
-    return false;
-  }
-  *pageLength = static_cast<int16_t>(value);
+  *pageLength = static_cast<int16_t>(number);
   return true;
 }
 
