@@ -108,6 +108,8 @@ cmp -s first.payload second.payload ||
 printf 'plain\n' >copy.txt
 cp copy.txt copy.saved
 cp mybook mybook.saved
+cp "$VIEWER" reader
+cp reader reader.saved
 ln -s copy.txt link.txt
 ln copy.txt hard.txt
 mkfifo fifo
@@ -126,6 +128,8 @@ refusals=(
   "fifo is not a regular file|copy.txt --payload fifo"
   ". is not a regular file|copy.txt -o ."
   "copy.txt: it is not a Quire reader|copy.txt -o nb --viewer copy.txt"
+  "cannot read the reader fifo: not a regular file|copy.txt -o nb --viewer fifo"
+  "the output reader is reader, which this run reads|copy.txt -o reader --viewer reader"
   "it is not a Quire reader|copy.txt -o nb --viewer $BIND"
 )
 if [ "$(id -u)" -eq 0 ]; then
@@ -140,6 +144,7 @@ done
 expect 1 "the output (standard output) is copy.txt, which this run reads" \
   bash -c "'$BIND' copy.txt --payload - >>copy.txt"
 cmp -s copy.txt copy.saved || fail "an input was overwritten"
+cmp -s reader reader.saved || fail "a reader without a book was replaced"
 cmp -s mybook mybook.saved || fail "the unbound book was overwritten"
 cmp -s art.ans art.saved || fail "the art file was overwritten"
 [ -L link.txt ] && [ -p fifo ] || fail "a link or the FIFO was replaced"
@@ -165,6 +170,10 @@ cmp -s fromstdout mybook || fail "-o - wrote another book"
 cat mybook first.payload >stacked
 expect 0 "" "$BIND" new.txt -o fromstacked --viewer stacked
 cmp -s fromstacked mybook || fail "a stacked book was kept"
+
+# A book is bound again in place.
+expect 0 "" "$BIND" book.txt -o mybook --viewer mybook
+expect 0 "sections: 2" "$BIND" --info mybook
 
 # --- Inputs: art that is no regular file, a raw NUL, a manuscript too large.
 refused_inputs=(

@@ -100,6 +100,9 @@ constexpr ReadLimits ArtLimits = {
     .RegularOnly = true};
 constexpr ReadLimits ProgramLimits = {
     .MaxBytes = 256u << 20, .Why = "more than a Quire reader or book is"};
+constexpr ReadLimits ViewerLimits = {.MaxBytes = ProgramLimits.MaxBytes,
+                                     .Why = ProgramLimits.Why,
+                                     .RegularOnly = true};
 
 // Fills `options`; returns an empty string or the usage problem.
 std::string ParseArguments(int argc, char** argv, Options* options) {
@@ -268,29 +271,38 @@ int Bind(const Options& options) {
   }
   std::vector<std::string> inputs = manuscript.Includes;
   inputs.push_back(options.Manuscript);
+  const bool payloadOnly = !options.Payload.empty();
+  std::vector<uint8_t> viewer;
+  std::size_t length = 0;
+  if (!payloadOnly) {
+    const std::string viewerPath =
+        options.Viewer.empty() ? DefaultViewer() : options.Viewer;
+    if (!ReadWholeFile(viewerPath, &viewer, &error, ViewerLimits)) {
+      return Failed(
+          "cannot read the reader " + viewerPath + ": " + error +
+          (options.Viewer.empty() ? " (name one with --viewer)" : ""));
+    }
+    if (!ViewerLength(viewer, &length, &error)) {
+      return Failed(viewerPath + ": " + error);
+    }
+    // A book may be bound again in place, but a reader without a book is
+    // not the binder's to replace.
+    if (length == viewer.size()) {
+      inputs.push_back(viewerPath);
+    }
+  }
   OutputTarget target;
-  if (!ResolveOutput(options.Payload.empty() ? options.Output : options.Payload,
-                     inputs, &target, &error)) {
+  if (!ResolveOutput(payloadOnly ? options.Payload : options.Output, inputs,
+                     &target, &error)) {
     return Failed(error);
   }
   if (target.StandardOutput && isatty(STDOUT_FILENO)) {
     return Failed("standard output is a terminal; send the book to a file");
   }
   const std::vector<uint8_t> payload = BookPayload(*book);
-  if (!options.Payload.empty()) {
+  if (payloadOnly) {
     const std::span<const uint8_t> parts[] = {payload};
     return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
-  }
-  const std::string viewerPath =
-      options.Viewer.empty() ? DefaultViewer() : options.Viewer;
-  std::vector<uint8_t> viewer;
-  if (!ReadWholeFile(viewerPath, &viewer, &error, ProgramLimits)) {
-    return Failed("cannot read the reader " + viewerPath + ": " + error +
-                  (options.Viewer.empty() ? " (name one with --viewer)" : ""));
-  }
-  std::size_t length = 0;
-  if (!ViewerLength(viewer, &length, &error)) {
-    return Failed(viewerPath + ": " + error);
   }
   const std::span<const uint8_t> parts[] = {
       std::span<const uint8_t>(viewer).first(length), payload};
