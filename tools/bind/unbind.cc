@@ -159,17 +159,35 @@ std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
         {markable ? std::string(1, static_cast<char>(b)) : CharText(b),
          markable});
   }
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (tokens[k].Markable) {
-      const char c = tokens[k].Text[0];
-      const bool touches =
-          (k > 0 && !tokens[k - 1].Text.empty() &&
-           tokens[k - 1].Text.back() == c) ||
-          (k + 1 < tokens.size() && !tokens[k + 1].Text.empty() &&
-           tokens[k + 1].Text.front() == c);
+  const auto endsWith = [&](std::size_t k, char c) {
+    return !tokens[k].Text.empty() && tokens[k].Text.back() == c;
+  };
+  const auto startsWith = [&](std::size_t k, char c) {
+    return !tokens[k].Text.empty() && tokens[k].Text.front() == c;
+  };
+  for (std::size_t k = 0; k < tokens.size();) {
+    if (!tokens[k].Markable) {
+      out += tokens[k++].Text;
+      continue;
+    }
+    const char c = tokens[k].Text[0];
+    std::size_t end = k;
+    while (end < tokens.size() && tokens[end].Markable &&
+           tokens[end].Text[0] == c) {
+      ++end;
+    }
+    // Three or more in a row are text as they stand ("*****"), unless
+    // markup of the same character would join the run.
+    if (end - k >= 3 && !(k > 0 && endsWith(k - 1, c)) &&
+        !(end < tokens.size() && startsWith(end, c))) {
+      out.append(end - k, c);
+      k = end;
+      continue;
+    }
+    for (; k < end; ++k) {
+      const bool touches = (k > 0 && endsWith(k - 1, c)) ||
+                           (k + 1 < tokens.size() && startsWith(k + 1, c));
       out += touches ? std::string("\\") + c : std::string(1, c);
-    } else {
-      out += tokens[k].Text;
     }
   }
   return out;

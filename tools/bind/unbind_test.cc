@@ -191,6 +191,14 @@ TEST(UnbindPayload, WritesReadableMarkup) {
             text.find("\n# Start\n**bold** and a\\*\\*b\n-C-screen\n"
                       "{red on black}red\n"))
       << text;
+  // A rule of markers stays a rule; next to markup it is escaped.
+  const std::vector<uint8_t> rules =
+      Bind("******\nfill in ____ here\n**\\*\\*\\***\n", &error);
+  ASSERT_FALSE(rules.empty()) << error;
+  EXPECT_NE(
+      std::string::npos,
+      UnbindPayload(rules).find("\n******\nfill in ____ here\n**\\*\\*\\***\n"))
+      << UnbindPayload(rules);
 }
 
 TEST(DescribePayload, NamesLinesSectionsSizeAndCompression) {
