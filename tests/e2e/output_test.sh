@@ -162,6 +162,27 @@ e2e_wait_match "^ L: "
 e2e_keys q
 e2e_expect_exit 0
 
+# A printer that refuses a write ends the job with "Printer not ready"; a
+# resize while a question waits puts the question on the new bottom row.
+e2e_launch "QUIRE_PRINTER=/dev/full ./small"
+e2e_wait_row 2 "Bold and italic"
+e2e_keys p
+e2e_wait_for "dot matrix compatible ? E "
+e2e_keys e
+e2e_wait_for "(or Esc) S"
+e2e_resize 80 30
+e2e_wait_row 30 " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) S"
+e2e_keys w
+e2e_wait_for "Printing page length: 66"
+e2e_keys Enter Enter Enter
+e2e_wait_match "^  Printer not ready\.  Press any key\.  "
+[ "$(e2e_row 30 | cut -c1-20)" == "  Printer not ready." ] || e2e_fail "the message is not on row 30"
+e2e_keys x
+e2e_wait_match "^ L: "
+e2e_resize 80 25
+e2e_keys q
+e2e_expect_exit 0
+
 # QUIRE_SECURE=1: T does nothing at all; P prints, here through a command,
 # one per job, HP codes this time.
 e2e_launch "QUIRE_SECURE=1 QUIRE_PRINTER='|cat >> piped.out' ./small"
