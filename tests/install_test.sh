@@ -29,8 +29,12 @@ $landed"
 [ -x "$ROOT/bin/quire" ] && [ -x "$ROOT/bin/quire-bind" ] ||
   fail "the programs are not executable"
 for page in quire quire-bind; do
-  man -l "$ROOT/share/man/man1/$page.1" >/dev/null 2>&1 ||
-    fail "man cannot read $page.1"
+  head -1 "$ROOT/share/man/man1/$page.1" | grep -qi "^\.TH $page 1" ||
+    fail "$page.1 is not the manual page of $page"
+  if command -v man >/dev/null; then
+    man -l "$ROOT/share/man/man1/$page.1" >/dev/null 2>&1 ||
+      fail "man cannot read $page.1"
+  fi
 done
 
 # --help and --version answer and exit 0; they are no colour numbers.
