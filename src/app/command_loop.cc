@@ -16,7 +16,6 @@
 #include "output/text_file.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
-#include "platform/terminal.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -190,13 +189,6 @@ void Print() {
   }
 }
 
-// Ctrl+L is also the key terminals use for "show the screen again": text
-// that something else wrote over the page goes, then the search repeats.
-void RepaintAndRepeat() {
-  RepaintTerminal();
-  RepeatSearch();
-}
-
 // Sending to a file needs the book's permission to print and send to a file.
 void SendText() {
   if (Header.OutputPermission == 2) {
@@ -284,21 +276,11 @@ constexpr KeyBinding ExtendedBindings[] = {
 // Letters are upper case here; Q ends the loop itself, and Enter is only
 // ever seen as R while a search repeats.
 constexpr KeyBinding PlainBindings[] = {
-    {' ', StepForward},
-    {KeyTab, ShiftRight},
-    {'B', ToggleBlock},
-    {'+', NextSection},
-    {'-', PreviousSection},
-    {'S', SetBookmark},
-    {KeyCtrlS, GoToBookmark},
-    {'F', NewSearch},
-    {'R', RepeatSearch},
-    {KeyCtrlL, RepaintAndRepeat},
-    {'I', InfoScreen},
-    {'H', HelpViewer},
-    {'M', OpenSectionMenu},
-    {KeyEsc, EscapeKey},
-    {'P', Print},
+    {' ', StepForward},       {KeyTab, ShiftRight},   {'B', ToggleBlock},
+    {'+', NextSection},       {'-', PreviousSection}, {'S', SetBookmark},
+    {KeyCtrlS, GoToBookmark}, {'F', NewSearch},       {'R', RepeatSearch},
+    {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},      {'H', HelpViewer},
+    {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},    {'P', Print},
     {'T', SendText},
 };
 

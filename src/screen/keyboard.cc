@@ -7,6 +7,7 @@
 
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
+#include "platform/terminal.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint8_t MonochromeMode = 7;
 constexpr uint8_t CtrlBreak = 3;
+constexpr uint8_t CtrlL = 12;
 constexpr int MaxFieldLength = 255;
 constexpr uint8_t MonoFieldAttr = 0x70;    // Black on light grey.
 constexpr uint8_t ColourFieldAttr = 0x1F;  // White on blue.
@@ -215,6 +217,12 @@ void ResetKeyboardState() {
 
 uint8_t GetKey() {
   const PcKey key = ReadPcKey();
+  // Ctrl+L is the terminal's own key for showing the screen again, wanted
+  // most when something else wrote over it: on every screen, before the key
+  // does whatever it does there.
+  if (key.Ascii == CtrlL) {
+    RepaintTerminal();
+  }
   if (key.Ascii != 0) {
     ExtendedKey = false;
     return key.Ascii;

@@ -38,7 +38,8 @@ void InitKeyboard();
 void ResetKeyboardState();
 
 // Waits for a key: its character, or its scan code with ExtendedKey set.
-// Ctrl-Break, a key with both bytes 0, comes back as 3.
+// Ctrl-Break, a key with both bytes 0, comes back as 3. Ctrl+L also makes
+// the terminal show the whole screen again (RepaintTerminal).
 uint8_t GetKey();
 
 // Moves the cursor to (column, row) and writes at the cursor in the console

@@ -71,6 +71,18 @@ TEST_F(KeyboardTest, GetKeyShowsTheScreenBeforeWaiting) {
   EXPECT_EQ("shown", PresentedRowText(1).substr(0, 5));
 }
 
+// On any screen: the key still arrives, for whatever it does there.
+TEST_F(KeyboardTest, CtrlLAlsoShowsTheWholeScreenAgain) {
+  ScriptKeys({Key('l'), Key(12), Scan(12)});
+  GetKey();
+  EXPECT_EQ(0, RepaintCount);
+  EXPECT_EQ(12, GetKey());
+  EXPECT_FALSE(ExtendedKey);
+  EXPECT_EQ(1, RepaintCount);
+  GetKey();  // A scan code of 12 is not Ctrl+L.
+  EXPECT_EQ(1, RepaintCount);
+}
+
 TEST_F(KeyboardTest, UpperCaseChangesOnlyLowerCaseLetters) {
   EXPECT_EQ("ABC XYZ@[`{~\x84\xE1", UpperCase("abc xyz@[`{~\x84\xE1"));
   EXPECT_EQ("", UpperCase(""));

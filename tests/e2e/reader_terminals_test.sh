@@ -77,6 +77,17 @@ e2e_wait_gone "Message from outside"
 [ "$(e2e_screen_styled)" == "$before" ] || e2e_fail "Ctrl+L did not bring the screen back"
 e2e_keys q
 e2e_expect_exit 0
+# On every screen: here the built-in guide's section menu.
+e2e_launch "$QUIRE"
+e2e_wait_for "Escape or"
+before=$(e2e_screen_styled)
+printf '\r\nMessage from outside\r\n' >"$tty"
+e2e_wait_for "Message from outside"
+e2e_keys C-l
+e2e_wait_gone "Message from outside"
+[ "$(e2e_screen_styled)" == "$before" ] || e2e_fail "Ctrl+L did not bring the menu back"
+e2e_keys q
+e2e_expect_exit 0
 
 # Without an alternate screen (the Linux console) the end clears the screen
 # and puts the cursor at the top left: the prompt comes on row 1 and nothing
