@@ -63,31 +63,28 @@ e2e_run_to_end "TERM=dumb ./book"
 e2e_wait_for 'quire: cannot use the terminal type "dumb"'
 
 # Ctrl+L: text written straight to the terminal (as a background job or a
-# wall message would) goes, and the screen is the reader's again.
+# wall message would) goes, and the screen is the reader's again, then q.
 tty=$(tm display -p -t "$E2E_TARGET" '#{pane_tty}')
+expect_repaired_by_ctrl_l() {
+  local before
+  before=$(e2e_screen_styled)
+  printf '\r\nMessage from outside\r\n' >"$tty"
+  e2e_wait_for "Message from outside"
+  e2e_keys C-l
+  e2e_wait_gone "Message from outside"
+  [ "$(e2e_screen_styled)" == "$before" ] || e2e_fail "Ctrl+L did not bring back $1"
+  e2e_keys q
+  e2e_expect_exit 0
+}
 e2e_launch "./book"
 e2e_wait_row 2 "Line 1"
 e2e_keys PgDn
 e2e_wait_row 2 "Line 23"
-before=$(e2e_screen_styled)
-printf '\r\nMessage from outside\r\n' >"$tty"
-e2e_wait_for "Message from outside"
-e2e_keys C-l
-e2e_wait_gone "Message from outside"
-[ "$(e2e_screen_styled)" == "$before" ] || e2e_fail "Ctrl+L did not bring the screen back"
-e2e_keys q
-e2e_expect_exit 0
+expect_repaired_by_ctrl_l "the page"
 # On every screen: here the built-in guide's section menu.
 e2e_launch "$QUIRE"
 e2e_wait_for "Escape or"
-before=$(e2e_screen_styled)
-printf '\r\nMessage from outside\r\n' >"$tty"
-e2e_wait_for "Message from outside"
-e2e_keys C-l
-e2e_wait_gone "Message from outside"
-[ "$(e2e_screen_styled)" == "$before" ] || e2e_fail "Ctrl+L did not bring the menu back"
-e2e_keys q
-e2e_expect_exit 0
+expect_repaired_by_ctrl_l "the menu"
 
 # Without an alternate screen (the Linux console) the end clears the screen
 # and puts the cursor at the top left: the prompt comes on row 1 and nothing
