@@ -104,8 +104,13 @@ void PageBreak() {
   Send("\f");
   ++Job.PageNumber;
   if (Printing.PauseAfterPage) {
-    // The printer has the whole page before the reader is asked.
-    FlushPrinter();
+    // The printer has the whole page before the reader is asked, and a
+    // printer that refused it ends the job without a question.
+    if (!FlushPrinter()) {
+      Job.WriteFailed = true;
+      Job.Ended = true;
+      return;
+    }
     AskYesNo("Continue with next page", Printing.ContinueNextPage);
     if (!Printing.ContinueNextPage) {
       Job.Ended = true;

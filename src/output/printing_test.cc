@@ -341,6 +341,21 @@ TEST_F(PrintingTest, FailedWriteEndsTheJobWithPrinterNotReady) {
   KeyScriptRanOut = false;
 }
 
+TEST_F(PrintingTest, RefusedPageEndsTheJobWithoutAskingToContinue) {
+  OpenPrinterPort("/dev/full");
+  UseBook(NumberedLines(3));
+  ScriptKeys({Key('e'), Key('w')});
+  ScriptText("13");
+  ScriptKeys({Key(KeyEnter), Key('y'), Key(KeyEnter)});
+  PrintRange();
+  EXPECT_EQ(1u, BellCount);
+  EXPECT_EQ("  Printer not ready.  Press any key.  ",
+            PresentedRowText(BottomRow).substr(0, 38));
+  // The message's key: see FailedWriteEndsTheJobWithPrinterNotReady.
+  EXPECT_TRUE(KeyScriptRanOut);
+  KeyScriptRanOut = false;
+}
+
 TEST_F(PrintingTest, YesNoQuestionShowsItsAnswerAndIgnoresEsc) {
   bool answer = false;
   ScriptKeys({Key(KeyEsc), Scan(ScanUp), Key('y')});
