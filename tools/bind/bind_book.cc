@@ -329,12 +329,9 @@ bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
   // Every reader carries its built-in guide with the guide's own trailer
   // inside the program: no other file holds a valid payload there.
   const std::string_view bytes(reinterpret_cast<const char*>(file.data()), end);
-  const bool elf = bytes.substr(0, 4) ==
-                   "\x7F"
-                   "ELF";
   bool guide = false;
   for (std::size_t at = bytes.find(TrailerMagic);
-       elf && !guide && at != std::string_view::npos;
+       !guide && at != std::string_view::npos;
        at = bytes.find(TrailerMagic, at + 1)) {
     guide = at >= PayloadSize && at + TrailerSize <= end &&
             LocatePayload(file.first(at + TrailerSize)).TrailerValid;

@@ -428,7 +428,7 @@ TEST(ViewerLength, RefusesWhatIsNotAReader) {
   std::vector<uint8_t> bareBook = payload;  // A payload alone, no program.
   std::vector<uint8_t> program = Bytes(
       "\x7f"
-      "ELF without a guide");
+      "ELF without a guide inside");
   program.insert(program.end(), payload.begin(), payload.end());
   std::vector<uint8_t> script = Bytes("#!/bin/sh\n");
   script.insert(script.end(), payload.begin(), payload.end());
