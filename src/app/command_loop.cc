@@ -8,6 +8,7 @@
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
+#include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "menus/help_viewer.h"
 #include "menus/info_screen.h"
@@ -36,11 +37,6 @@ constexpr uint8_t ScanCtrlPgUp = 132;
 constexpr uint8_t ScanCtrlPgDn = 86;  // Ctrl+PgDn (118) upper-cased.
 constexpr uint8_t MaxSingleStepOffset = 185;
 constexpr std::string_view QuitQuestion = "  Quit? (Y/N) Y  ";
-
-// Scan codes are upper-cased too: the extended table relies on it.
-uint8_t UpperCased(uint8_t key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 32) : key;
-}
 
 // Lines one page step moves: one less than the text rows, so that the last
 // line of a page is the first of the next.
@@ -297,6 +293,7 @@ const KeyBinding* FindBinding(std::span<const KeyBinding> table, uint8_t key) {
 
 void CommandLoop() {
   do {
+    // Scan codes are upper-cased too: the extended table relies on it.
     Viewer.LastKey = UpperCased(GetKey());
     if (ExtendedKey && Viewer.LastKey == ScanF10) {
       ExtendedKey = false;

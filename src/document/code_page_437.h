@@ -22,6 +22,14 @@ bool UnicodeToCp437(char32_t codePoint, uint8_t* byte);
 // Appends the UTF-8 form of `codePoint` to `out`.
 void AppendUtf8(char32_t codePoint, std::string& out);
 
+// a-z as A-Z, every other byte as it is: the accented letters of the code
+// page have no capitals here, as on the PC. Keys, search texts and program
+// names are all compared this way.
+template <typename Byte>
+constexpr Byte UpperCased(Byte c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<Byte>(c - ('a' - 'A')) : c;
+}
+
 // Every byte as the UTF-8 form of its glyph (bytes below 32 and 127 as
 // well: callers drop or keep control codes before they convert).
 std::string Cp437ToUtf8(std::string_view bytes);

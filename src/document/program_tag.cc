@@ -1,5 +1,6 @@
 #include "document/program_tag.h"
 
+#include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 
@@ -8,10 +9,6 @@ namespace {
 
 constexpr std::string_view TagPrefix = ProgramTagPrefix;
 constexpr std::size_t OptionSlots = 2;
-
-char UpperCased(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-}
 
 }  // namespace
 
@@ -47,7 +44,9 @@ std::size_t StoredProgramTagLength(uint32_t position) {
 ProgramEntry ParseProgramTag(std::string_view text) {
   ProgramEntry entry;
   std::size_t p = TagPrefix.size();
-  const auto at = [&](std::size_t i) { return i < text.size() ? text[i] : 0; };
+  const auto at = [&](std::size_t i) {
+    return i < text.size() ? text[i] : '\0';
+  };
   for (std::size_t slot = 0; slot < OptionSlots; ++slot) {
     while (at(p) == ' ') {
       ++p;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "document/code_page_437.h"
+
 namespace quire {
 
 SwapKernelState SwapKernel = {};
@@ -111,9 +113,7 @@ int64_t FreeBytes(uint8_t drive) {
 
 uint8_t SwapDrive(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') {
-    const char letter = path[0] >= 'a' && path[0] <= 'z'
-                            ? static_cast<char>(path[0] - ('a' - 'A'))
-                            : path[0];
+    const char letter = UpperCased(path[0]);
     return static_cast<uint8_t>(letter - 'A' + 1);
   }
   return static_cast<uint8_t>(Machine->CurrentDrive() + 1);

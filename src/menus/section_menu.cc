@@ -5,6 +5,7 @@
 
 #include "display/page.h"
 #include "display/status_line.h"
+#include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
@@ -48,10 +49,6 @@ struct MenuScreen {
 };
 
 MenuScreen Shown;
-
-uint8_t UpperCased(uint8_t key) {
-  return (key >= 'a' && key <= 'z') ? static_cast<uint8_t>(key - 32) : key;
-}
 
 uint8_t MenuAttr() {
   return MakeAttr(Shown.Colours.Fore, Shown.Colours.Back);

@@ -4,6 +4,7 @@
 
 #include "display/colour_schemes.h"
 #include "display/status_line.h"
+#include "document/code_page_437.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
@@ -78,9 +79,7 @@ uint8_t AskOnBottomRow(const BottomQuestion& question,
     if (ExtendedKey) {
       continue;
     }
-    if (key >= 'a' && key <= 'z') {
-      key = static_cast<uint8_t>(key - ('a' - 'A'));
-    }
+    key = UpperCased(key);
     if (answers.find(static_cast<char>(key)) != std::string_view::npos) {
       break;
     }

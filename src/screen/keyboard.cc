@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/code_page_437.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
@@ -243,9 +244,7 @@ void WriteTextAt(int column, int row, std::string_view text) {
 std::string UpperCase(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - ('a' - 'A'));
-    }
+    c = UpperCased(c);
   }
   return upper;
 }

@@ -7,6 +7,7 @@
 #include "display/line_layout.h"
 #include "display/page.h"
 #include "display/status_line.h"
+#include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 #include "document/program_tag.h"
@@ -38,10 +39,6 @@ constexpr char SearchingText[] = " Searching (    ) ";
 // allocates nothing once it has seen its longest line.
 std::string LineBuffer;
 
-inline char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
 // Eight bytes at a time: this runs over every character of the book on a
 // search that finds nothing.
 void UpperCaseInPlace(std::string& text) {
@@ -63,7 +60,7 @@ void UpperCaseInPlace(std::string& text) {
     std::memcpy(p, &x, 8);
   }
   for (; n > 0; ++p, --n) {
-    *p = UpperAscii(*p);
+    *p = UpperCased(*p);
   }
 }
 
@@ -127,7 +124,7 @@ bool AskScope() {
     if (ExtendedKey) {
       continue;
     }
-    key = static_cast<uint8_t>(UpperAscii(static_cast<char>(key)));
+    key = UpperCased(key);
     if (key == 'G' || key == 'L') {
       Search.Global = key == 'G';
       break;
