@@ -215,22 +215,22 @@ void RedrawWithQuitQuestion() {
 }
 
 void AskToQuit() {
-  void (*const savedHook)() = ResizeHook;
-  ResizeHook = RedrawWithQuitQuestion;
-  ShowQuitQuestion();
-  for (;;) {
-    const uint8_t key = UpperCased(GetKey());
-    if (ExtendedKey) {
-      continue;
-    }
-    if (key == KeyEnter || key == 'Y') {
-      EndViewer(0);
-    }
-    if (key == KeyEsc || key == 'N') {
-      break;
+  {
+    ScopedResizeHook resize(RedrawWithQuitQuestion);
+    ShowQuitQuestion();
+    for (;;) {
+      const uint8_t key = UpperCased(GetKey());
+      if (ExtendedKey) {
+        continue;
+      }
+      if (key == KeyEnter || key == 'Y') {
+        EndViewer(0);
+      }
+      if (key == KeyEsc || key == 'N') {
+        break;
+      }
     }
   }
-  ResizeHook = savedHook;
   HideCursor();
   DrawBars();
 }

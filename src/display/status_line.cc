@@ -153,14 +153,11 @@ void WriteAtCursor(std::string_view text) {
 
 namespace {
 
-// The message waiting for its key, and what to redraw under it on a resize.
+// The message waiting for its key.
 std::string WaitingMessage;
-void (*HookUnderMessage)() = nullptr;
 
 void RedrawMessageAfterResize() {
-  if (HookUnderMessage != nullptr) {
-    HookUnderMessage();
-  }
+  ScopedResizeHook::RedrawUnderneath();
   WriteAt(1, ScreenRows, MessageAttr, WaitingMessage);
 }
 
@@ -174,10 +171,10 @@ void MessageAndWait(std::string_view text) {
   message.resize(std::min<std::size_t>(message.size(), ScreenColumns));
   WriteAt(1, ScreenRows, MessageAttr, message);
   WaitingMessage = message;
-  HookUnderMessage = ResizeHook;
-  ResizeHook = RedrawMessageAfterResize;
-  GetKey();
-  ResizeHook = HookUnderMessage;
+  {
+    ScopedResizeHook resize(RedrawMessageAfterResize);
+    GetKey();
+  }
   DrawBars();
 }
 

@@ -188,10 +188,10 @@ void HelpViewer() {
   }
   ShownText = &text;
   DrawHelpScreen();
-  void (*const savedHook)() = ResizeHook;
-  ResizeHook = RedrawAfterResize;
-  GetKey();
-  ResizeHook = savedHook;
+  {
+    ScopedResizeHook resize(RedrawAfterResize);
+    GetKey();
+  }
   ShownText = nullptr;
   DrawBars();
   DrawPage();

@@ -61,10 +61,10 @@ void InfoScreen() {
   if (!WindowOpen) {
     return;
   }
-  void (*const savedHook)() = ResizeHook;
-  ResizeHook = RedrawAfterResize;
-  GetKey();
-  ResizeHook = savedHook;
+  {
+    ScopedResizeHook resize(RedrawAfterResize);
+    GetKey();
+  }
   if (WindowOpen) {
     CloseWindow();
     WindowOpen = false;

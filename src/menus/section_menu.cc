@@ -352,15 +352,15 @@ MenuResult ChooseSection() {
   }
   Shown.Colours = ChooseMenuColours();
   Shown.QuitBoxShown = false;
-  void (*const savedHook)() = ResizeHook;
-  ResizeHook = RedrawAfterResize;
   std::optional<MenuResult> result;
-  while (!result) {
-    Shown.Layout = LayoutCuttingTitles();
-    DrawMenu();
-    result = RunKeyLoop();
+  {
+    ScopedResizeHook resize(RedrawAfterResize);
+    while (!result) {
+      Shown.Layout = LayoutCuttingTitles();
+      DrawMenu();
+      result = RunKeyLoop();
+    }
   }
-  ResizeHook = savedHook;
   HideCursor();
   return *result;
 }

@@ -17,7 +17,6 @@ namespace {
 
 const BottomQuestion* Asked = nullptr;
 const BottomRowNotice* Notice = nullptr;
-void (*HookUnderQuestion)() = nullptr;
 
 void ShowQuestion() {
   if (Asked->ClearRow) {
@@ -35,31 +34,22 @@ void ShowQuestion() {
 }
 
 void RedrawWithQuestion() {
-  if (HookUnderQuestion != nullptr) {
-    HookUnderQuestion();
-  }
+  ScopedResizeHook::RedrawUnderneath();
   ShowQuestion();
 }
 
 }  // namespace
 
 BottomRowNotice::BottomRowNotice(std::string text, uint8_t attr)
-    : text_(std::move(text)),
-      attr_(attr),
-      hookUnder_(ResizeHook),
-      noticeUnder_(Notice) {
+    : text_(std::move(text)), attr_(attr), noticeUnder_(Notice), resize_([] {
+        ScopedResizeHook::RedrawUnderneath();
+        Notice->Show();
+      }) {
   Notice = this;
-  ResizeHook = [] {
-    if (Notice->hookUnder_ != nullptr) {
-      Notice->hookUnder_();
-    }
-    Notice->Show();
-  };
   Show();
 }
 
 BottomRowNotice::~BottomRowNotice() {
-  ResizeHook = hookUnder_;
   Notice = noticeUnder_;
 }
 
@@ -70,21 +60,21 @@ void BottomRowNotice::Show() const {
 uint8_t AskOnBottomRow(const BottomQuestion& question,
                        std::string_view answers) {
   Asked = &question;
-  HookUnderQuestion = ResizeHook;
-  ResizeHook = RedrawWithQuestion;
-  ShowQuestion();
   uint8_t key = 0;
-  for (;;) {
-    key = GetKey();
-    if (ExtendedKey) {
-      continue;
-    }
-    key = UpperCased(key);
-    if (answers.find(static_cast<char>(key)) != std::string_view::npos) {
-      break;
+  {
+    ScopedResizeHook resize(RedrawWithQuestion);
+    ShowQuestion();
+    for (;;) {
+      key = GetKey();
+      if (ExtendedKey) {
+        continue;
+      }
+      key = UpperCased(key);
+      if (answers.find(static_cast<char>(key)) != std::string_view::npos) {
+        break;
+      }
     }
   }
-  ResizeHook = HookUnderQuestion;
   Asked = nullptr;
   HideCursor();
   return key;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_input.h"
+
 namespace quire {
 
 struct BottomQuestion {
@@ -41,8 +43,8 @@ class BottomRowNotice {
  private:
   std::string text_;
   uint8_t attr_;
-  void (*hookUnder_)();
   const BottomRowNotice* noticeUnder_;
+  ScopedResizeHook resize_;
 };
 
 }  // namespace quire

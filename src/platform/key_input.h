@@ -29,8 +29,47 @@ bool KeyWaiting();
 void WaitMilliseconds(unsigned milliseconds);
 
 // Called after a resize has changed Console.Rows, so that whoever owns the
-// screen draws it again for the new size. Owners save and restore it.
+// screen draws it again for the new size. Set at start-up; everything drawn
+// over the page for a while (a menu, a prompt, a message) sets its own with
+// a ScopedResizeHook.
 extern void (*ResizeHook)();
+
+// Puts `hook` in ResizeHook while the guard lives, and the hook it replaced
+// back when it goes. Guards nest, as what they draw does: a prompt over a
+// message over the page.
+class ScopedResizeHook {
+ public:
+  explicit ScopedResizeHook(void (*hook)())
+      : outer_(ResizeHook), enclosing_(Innermost) {
+    ResizeHook = hook;
+    Innermost = this;
+  }
+  ~ScopedResizeHook() {
+    ResizeHook = outer_;
+    Innermost = enclosing_;
+  }
+  ScopedResizeHook(const ScopedResizeHook&) = delete;
+  ScopedResizeHook& operator=(const ScopedResizeHook&) = delete;
+
+  // For the hook of the innermost guard, which draws over something else:
+  // runs the hook that guard replaced, so that what lies underneath is drawn
+  // for the new size first. Nothing when that hook was empty.
+  static void RedrawUnderneath() {
+    ScopedResizeHook* const self = Innermost;
+    if (self == nullptr || self->outer_ == nullptr) {
+      return;
+    }
+    // The hook underneath may be a guard's hook itself, that asks in turn.
+    Innermost = self->enclosing_;
+    self->outer_();
+    Innermost = self;
+  }
+
+ private:
+  void (*const outer_)();
+  ScopedResizeHook* const enclosing_;
+  static inline ScopedResizeHook* Innermost = nullptr;
+};
 
 }  // namespace quire
 

@@ -163,8 +163,7 @@ void HandleExtendedKey(InputField& field) {
 struct ActiveEdit {
   InputField* Field = nullptr;
   bool OnBottomRow = false;
-  void (*OuterHook)() = nullptr;  // Redraws what lies under the edit.
-  bool HasPrompt = false;         // PromptInput's prompt and highlight.
+  bool HasPrompt = false;  // PromptInput's prompt and highlight.
   int PromptColumn = 0;
   std::string Prompt = {};
   uint8_t PromptAttr = 0;
@@ -176,9 +175,7 @@ ActiveEdit Edit;
 void RedrawEditAfterResize() {
   InputField& field = *Edit.Field;
   const uint8_t attr = Console.TextAttr;
-  if (Edit.OuterHook != nullptr) {
-    Edit.OuterHook();
-  }
+  ScopedResizeHook::RedrawUnderneath();
   if (Edit.OnBottomRow) {
     field.Row = Console.Rows;
   }
@@ -267,28 +264,28 @@ std::string EditLine(int column, int row, int maxLength,
 
   Edit.Field = &field;
   Edit.OnBottomRow = field.Row == Console.Rows;
-  Edit.OuterHook = ResizeHook;
-  ResizeHook = RedrawEditAfterResize;
-  do {
-    field.Key = GetKey();
-    if (field.FirstKey && !ExtendedKey && Accepted(field.Key)) {
-      field.Text.clear();
-      field.Position = 1;
-      WriteTextAt(field.FirstColumn, field.Row, Blanks(field.MaxLength));
-      MoveCursor(field.FirstColumn, field.Row);
-    }
-    field.FirstKey = false;
-    if (!ExtendedKey && Accepted(field.Key)) {
-      if (field.Position <= field.MaxLength) {
-        TypeCharacter(field);
+  {
+    ScopedResizeHook resize(RedrawEditAfterResize);
+    do {
+      field.Key = GetKey();
+      if (field.FirstKey && !ExtendedKey && Accepted(field.Key)) {
+        field.Text.clear();
+        field.Position = 1;
+        WriteTextAt(field.FirstColumn, field.Row, Blanks(field.MaxLength));
+        MoveCursor(field.FirstColumn, field.Row);
       }
-    } else if (ExtendedKey) {
-      HandleExtendedKey(field);
-    } else {
-      HandlePlainKey(field);
-    }
-  } while (!EndsEdit(field));
-  ResizeHook = Edit.OuterHook;
+      field.FirstKey = false;
+      if (!ExtendedKey && Accepted(field.Key)) {
+        if (field.Position <= field.MaxLength) {
+          TypeCharacter(field);
+        }
+      } else if (ExtendedKey) {
+        HandleExtendedKey(field);
+      } else {
+        HandlePlainKey(field);
+      }
+    } while (!EndsEdit(field));
+  }
   Edit.Field = nullptr;
   Edit.FinalRow = field.Row;
 

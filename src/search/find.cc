@@ -91,9 +91,6 @@ unsigned ProgressPercent(uint16_t line) {
   return (200u * done + total) / (2u * total);
 }
 
-// The viewer's own redraw for a resize, while the question is up.
-void (*ViewerResizeHook)() = nullptr;
-
 // The question on the bottom row, the cursor on its default answer.
 void ShowScopeQuestion() {
   Console.TextAttr = MessageAttr;
@@ -107,37 +104,35 @@ void ShowScopeQuestion() {
 // A resize while the question waits moves the bottom row: the viewer for the
 // new size, and the question again on its new row.
 void RedrawWithScopeQuestion() {
-  if (ViewerResizeHook != nullptr) {
-    ViewerResizeHook();
-  }
+  ScopedResizeHook::RedrawUnderneath();
   ShowScopeQuestion();
 }
 
 // Asks global or local on the bottom row; false when Esc cancels.
 bool AskScope() {
-  ViewerResizeHook = ResizeHook;
-  ResizeHook = RedrawWithScopeQuestion;
-  ShowScopeQuestion();
   bool answered = true;
-  for (;;) {
-    uint8_t key = GetKey();
-    if (ExtendedKey) {
-      continue;
-    }
-    key = UpperCased(key);
-    if (key == 'G' || key == 'L') {
-      Search.Global = key == 'G';
-      break;
-    }
-    if (key == KeyEnter) {
-      break;
-    }
-    if (key == KeyEsc) {
-      answered = false;
-      break;
+  {
+    ScopedResizeHook resize(RedrawWithScopeQuestion);
+    ShowScopeQuestion();
+    for (;;) {
+      uint8_t key = GetKey();
+      if (ExtendedKey) {
+        continue;
+      }
+      key = UpperCased(key);
+      if (key == 'G' || key == 'L') {
+        Search.Global = key == 'G';
+        break;
+      }
+      if (key == KeyEnter) {
+        break;
+      }
+      if (key == KeyEsc) {
+        answered = false;
+        break;
+      }
     }
   }
-  ResizeHook = ViewerResizeHook;
   HideCursor();
   ResetTextAttr();
   DrawBars();
