@@ -223,7 +223,8 @@ TEST_F(ViewerTest, AltCStepsTheColourSchemeRound) {
   TestBook book = NumberedLines(30);
   book.StartScheme = 17;
   Start(book);
-  for (uint8_t expected : {18, 0, 1}) {
+  const uint8_t schemes[] = {18, 0, 1};
+  for (uint8_t expected : schemes) {
     SCOPED_TRACE(expected);
     Run({KeyAltC});
     EXPECT_EQ(expected, Header.StartScheme);

@@ -58,7 +58,8 @@ TEST(WritePlainBook, LargeBookIsWrittenWhole) {
 }
 
 TEST(WritePlainBook, RefusedWithoutFilePermission) {
-  for (uint8_t permission : {0, 1}) {
+  const uint8_t refusing[] = {0, 1};
+  for (uint8_t permission : refusing) {
     SCOPED_TRACE(permission);
     TestBook book = NumberedLines(3);
     book.OutputPermission = permission;

@@ -106,7 +106,8 @@ TEST(GetLineText, LinePastTheEndIsEmptyAndPlain) {
   TestBook book = NumberedLines(2);
   book.PictureLines = {"picture"};
   UseTestBook(book);
-  for (uint16_t line : {0, 3, 4, 65535}) {
+  const uint16_t outside[] = {0, 3, 4, 65535};
+  for (uint16_t line : outside) {
     SCOPED_TRACE(line);
     const LineText result = GetLineText(line, true);
     EXPECT_EQ("", result.Text);

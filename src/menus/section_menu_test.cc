@@ -208,7 +208,8 @@ TEST_F(MenuColoursTest, FollowTheStyleOnAColourDisplay) {
 
 TEST_F(MenuColoursTest, AreWhiteOnBlackForEveryStyleOnMonochrome) {
   UseDisplay(MonochromeMode, 25);
-  for (uint8_t style : {0, 1, 5, 8, 28, 60}) {
+  const uint8_t styles[] = {0, 1, 5, 8, 28, 60};
+  for (uint8_t style : styles) {
     SCOPED_TRACE(static_cast<int>(style));
     UseStyle(style);
     const MenuColourSet colours = ChooseMenuColours();

@@ -223,7 +223,9 @@ TEST_F(WindowsTest, EleventhWindowIsRefused) {
   PatternScreen();
   const Snapshot empty = Take();
   for (int i = 0; i < MaxWindows; ++i) {
-    ASSERT_TRUE(OpenWindow(1 + i, 1 + i, 40 + i, 20 + i, 15, i % 8, i));
+    ASSERT_TRUE(OpenWindow(1 + i, 1 + i, 40 + i, 20 + i, 15,
+                           static_cast<uint8_t>(i % 8),
+                           static_cast<uint8_t>(i)));
   }
   const Snapshot full = Take();
   EXPECT_FALSE(OpenWindow(2, 2, 70, 24, 0, 7, FrameDouble));

@@ -1116,8 +1116,9 @@ bool Parser::AddDirective(const SourceText& text) {
     const std::string plain = Normalised(argument);
     if (plain != "off" &&
         !ParseNumber(plain, MinWrapWidth, MaxLineLength, &width)) {
-      return Fail(end + 2, "@wrap takes \"off\" or a width from " +
-                               Num(MinWrapWidth) + " to " + Num(MaxLineLength));
+      return Fail(static_cast<int>(end) + 2,
+                  "@wrap takes \"off\" or a width from " + Num(MinWrapWidth) +
+                      " to " + Num(MaxLineLength));
     }
     WrapWidth = width;
     return true;
@@ -1146,8 +1147,9 @@ bool Parser::AddDirective(const SourceText& text) {
     std::string problem;
     Out->Includes.push_back(path);
     if (!Source.ReadInclude || !Source.ReadInclude(path, &contents, &problem)) {
-      return Fail(end + 2, "cannot read " + path +
-                               (problem.empty() ? "" : ": " + problem));
+      return Fail(
+          static_cast<int>(end) + 2,
+          "cannot read " + path + (problem.empty() ? "" : ": " + problem));
     }
     const bool utf8 =
         encoding == 1 || (encoding == 0 && LooksLikeUtf8(contents));
