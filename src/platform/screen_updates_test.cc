@@ -17,10 +17,8 @@ Frame PageOfText(int firstLine) {
   for (int row = 1; row <= MaxScreenRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       bool text = column <= 60;
-      frame[CellOffset(column, row)] =
-          text ? static_cast<uint8_t>('!' +
-                                      ((firstLine + row) * 7 + column) % 90)
-               : ' ';
+      frame[CellOffset(column, row)] = static_cast<uint8_t>(
+          text ? '!' + ((firstLine + row) * 7 + column) % 90 : ' ');
       frame[CellOffset(column, row) + 1] = row == 1 ? 0x70 : TextAttr;
     }
   }
