@@ -7,15 +7,10 @@
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tools/bind/ansi_art.h"
 
 namespace quire {
 namespace {
-
-constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::size_t ArtColumns = 80;
-constexpr uint8_t ArtDefaultAttr = 0x07;
-constexpr uint8_t SubstituteByte =
-    26;  // Ends ANSI art; a SAUCE record may follow.
 
 constexpr const char* ColourNames[16] = {
     "black",     "blue",          "green",       "cyan",
@@ -34,12 +29,6 @@ std::string Num(std::size_t value) {
   return std::to_string(value);
 }
 
-std::string CodePointName(char32_t code) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-  return name;
-}
-
 bool IsAsciiPunct(char32_t code) {
   return (code >= 33 && code <= 47) || (code >= 58 && code <= 64) ||
          (code >= 91 && code <= 96) || (code >= 123 && code <= 126);
@@ -53,45 +42,6 @@ int HexValue(char32_t code) {
   if (code >= 'A' && code <= 'F')
     return static_cast<int>(code - 'A' + 10);
   return -1;
-}
-
-// Decodes one UTF-8 sequence at `p`; false for any malformed, overlong or
-// surrogate form.
-bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code) {
-  const auto b0 = static_cast<uint8_t>(bytes[*p]);
-  int extra = 0;
-  char32_t value = 0;
-  char32_t least = 0;
-  if (b0 < 0x80) {
-    *code = b0;
-    ++*p;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, value = b0 & 0x1F, least = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, value = b0 & 0x0F, least = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, value = b0 & 0x07, least = 0x10000;
-  } else {
-    return false;
-  }
-  if (*p + extra >= bytes.size()) {
-    return false;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const auto b = static_cast<uint8_t>(bytes[*p + i]);
-    if ((b & 0xC0) != 0x80) {
-      return false;
-    }
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF ||
-      (value >= 0xD800 && value <= 0xDFFF)) {
-    return false;
-  }
-  *p += extra + 1;
-  *code = value;
-  return true;
 }
 
 // The line at `*p` as characters, each with its column, and `*p` moved past
@@ -1345,70 +1295,50 @@ std::string Parser::Finish() {
   return all;
 }
 
-struct ArtState {
-  uint8_t Fore = 7;  // PC colours.
-  uint8_t Back = 0;
-  bool Bold = false;
-  bool Blink = false;
-  bool Reverse = false;
-
-  uint8_t Attr() const {
-    uint8_t fore = Fore | (Bold ? 8 : 0);
-    uint8_t back = Back | (Blink ? 8 : 0);
-    if (Reverse) {
-      std::swap(fore, back);
-    }
-    return static_cast<uint8_t>(fore | (back << 4));
-  }
-
-  void Apply(const std::vector<int>& params) {
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      const int n = params[i];
-      if (n == 0) {
-        *this = ArtState{};
-      } else if (n == 1) {
-        Bold = true;
-      } else if (n == 2 || n == 22) {
-        Bold = false;
-      } else if (n == 5 || n == 6) {
-        Blink = true;
-      } else if (n == 25) {
-        Blink = false;
-      } else if (n == 7) {
-        Reverse = true;
-      } else if (n == 27) {
-        Reverse = false;
-      } else if (n >= 30 && n <= 37) {
-        Fore = AnsiToPc[n - 30];
-      } else if (n == 39) {
-        Fore = 7;
-      } else if (n >= 40 && n <= 47) {
-        Back = AnsiToPc[n - 40];
-      } else if (n == 49) {
-        Back = 0;
-      } else if (n >= 90 && n <= 97) {
-        Fore = AnsiToPc[n - 90] | 8;
-      } else if (n >= 100 && n <= 107) {
-        Back = AnsiToPc[n - 100] | 8;
-      } else if ((n == 38 || n == 48) && i + 1 < params.size()) {
-        // Extended colours: the low sixteen map to their PC colour, the
-        // rest are passed over.
-        uint8_t* target = n == 38 ? &Fore : &Back;
-        if (params[i + 1] == 5 && i + 2 < params.size()) {
-          const int c = params[i + 2];
-          if (c >= 0 && c < 16) {
-            *target = AnsiToPc[c & 7] | (c >= 8 ? 8 : 0);
-          }
-          i += 2;
-        } else if (params[i + 1] == 2) {
-          i += 4;
-        }
-      }
-    }
-  }
-};
-
 }  // namespace
+
+std::string CodePointName(char32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return name;
+}
+
+bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code) {
+  const auto b0 = static_cast<uint8_t>(bytes[*p]);
+  int extra = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (b0 < 0x80) {
+    *code = b0;
+    ++*p;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, value = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, value = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, value = b0 & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (*p + extra >= bytes.size()) {
+    return false;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[*p + i]);
+    if ((b & 0xC0) != 0x80) {
+      return false;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF ||
+      (value >= 0xD800 && value <= 0xDFFF)) {
+    return false;
+  }
+  *p += extra + 1;
+  *code = value;
+  return true;
+}
 
 bool LooksLikeUtf8(std::string_view bytes) {
   bool high = false;
@@ -1420,123 +1350,6 @@ bool LooksLikeUtf8(std::string_view bytes) {
     high = high || code >= 0x80;
   }
   return high;
-}
-
-bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
-                  std::vector<BookLine>* lines, std::string* error) {
-  ArtState state;
-  BookLine row;
-  row.Kind = LineKind::ColourRuns;
-  bool wrapped = false;  // The row just ended at the right edge.
-  int lineNumber = 1;
-  int column = 1;
-  auto fail = [&](const std::string& message) {
-    *error = name + ":" + Num(lineNumber) + ":" + Num(column) + ": " + message;
-    return false;
-  };
-  auto endRow = [&]() {
-    lines->push_back(row);
-    row.Chars.clear();
-    row.Attrs.clear();
-  };
-  auto add = [&](uint8_t byte, uint8_t attr) {
-    row.Chars += static_cast<char>(byte);
-    row.Attrs += static_cast<char>(attr);
-    wrapped = false;
-    if (row.Chars.size() == ArtColumns) {
-      endRow();
-      wrapped = true;
-    }
-  };
-  std::size_t p = 0;
-  while (p < bytes.size()) {
-    if (lines->size() > MaxLines) {
-      return fail("the art has more than " + Grouped(MaxLines) +
-                  " rows, more lines than a book holds");
-    }
-    const auto byte = static_cast<uint8_t>(bytes[p]);
-    if (byte == SubstituteByte) {
-      break;
-    }
-    if (byte == EscByte) {
-      if (p + 1 >= bytes.size() || bytes[p + 1] != '[') {
-        return fail("an ESC that does not begin ESC [ cannot be read");
-      }
-      std::size_t q = p + 2;
-      std::vector<int> params(1, 0);
-      bool any = false;
-      while (q < bytes.size() && ((bytes[q] >= '0' && bytes[q] <= '9') ||
-                                  bytes[q] == ';' || bytes[q] == '?')) {
-        if (bytes[q] == ';') {
-          params.push_back(0);
-        } else if (bytes[q] != '?') {
-          params.back() = std::min(params.back() * 10 + (bytes[q] - '0'), 9999);
-          any = true;
-        }
-        ++q;
-      }
-      if (q >= bytes.size()) {
-        return fail("the art ends inside an ESC [ sequence");
-      }
-      const char final = bytes[q];
-      if (final == 'm') {
-        state.Apply(params);
-      } else if (final == 'C') {
-        const int n = any ? std::max(params[0], 1) : 1;
-        for (int k = 0; k < n; ++k) {
-          add(' ', ArtDefaultAttr);
-        }
-      } else if (final != 'J' && final != 'K' && final != 'h' && final != 'l' &&
-                 final != 's' && final != 'u') {
-        return fail(std::string("ESC [ ... ") + final +
-                    " moves the cursor; art can only change colours and "
-                    "move right");
-      }
-      column += static_cast<int>(q - p + 1);
-      p = q + 1;
-      continue;
-    }
-    if (byte == '\r') {
-      ++p;
-      continue;
-    }
-    if (byte == '\n') {
-      if (!wrapped) {
-        endRow();
-      }
-      wrapped = false;
-      ++lineNumber;
-      column = 1;
-      ++p;
-      continue;
-    }
-    if (byte == Tab) {
-      do {
-        add(' ', state.Attr());
-      } while (row.Chars.size() % TabWidth != 0);
-      ++p, ++column;
-      continue;
-    }
-    char32_t code = byte;
-    if (!utf8) {
-      ++p;
-    } else if (!DecodeUtf8(bytes, &p, &code)) {
-      return fail("the bytes are not UTF-8 (add cp437 after the file name)");
-    }
-    uint8_t stored = 0;
-    if (!utf8) {
-      stored = byte;
-    } else if (!UnicodeToCp437(code, &stored)) {
-      return fail("character " + CodePointName(code) +
-                  " has no code page 437 form");
-    }
-    add(stored, state.Attr());
-    ++column;
-  }
-  if (!row.Chars.empty()) {
-    endRow();
-  }
-  return true;
 }
 
 bool ParseColour(std::string_view text, uint8_t* attr) {

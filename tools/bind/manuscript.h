@@ -91,11 +91,12 @@ struct ManuscriptSource {
 bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
                      Manuscript* out, std::string* error);
 
-// The lines of ANSI colour art: code page 437 (or UTF-8) characters with
-// `ESC [ ... m` colour changes, rows broken at 80 columns. `name` is used in
-// messages. Returns false and fills `error` at the first fault.
-bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
-                  std::vector<BookLine>* lines, std::string* error);
+// Decodes one UTF-8 sequence at `*p` into `code` and moves `*p` past it;
+// false for any malformed, overlong or surrogate form.
+bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code);
+
+// "U+00E9": a character as messages name it.
+std::string CodePointName(char32_t code);
 
 // Whether `bytes` is valid UTF-8 holding at least one character above 127.
 bool LooksLikeUtf8(std::string_view bytes);
