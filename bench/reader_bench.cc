@@ -265,7 +265,7 @@ SessionFigures MeasureSession(const Program& program, const std::string& down,
 
 // Milliseconds from the start of the program to the last byte of its first
 // screen.
-double FirstScreenMs(const Program& program, int rows) {
+double OneFirstScreenMs(const Program& program, int rows) {
   PtySession session;
   if (!session.Start(program.Argv, rows)) {
     return 0;
@@ -274,6 +274,20 @@ double FirstScreenMs(const Program& program, int rows) {
   const bool shown = session.ReadUntilQuiet(FirstQuietMs, &last) > 0;
   session.Finish(program.Quit, QuietMs);
   return shown ? Ms(last - session.Started) : 0;
+}
+
+// The best of a few starts: on a loaded machine a start that lost the
+// processor on the way says more about the load than about the program.
+double FirstScreenMs(const Program& program, int rows) {
+  constexpr int Starts = 3;
+  double best = 0;
+  for (int i = 0; i < Starts; ++i) {
+    double ms = OneFirstScreenMs(program, rows);
+    if (ms > 0 && (best == 0 || ms < best)) {
+      best = ms;
+    }
+  }
+  return best;
 }
 
 // Milliseconds from the key that starts a search for `word` to the last byte

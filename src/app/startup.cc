@@ -59,6 +59,14 @@ std::vector<std::string> DistinctDirectories(
   return distinct;
 }
 
+constexpr std::string_view HelpFileName = "HELP.DOC";
+
+std::vector<std::string> HelpFileDirectories() {
+  const char* path = std::getenv("PATH");
+  return DistinctDirectories(HelpSearchDirectories(
+      path == nullptr ? "" : path, ExecutableDirectory(), DataDirectory));
+}
+
 }  // namespace
 
 ColourArgument ParseColourArgument(
@@ -97,11 +105,23 @@ void ApplyColourArgument(const ColourArgument& argument) {
 }
 
 std::string FindHelpFile() {
-  const char* path = std::getenv("PATH");
-  return FindInDirectories(
-      DistinctDirectories(HelpSearchDirectories(
-          path == nullptr ? "" : path, ExecutableDirectory(), DataDirectory)),
-      "HELP.DOC", FileWanted::Regular);
+  return FindInDirectories(HelpFileDirectories(), HelpFileName,
+                           FileWanted::Regular);
+}
+
+void FinishHelpFileSearch() {
+  const std::string found = FindHelpFile();
+  if (found == HelpFilePath) {
+    return;
+  }
+  const bool wasFound = HelpFound;
+  HelpFilePath = found;
+  HelpFound = !HelpFilePath.empty();
+  // The first wait for a key is the command loop's, under the bars, or the
+  // section menu's, which shows no bars.
+  if (HelpFound != wasFound && Header.SectionCount <= 1) {
+    DrawBars();
+  }
 }
 
 void PrepareSectionTitles() {
@@ -144,8 +164,14 @@ void StartViewer(const ColourArgument& argument) {
   if (Background(BlockAttr) == Background(Colours.NormalAttr)) {
     BlockAttr = 0x07;
   }
-  HelpFilePath = FindHelpFile();
+  // Reading every directory along PATH for a name in any case costs more
+  // than the rest of the start together, so the first screen goes by the
+  // name's usual forms, looked up directly; the full search follows once it
+  // is shown, and puts F1 on the bar should it find what they missed.
+  HelpFilePath = FindUsualFormInDirectories(HelpFileDirectories(), HelpFileName,
+                                            FileWanted::Regular);
   HelpFound = !HelpFilePath.empty();
+  FirstWaitHook = FinishHelpFileSearch;
   FillArea(1, 1, ScreenColumns, ScreenRows, 7, 0, ' ');
   HideCursor();
   Viewer.TopLine = 1;

@@ -42,13 +42,20 @@ void ApplyColourArgument(const ColourArgument& argument);
 // directories, then the reader's own directory; empty when there is none.
 std::string FindHelpFile();
 
+// HelpFilePath and HelpFound from FindHelpFile, with the bars drawn again
+// when HelpFound changes under them. StartViewer leaves it to the first wait
+// for a key.
+void FinishHelpFileSearch();
+
 // Trailing blanks off every section title, TitleWidth the longest that is
 // left, then every title padded with blanks to TitleWidth.
 void PrepareSectionTitles();
 
 // Everything the viewer sets up before the reader sees a screen, ending with
 // the first screen: the section menu with more than one section, else the
-// bars and the first page. Sets ResizeHook to RedrawViewer.
+// bars and the first page. Sets ResizeHook to RedrawViewer, and
+// FirstWaitHook to FinishHelpFileSearch: until then the help file is the
+// first of HELP.DOC's usual forms along the search.
 void StartViewer(const ColourArgument& argument);
 
 }  // namespace quire

@@ -230,6 +230,41 @@ TEST_F(HelpFileTest, CurrentDirectoryComesBeforePath) {
   EXPECT_EQ(here, HelpFilePath);
 }
 
+// The first screen goes by the usual forms of the name; the full search at
+// the first wait for a key finds a name in any other case, in an earlier
+// directory as well, and puts F1 on the bar before the key is read.
+TEST_F(HelpFileTest, NameInAnotherCaseIsFoundBeforeTheFirstKey) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Files;
+    std::string Found;
+  } cases[] = {
+      {"OnlyInAnotherCase", {"docs/hElP.dOc"}, "docs/hElP.dOc"},
+      {"AnotherCaseInAnEarlierDirectory",
+       {"early/HeLp.DoC", "docs/HELP.DOC"},
+       "early/HeLp.DoC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(ColourMode, 25);
+    for (const std::string& file : c.Files) {
+      MakeHelpFile(file);
+    }
+    setenv("PATH",
+           ((Root / "early").string() + ":" + (Root / "docs").string()).c_str(),
+           1);
+    Start(OneSection());
+    ScriptKeys({Key('x')});
+    EXPECT_EQ('x', ReadPcKey().Ascii);
+    EXPECT_TRUE(HelpFound);
+    EXPECT_EQ((Root / c.Found).string(), HelpFilePath);
+    EXPECT_NE(std::string::npos, RowText(1).find(" F1, "));
+    std::error_code error;
+    std::filesystem::remove_all(Root / "early", error);
+    std::filesystem::remove_all(Root / "docs", error);
+  }
+}
+
 TEST_F(HelpFileTest, NoneFoundLeavesF1OffTheBar) {
   setenv("PATH", (Root / "docs").c_str(), 1);
   Start(OneSection());

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "document/crc32.h"
 #include "document/line_decoding.h"
 
 namespace quire {
@@ -49,9 +49,7 @@ void WriteLe32(uint32_t value, uint8_t* bytes) {
 }
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
-  const uLong start = crc32(0L, Z_NULL, 0);
-  return static_cast<uint32_t>(
-      crc32(start, bytes.data(), static_cast<uInt>(bytes.size())));
+  return UpdateCrc32(0, bytes);
 }
 
 // The blocks under check. The header and the fragments are typed records,
@@ -463,17 +461,15 @@ PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
               header + OffsetsStart)) {
     return cannotRead();
   }
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, header, static_cast<uInt>(used));
+  uint32_t crc = UpdateCrc32(0, {header, used});
   // The slots past the book's lines pass through the text store, which is
   // read over them next, so that the pages of Header they fill stay
   // untouched.
   if (!ReadAt(fd, at + used, OffsetsEnd - used, TextStore.data())) {
     return cannotRead();
   }
-  crc = crc32(crc, TextStore.data(), static_cast<uInt>(OffsetsEnd - used));
-  crc = crc32(crc, header + OffsetsEnd,
-              static_cast<uInt>(HeaderSize - OffsetsEnd));
+  crc = UpdateCrc32(crc, {TextStore.data(), OffsetsEnd - used});
+  crc = UpdateCrc32(crc, {header + OffsetsEnd, HeaderSize - OffsetsEnd});
   const struct {
     uint8_t* Block;
     std::size_t Size;
@@ -485,10 +481,10 @@ PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
     if (!ReadAt(fd, offset, block.Size, block.Block)) {
       return cannotRead();
     }
-    crc = crc32(crc, block.Block, static_cast<uInt>(block.Size));
+    crc = UpdateCrc32(crc, {block.Block, block.Size});
     offset += block.Size;
   }
-  if (static_cast<uint32_t>(crc) != stored) {
+  if (crc != stored) {
     return Refuse("the book's checksum does not match its bytes");
   }
   PayloadCheck check = CheckInstalled("the appended book");

@@ -28,6 +28,12 @@ bool KeyWaiting();
 // queued).
 void WaitMilliseconds(unsigned milliseconds);
 
+// Called once, the first time ReadPcKey would wait, once the screen it
+// waits on has reached the terminal: work that the first screen need not
+// wait for. What it draws is presented before the wait. Cleared before it
+// runs.
+extern void (*FirstWaitHook)();
+
 // Called after a resize has changed Console.Rows, so that whoever owns the
 // screen draws it again for the new size. Set at start-up; everything drawn
 // over the page for a while (a menu, a prompt, a message) sets its own with

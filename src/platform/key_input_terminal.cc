@@ -18,6 +18,7 @@
 namespace quire {
 
 void (*ResizeHook)() = nullptr;
+void (*FirstWaitHook)() = nullptr;
 
 namespace {
 
@@ -135,6 +136,12 @@ PcKey ReadPcKey() {
       return key;
     }
     PresentScreen();
+    if (FirstWaitHook != nullptr) {
+      void (*hook)() = FirstWaitHook;
+      FirstWaitHook = nullptr;
+      hook();
+      continue;
+    }
     WaitForInput(-1);
   }
 }

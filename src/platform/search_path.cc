@@ -150,6 +150,33 @@ std::string FindInDirectories(const std::vector<std::string>& directories,
   return {};
 }
 
+std::string FindUsualFormInDirectories(
+    const std::vector<std::string>& directories, std::string_view name,
+    FileWanted wanted) {
+  if (name.empty() || name.find('/') != std::string_view::npos) {
+    return {};
+  }
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+  std::string capital = lower;
+  if (capital[0] >= 'a' && capital[0] <= 'z') {
+    capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+  }
+  const std::string_view forms[] = {name, lower, capital};
+  for (const std::string& directory : directories) {
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+      if (std::find(forms, forms + i, forms[i]) != forms + i) {
+        continue;  // The same form twice.
+      }
+      std::string path = JoinPath(directory, forms[i]);
+      if (IsWanted(path, wanted)) {
+        return Absolute(path);
+      }
+    }
+  }
+  return {};
+}
+
 std::string ExecutableDirectory() {
   char buffer[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);

@@ -32,6 +32,16 @@ std::string FindInDirectory(const std::string& directory, std::string_view name,
 std::string FindInDirectories(const std::vector<std::string>& directories,
                               std::string_view name, FileWanted wanted);
 
+// The first file in `directories` named `name` in one of its usual forms (as
+// given, in lower case, and in lower case with a capital first letter),
+// looked up by name without reading any directory; empty when there is
+// none. It is what FindInDirectories finds unless a name in another case
+// lies in an earlier directory or in the same one, at a small part of the
+// cost where the directories are large.
+std::string FindUsualFormInDirectories(
+    const std::vector<std::string>& directories, std::string_view name,
+    FileWanted wanted);
+
 // The directory of the running executable; empty when the system does not
 // say.
 std::string ExecutableDirectory();

@@ -154,6 +154,43 @@ TEST_F(SearchPathTest, FirstDirectoryWithAMatchWins) {
   EXPECT_EQ("", FindInDirectories(directories, "OTHER", FileWanted::Regular));
 }
 
+// The direct look-up knows the name as given, in lower case and
+// capitalised; any other case needs the directory read, and the first
+// directory holding a form still wins.
+TEST_F(SearchPathTest, UsualFormsAreFoundWithoutReadingDirectories) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Files;  // Under Root.
+    std::string Found;               // Under Root, or empty.
+  } cases[] = {
+      {"AsGiven", {"b/HELP.DOC"}, "b/HELP.DOC"},
+      {"LowerCase", {"b/help.doc"}, "b/help.doc"},
+      {"Capitalised", {"b/Help.doc"}, "b/Help.doc"},
+      {"OtherCaseIsLeftToTheFullSearch", {"b/hElP.dOc"}, ""},
+      {"EarlierDirectoryWins", {"a/help.doc", "b/HELP.DOC"}, "a/help.doc"},
+      {"AsGivenWinsInOneDirectory", {"b/Help.doc", "b/HELP.DOC"}, "b/HELP.DOC"},
+      {"DirectoryOfThatNameIsSkipped",
+       {"a/HELP.DOC/x", "b/help.doc"},
+       "b/help.doc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::error_code error;
+    std::filesystem::remove_all(Root / "a", error);
+    std::filesystem::remove_all(Root / "b", error);
+    MakeDirectory("a");
+    MakeDirectory("b");
+    for (const std::string& file : c.Files) {
+      MakeFile(file);
+    }
+    const std::vector<std::string> directories = {(Root / "a").string(),
+                                                  (Root / "b").string()};
+    EXPECT_EQ(c.Found.empty() ? "" : (Root / c.Found).string(),
+              FindUsualFormInDirectories(directories, "HELP.DOC",
+                                         FileWanted::Regular));
+  }
+}
+
 TEST(HelpSearchDirectories, CurrentThenPathThenExecutableThenData) {
   EXPECT_EQ((std::vector<std::string>{".", "/a", "/b", "/opt/quire",
                                       "/usr/share/quire"}),

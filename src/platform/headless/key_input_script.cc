@@ -16,6 +16,7 @@ void SetHeadlessRows(uint8_t rows);
 bool KeyScriptRanOut = false;
 uint64_t VirtualClockMs = 0;
 void (*ResizeHook)() = nullptr;
+void (*FirstWaitHook)() = nullptr;
 
 namespace {
 
@@ -59,6 +60,13 @@ void ScriptResize(uint8_t rows) {
 }
 
 PcKey ReadPcKey() {
+  // Nothing here waits, so the first screen is presented with the hook's
+  // work done, once, as every other.
+  if (FirstWaitHook != nullptr) {
+    void (*hook)() = FirstWaitHook;
+    FirstWaitHook = nullptr;
+    hook();
+  }
   PresentScreen();
   if (ResizeScripted) {
     ApplyScriptedResize();

@@ -105,6 +105,7 @@ void ResetHeadless() {
   RepaintCount = 0;
   TerminalWithChild = false;
   ResizeHook = nullptr;
+  FirstWaitHook = nullptr;
   PresentedScreen = {};
   ScriptedStatusQuery = StatusQuery::NotAPrinter;
   ScriptedStatusLines = 0;

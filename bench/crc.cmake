@@ -1,0 +1,6 @@
+# The CRC-32 of a whole payload, folded and through zlib's tables alone.
+find_package(benchmark REQUIRED)
+add_executable(crc_bench ${CMAKE_CURRENT_LIST_DIR}/crc_bench.cc)
+target_link_libraries(crc_bench PRIVATE quire_document benchmark::benchmark)
+add_custom_target(bench_crc COMMAND crc_bench DEPENDS crc_bench)
+add_dependencies(bench bench_crc)

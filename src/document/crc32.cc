@@ -1,0 +1,103 @@
+#include "document/crc32.h"
+
+#include <zlib.h>
+
+// The processor's features come from the C library, which has asked the
+// processor already: asking again costs a trap to the hypervisor on a
+// virtual machine, more than the folding saves.
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#include <immintrin.h>
+#include <sys/platform/x86.h>
+#define QUIRE_CRC32_FOLDING 1
+#endif
+
+namespace quire {
+
+uint32_t UpdateCrc32Tables(uint32_t crc, std::span<const uint8_t> bytes) {
+  const uint8_t* at = bytes.data();
+  std::size_t left = bytes.size();
+  // zlib takes its lengths as unsigned int.
+  while (left > 0) {
+    const std::size_t piece = std::min<std::size_t>(left, 1u << 30);
+    crc = static_cast<uint32_t>(crc32(crc, at, static_cast<uInt>(piece)));
+    at += piece;
+    left -= piece;
+  }
+  return crc;
+}
+
+#ifdef QUIRE_CRC32_FOLDING
+namespace {
+
+// The folding constants of the reflected polynomial 0xEDB88320: x^(n-32)
+// and x^(n+32) modulo it, bit-reflected, for a distance n of 512 bits (four
+// lanes at once) and of 128 bits (one lane into the next).
+constexpr long long Fold512Low = 0x154442bd4;
+constexpr long long Fold512High = 0x1c6e41596;
+constexpr long long Fold128Low = 0x1751997d0;
+constexpr long long Fold128High = 0x0ccaa009e;
+
+__attribute__((target("pclmul"))) inline __m128i Fold(__m128i lane,
+                                                      __m128i constants,
+                                                      __m128i next) {
+  const __m128i low = _mm_clmulepi64_si128(lane, constants, 0x00);
+  const __m128i high = _mm_clmulepi64_si128(lane, constants, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(low, high), next);
+}
+
+inline __m128i Load(const uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// At least 64 bytes. The running CRC goes into the first lane; the lanes are
+// folded forward over the bytes and then into one, which with the bytes
+// after it has the same remainder as the whole: that remainder is taken by
+// zlib with a start value of zero.
+__attribute__((target("pclmul"))) uint32_t FoldCrc32(uint32_t crc,
+                                                     const uint8_t* at,
+                                                     std::size_t size) {
+  const __m128i by512 = _mm_set_epi64x(Fold512High, Fold512Low);
+  const __m128i by128 = _mm_set_epi64x(Fold128High, Fold128Low);
+  __m128i x0 =
+      _mm_xor_si128(Load(at), _mm_cvtsi32_si128(static_cast<int>(~crc)));
+  __m128i x1 = Load(at + 16);
+  __m128i x2 = Load(at + 32);
+  __m128i x3 = Load(at + 48);
+  at += 64;
+  size -= 64;
+  while (size >= 64) {
+    x0 = Fold(x0, by512, Load(at));
+    x1 = Fold(x1, by512, Load(at + 16));
+    x2 = Fold(x2, by512, Load(at + 32));
+    x3 = Fold(x3, by512, Load(at + 48));
+    at += 64;
+    size -= 64;
+  }
+  x0 = Fold(x0, by128, x1);
+  x0 = Fold(x0, by128, x2);
+  x0 = Fold(x0, by128, x3);
+  while (size >= 16) {
+    x0 = Fold(x0, by128, Load(at));
+    at += 16;
+    size -= 16;
+  }
+  alignas(16) uint8_t folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), x0);
+  // zlib inverts before and after: a start of ~0 is a register of zero.
+  uint32_t result = UpdateCrc32Tables(0xFFFFFFFFu, folded);
+  return UpdateCrc32Tables(result, {at, size});
+}
+
+}  // namespace
+#endif
+
+uint32_t UpdateCrc32(uint32_t crc, std::span<const uint8_t> bytes) {
+#ifdef QUIRE_CRC32_FOLDING
+  if (bytes.size() >= 64 && CPU_FEATURE_ACTIVE(PCLMULQDQ)) {
+    return FoldCrc32(crc, bytes.data(), bytes.size());
+  }
+#endif
+  return UpdateCrc32Tables(crc, bytes);
+}
+
+}  // namespace quire
