@@ -1,6 +1,7 @@
 // The CRC-32 the reader takes over its payload at every start.
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <vector>
@@ -31,7 +32,13 @@ void BM_Crc32(benchmark::State& state,
                           static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK_CAPTURE(BM_Crc32, folded, UpdateCrc32);
-BENCHMARK_CAPTURE(BM_Crc32, zlib_tables, UpdateCrc32Tables);
+BENCHMARK_CAPTURE(BM_Crc32, bytewise, UpdateCrc32Bytewise);
+
+uint32_t ZlibCrc32(uint32_t crc, std::span<const uint8_t> bytes) {
+  return static_cast<uint32_t>(
+      crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+BENCHMARK_CAPTURE(BM_Crc32, zlib, ZlibCrc32);
 
 }  // namespace
 }  // namespace quire

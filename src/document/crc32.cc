@@ -1,6 +1,6 @@
 #include "document/crc32.h"
 
-#include <zlib.h>
+#include <array>
 
 // The processor's features come from the C library, which has asked the
 // processor already: asking again costs a trap to the hypervisor on a
@@ -13,17 +13,32 @@
 
 namespace quire {
 
-uint32_t UpdateCrc32Tables(uint32_t crc, std::span<const uint8_t> bytes) {
-  const uint8_t* at = bytes.data();
-  std::size_t left = bytes.size();
-  // zlib takes its lengths as unsigned int.
-  while (left > 0) {
-    const std::size_t piece = std::min<std::size_t>(left, 1u << 30);
-    crc = static_cast<uint32_t>(crc32(crc, at, static_cast<uInt>(piece)));
-    at += piece;
-    left -= piece;
+namespace {
+
+constexpr uint32_t ReflectedPolynomial = 0xEDB88320u;
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table = {};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t crc = b;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ ((crc & 1) != 0 ? ReflectedPolynomial : 0);
+    }
+    table[b] = crc;
   }
-  return crc;
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
+
+}  // namespace
+
+uint32_t UpdateCrc32Bytewise(uint32_t crc, std::span<const uint8_t> bytes) {
+  crc = ~crc;
+  for (uint8_t b : bytes) {
+    crc = CrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  }
+  return ~crc;
 }
 
 #ifdef QUIRE_CRC32_FOLDING
@@ -83,9 +98,9 @@ __attribute__((target("pclmul"))) uint32_t FoldCrc32(uint32_t crc,
   }
   alignas(16) uint8_t folded[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(folded), x0);
-  // zlib inverts before and after: a start of ~0 is a register of zero.
-  uint32_t result = UpdateCrc32Tables(0xFFFFFFFFu, folded);
-  return UpdateCrc32Tables(result, {at, size});
+  // The CRC inverts before and after: a start of ~0 is a register of zero.
+  uint32_t result = UpdateCrc32Bytewise(0xFFFFFFFFu, folded);
+  return UpdateCrc32Bytewise(result, {at, size});
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ uint32_t UpdateCrc32(uint32_t crc, std::span<const uint8_t> bytes) {
     return FoldCrc32(crc, bytes.data(), bytes.size());
   }
 #endif
-  return UpdateCrc32Tables(crc, bytes);
+  return UpdateCrc32Bytewise(crc, bytes);
 }
 
 }  // namespace quire

@@ -1,7 +1,7 @@
 // The CRC-32 of the book payload (the zlib / IEEE 802.3 one). The reader
 // takes it over some 100 KB at every start, so where the processor can
 // multiply without carries the bytes are folded 64 at a time, and only the
-// last few go through zlib's tables.
+// last few go through a table a byte at a time.
 
 #ifndef QUIRE_DOCUMENT_CRC32_H_
 #define QUIRE_DOCUMENT_CRC32_H_
@@ -16,8 +16,8 @@ namespace quire {
 // the first), exactly as zlib's crc32(crc, bytes, size).
 uint32_t UpdateCrc32(uint32_t crc, std::span<const uint8_t> bytes);
 
-// The same through zlib alone, for comparison.
-uint32_t UpdateCrc32Tables(uint32_t crc, std::span<const uint8_t> bytes);
+// The same a byte at a time through the table alone.
+uint32_t UpdateCrc32Bytewise(uint32_t crc, std::span<const uint8_t> bytes);
 
 }  // namespace quire
 

@@ -47,6 +47,9 @@ TEST(Crc32Test, AgreesWithZlibAtEveryLengthAndAlignment) {
       ASSERT_EQ(UpdateCrc32(0x9A3C51E7u, {at, size}),
                 ZlibCrc(0x9A3C51E7u, at, size))
           << "start " << start << ", size " << size;
+      ASSERT_EQ(UpdateCrc32Bytewise(0x9A3C51E7u, {at, size}),
+                ZlibCrc(0x9A3C51E7u, at, size))
+          << "start " << start << ", size " << size;
     }
   }
 }
@@ -61,7 +64,7 @@ TEST(Crc32Test, ChainedPiecesMatchOneRun) {
   }
   crc = UpdateCrc32(crc, {bytes.data() + at, bytes.size() - at});
   EXPECT_EQ(crc, ZlibCrc(0, bytes.data(), bytes.size()));
-  EXPECT_EQ(crc, UpdateCrc32Tables(0, bytes));
+  EXPECT_EQ(crc, UpdateCrc32Bytewise(0, bytes));
 }
 
 }  // namespace
