@@ -123,6 +123,28 @@ void ForgetPresentedScreen() {
   NoticeShown = false;
 }
 
+void StartChildScreen(std::string_view firstLine) {
+  if (!Session.Open || !Session.WithChild) {
+    return;
+  }
+  TerminalState state = {.Rows = Session.Rows, .Columns = Session.Columns};
+  Output.clear();
+  ComposeConsoleStart(Looks, Codes, state, firstLine, Output);
+  WriteTerminal(Output);
+}
+
+void WriteOverChildScreen(int column, int row, uint8_t attr,
+                          std::string_view text) {
+  if (!Session.Open || !Session.WithChild) {
+    return;
+  }
+  TerminalState state = {.Rows = Session.Rows, .Columns = Session.Columns};
+  Output.clear();
+  ComposeOverlay(Looks, Codes, state, row, column, attr, text, Output);
+  WriteTerminal(Output);
+  TakeKeysWithChild();
+}
+
 std::string PresenterLeaveSequence(int rows) {
   return LeavingSequence(Codes, rows);
 }

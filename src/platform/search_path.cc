@@ -23,7 +23,16 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 bool IsWanted(const std::string& path, FileWanted wanted) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (wanted == FileWanted::AnyEntry) {
+    return lstat(path.c_str(), &info) == 0;
+  }
+  if (stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  if (wanted == FileWanted::Directory) {
+    return S_ISDIR(info.st_mode);
+  }
+  if (!S_ISREG(info.st_mode)) {
     return false;
   }
   return wanted == FileWanted::Regular || access(path.c_str(), X_OK) == 0;

@@ -15,6 +15,8 @@ namespace quire {
 enum class FileWanted {
   Regular,     // Any regular file (after symbolic links are followed).
   Executable,  // A regular file this process may execute.
+  Directory,   // A directory (after symbolic links are followed).
+  AnyEntry,    // Any directory entry, whatever it is or points to.
 };
 
 // The directories of a PATH value, in order. An empty entry (a leading or

@@ -130,6 +130,8 @@ TEST_F(SearchPathTest, RefusesWhatIsNotWanted) {
       {"NoSuchDirectory", Root / "none", "HELP.DOC", FileWanted::Regular},
       {"NameWithSlash", Root.string(), "b/tool", FileWanted::Regular},
       {"EmptyName", Root / "b", "", FileWanted::Regular},
+      {"FileIsNoDirectory", Root / "b", "tool", FileWanted::Directory},
+      {"NoEntryOfAnyKind", Root / "b", "other", FileWanted::AnyEntry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -141,6 +143,17 @@ TEST_F(SearchPathTest, FindsExecutableProgram) {
   std::string program = MakeFile("bin/Tool", 0755);
   EXPECT_EQ(program,
             FindInDirectory(Root / "bin", "TOOL", FileWanted::Executable));
+}
+
+TEST_F(SearchPathTest, FindsDirectoriesAndEntriesOfAnyKind) {
+  std::string directory = MakeDirectory("a/Sub");
+  ASSERT_EQ(0, symlink("nowhere", (Root / "a/Dangling").c_str()));
+  EXPECT_EQ(directory,
+            FindInDirectory(Root / "a", "SUB", FileWanted::Directory));
+  EXPECT_EQ(directory,
+            FindInDirectory(Root / "a", "sub", FileWanted::AnyEntry));
+  EXPECT_EQ((Root / "a/Dangling").string(),
+            FindInDirectory(Root / "a", "DANGLING", FileWanted::AnyEntry));
 }
 
 TEST_F(SearchPathTest, FirstDirectoryWithAMatchWins) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quire {
 
@@ -29,6 +30,15 @@ void ResumeTerminalAfterChild();
 // PresentScreen sends the whole screen again: for text that something else
 // wrote on the terminal.
 void RepaintTerminal();
+
+// Console output on the normal screen while a child has the terminal.
+// StartChildScreen clears it and writes `firstLine` at its top, for the
+// child's output to follow below. WriteOverChildScreen writes `text` in
+// `attr` at (column, row) over what the child left, hides the cursor, and
+// takes the keys raw again, so that ReadPcKey can wait there for a key.
+void StartChildScreen(std::string_view firstLine);
+void WriteOverChildScreen(int column, int row, uint8_t attr,
+                          std::string_view text);
 
 // Shows screen memory on the terminal now: only what changed since the last
 // call, scrolls as scrolls. ReadPcKey, KeyWaiting and WaitMilliseconds call it.

@@ -265,6 +265,38 @@ class Composer {
     State.Cleared = false;
   }
 
+  // Cells written over what the terminal shows, cut at its right edge.
+  void Overlay(int row, int column, uint8_t attr, std::string_view text) {
+    ShowCursor(false);
+    uint8_t cells[2 * ScreenColumns] = {};
+    const int last = std::min<int>({column + static_cast<int>(text.size()) - 1,
+                                    State.Columns, ScreenColumns});
+    for (int c = column; c <= last; ++c) {
+      cells[2 * (c - 1)] = static_cast<uint8_t>(text[c - column]);
+      cells[2 * (c - 1) + 1] = attr;
+      PutCell(row, c, cells);
+    }
+    SetAltCharset(false);
+    ResetLook();
+  }
+
+  // A cleared screen with `text` on its first row in the terminal's own
+  // look, the normal cursor at the start of the next.
+  void ConsoleStart(std::string_view text) {
+    ResetLook();
+    Clear();
+    const std::size_t length = std::min<std::size_t>(
+        text.size(), static_cast<std::size_t>(State.Columns - 1));
+    for (std::size_t i = 0; i < length; ++i) {
+      const Glyph& glyph = Looks->Glyphs[static_cast<uint8_t>(text[i])];
+      SetAltCharset(glyph.AltCharset);
+      Out.append(glyph.Bytes, glyph.Length);
+    }
+    SetAltCharset(false);
+    Raw("\r\n");
+    ShowCursor(true);
+  }
+
   void Leave() {
     if (!Codes.ScrollRegion.empty()) {
       Raw(Codes.Expand(Codes.ScrollRegion, 0, State.Rows - 1));
@@ -1006,6 +1038,22 @@ void ComposeFrame(const TerminalLooks& looks, TerminalCodes& codes,
 void ComposeNotice(TerminalCodes& codes, TerminalState& state,
                    std::span<const std::string> lines, std::string& out) {
   Composer(nullptr, codes, state, out).Notice(lines);
+}
+
+void ComposeOverlay(const TerminalLooks& looks, TerminalCodes& codes,
+                    TerminalState& state, int row, int column, uint8_t attr,
+                    std::string_view text, std::string& out) {
+  ForgetTerminalState(state);
+  Composer(&looks, codes, state, out).Overlay(row, column, attr, text);
+  ForgetTerminalState(state);
+}
+
+void ComposeConsoleStart(const TerminalLooks& looks, TerminalCodes& codes,
+                         TerminalState& state, std::string_view text,
+                         std::string& out) {
+  ForgetTerminalState(state);
+  Composer(&looks, codes, state, out).ConsoleStart(text);
+  ForgetTerminalState(state);
 }
 
 std::string LeavingSequence(TerminalCodes& codes, int rows) {

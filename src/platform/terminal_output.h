@@ -174,6 +174,21 @@ void ComposeFrame(const TerminalLooks& looks, TerminalCodes& codes,
 void ComposeNotice(TerminalCodes& codes, TerminalState& state,
                    std::span<const std::string> lines, std::string& out);
 
+// For a screen that is not the reader's (a child program's): appends what
+// writes `text` in the look of `attr` from (column, row) over whatever the
+// terminal shows, leaving every other cell as it is, with the cursor hidden.
+// The terminal's state is unknown before and after.
+void ComposeOverlay(const TerminalLooks& looks, TerminalCodes& codes,
+                    TerminalState& state, int row, int column, uint8_t attr,
+                    std::string_view text, std::string& out);
+
+// Appends a clear screen with `text` on its first row in the terminal's own
+// look, then a line break and the normal cursor: console output that a
+// child program's own output follows.
+void ComposeConsoleStart(const TerminalLooks& looks, TerminalCodes& codes,
+                         TerminalState& state, std::string_view text,
+                         std::string& out);
+
 // Scroll region back to the whole terminal of `rows` rows, plain looks, the
 // normal cursor, and the cursor on the bottom row: what the terminal should
 // be left with.

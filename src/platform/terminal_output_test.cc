@@ -836,6 +836,55 @@ TEST_F(ComposeFrameTest, BellRingsOnce) {
   EXPECT_EQ(1, Terminal->Bells);
 }
 
+TEST_F(ComposeFrameTest, OverlayWritesItsCellsAndLeavesTheRestAlone) {
+  Use(Kinds[0], ColourDepth::Sixteen, true, 25, 80);
+  // A child's screen, ending on a line feed on the bottom row.
+  Terminal->Run("child output\r\n");
+  std::string out;
+  ComposeOverlay(Looks, Codes, State, 25, 3, 0x0E, "Press", out);
+  Terminal->Run(out);
+  EXPECT_TRUE(Terminal->Problems.empty());
+  EXPECT_FALSE(Terminal->CursorVisible);
+  EXPECT_EQ(U'c', Terminal->At(1, 1).Glyph);
+  EXPECT_EQ(U'?', Terminal->At(25, 2).Glyph);
+  EXPECT_EQ(U'?', Terminal->At(25, 8).Glyph);
+  for (int column = 3; column <= 7; ++column) {
+    EXPECT_TRUE(
+        LooksTheSame(Terminal->At(25, column),
+                     ExpectedCell(Looks, Codes, "Press"[column - 3], 0x0E)));
+  }
+}
+
+TEST_F(ComposeFrameTest, OverlayStopsAtTheRightEdge) {
+  Use(Kinds[0], ColourDepth::Sixteen, true, 25, 80);
+  std::string out;
+  ComposeOverlay(Looks, Codes, State, 24, 78, 0x07, "abcdef", out);
+  Terminal->Run(out);
+  EXPECT_TRUE(Terminal->Problems.empty());
+  EXPECT_EQ(U'c', Terminal->At(24, 80).Glyph);
+  EXPECT_EQ(U'?', Terminal->At(25, 1).Glyph);
+}
+
+TEST_F(ComposeFrameTest, ConsoleStartClearsAndLeavesTheCursorBelow) {
+  Use(Kinds[0], ColourDepth::Sixteen, true, 25, 80);
+  std::string out;
+  // A control byte of the book shows as its glyph, never as itself.
+  ComposeConsoleStart(Looks, Codes, State, "Executing A\x1b", out);
+  Terminal->Run(out);
+  Terminal->Run("x");
+  EXPECT_TRUE(Terminal->Problems.empty());
+  EXPECT_TRUE(Terminal->CursorVisible);
+  std::u32string first;
+  for (int column = 1; column <= 11; ++column) {
+    first += Terminal->At(1, column).Glyph;
+  }
+  EXPECT_EQ(U"Executing A", first);
+  EXPECT_NE(U'\x1b', Terminal->At(1, 12).Glyph);
+  EXPECT_EQ(-1, Terminal->At(1, 1).Fore);
+  EXPECT_EQ(U'x', Terminal->At(2, 1).Glyph);
+  EXPECT_EQ(U' ', Terminal->At(3, 1).Glyph);
+}
+
 TEST(ComposeNotice, ClearsAndCutsLinesToTheTerminal) {
   TerminalCodes codes = CodesFor(Kinds[0]);
   TerminalState state;

@@ -508,6 +508,12 @@ void RepaintTerminal() {
   }
 }
 
+void TakeKeysWithChild() {
+  if (Session.Open && Session.WithChild) {
+    tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
+  }
+}
+
 uint8_t TerminalVideoMode() {
   if (Session.Open) {
     return Session.Colours == ColourDepth::Monochrome ? 7 : 3;

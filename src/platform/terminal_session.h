@@ -47,6 +47,9 @@ bool HandleTerminalEvents();
 // presenter is writing to it.
 void HoldTerminalSignals(bool hold);
 
+// Keys raw again while a child's screen is still shown.
+void TakeKeysWithChild();
+
 // Writes all of `bytes` to the terminal.
 void WriteTerminal(std::string_view bytes);
 

@@ -56,6 +56,10 @@ extern bool TerminalWithChild;
 extern StatusQuery ScriptedStatusQuery;
 extern uint8_t ScriptedStatusLines;
 
+// What StartChildScreen and WriteOverChildScreen wrote since the last
+// StartChildScreen: its line, then "column,row attr: text" for each write.
+extern std::string ChildScreenText;
+
 // Screen memory read back: the 80 characters of `row`, the attribute of a
 // cell, the character of a cell.
 std::string RowText(int row);

@@ -19,6 +19,7 @@ StatusQuery ScriptedStatusQuery = StatusQuery::NotAPrinter;
 uint8_t ScriptedStatusLines = 0;
 int RepaintCount = 0;
 bool TerminalWithChild = false;
+std::string ChildScreenText;
 
 namespace {
 
@@ -104,6 +105,7 @@ void ResetHeadless() {
   ChildRunCount = 0;
   RepaintCount = 0;
   TerminalWithChild = false;
+  ChildScreenText.clear();
   ResizeHook = nullptr;
   FirstWaitHook = nullptr;
   PresentedScreen = {};
@@ -137,6 +139,16 @@ void SuspendTerminalForChild() {
 
 void ResumeTerminalAfterChild() {
   TerminalWithChild = false;
+}
+
+void StartChildScreen(std::string_view firstLine) {
+  ChildScreenText = std::string(firstLine) + "\n";
+}
+
+void WriteOverChildScreen(int column, int row, uint8_t attr,
+                          std::string_view text) {
+  ChildScreenText += std::to_string(column) + "," + std::to_string(row) + " " +
+                     std::to_string(attr) + ": " + std::string(text) + "\n";
 }
 
 uint8_t TerminalVideoMode() {
