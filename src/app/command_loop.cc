@@ -10,6 +10,7 @@
 #include "display/status_line.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "launcher/program_list.h"
 #include "menus/help_viewer.h"
 #include "menus/info_screen.h"
 #include "menus/section_menu.h"
@@ -278,6 +279,7 @@ constexpr KeyBinding PlainBindings[] = {
     {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},      {'H', HelpViewer},
     {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},    {'P', Print},
     {'T', SendText},
+    {'X', SelectAndRunProgram},
 };
 
 const KeyBinding* FindBinding(std::span<const KeyBinding> table, uint8_t key) {

@@ -12,6 +12,8 @@
 #include "display/page.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
+#include "launcher/launch.h"
+#include "launcher/swap_kernel.h"
 #include "menus/section_menu.h"
 #include "platform/key_input.h"
 #include "platform/printer_port.h"
@@ -91,8 +93,13 @@ void StartModules() {
   InitVideo();
   InitWindows();
   InitKeyboard();
-  // The swap kernel starts here, and fills the launcher's hook slots, once
-  // programs can be run from the book.
+  // The swap kernel last, so that its exit handler runs first; the launcher
+  // reaches it only through the hook slots.
+  InitSwapKernel(HostSwapMachine());
+  PrepareSwapHook = PrepareSwap;
+  RunSwappedHook = RunSwapped;
+  ReleaseSwapHook = ReleaseSwap;
+  SwapKernel.PreferEms = true;
 }
 
 void ApplyColourArgument(const ColourArgument& argument) {

@@ -20,77 +20,80 @@ constexpr uint8_t CarriageReturnByte = 13;
 
 // This system: the viewer is not a DOS program in a memory block of its own,
 // so there is nothing to save; every other service refuses.
-class HostMachine final : public SwapMachine {
- public:
-  uint16_t PspSegment() override { return 0; }
-  FarAddress SwappedRegionStart() override { return {}; }
-  FarAddress HeapTop() override { return {}; }
-  std::span<uint8_t> Memory(FarAddress, uint32_t) override { return {}; }
-  FarAddress SwitchStack(FarAddress) override { return {}; }
-  FarAddress KernelStackEnd() override { return {}; }
-  bool ResizeBlock(uint16_t, uint16_t) override { return false; }
-  uint8_t EmsAllocate(uint16_t, uint16_t*) override { return NoEms; }
-  uint8_t EmsPageFrame(uint16_t*) override { return NoEms; }
-  uint8_t EmsMapPage(uint8_t, uint16_t, uint16_t) override { return NoEms; }
-  uint8_t EmsFree(uint16_t) override { return NoEms; }
-  void EmsSavePageMap(uint16_t) override {}
-  void EmsRestorePageMap(uint16_t) override {}
-  DosResult Open(const char*, uint8_t) override { return {.Error = NotFound}; }
-  DosResult Create(const char*, uint16_t) override {
-    return {.Error = AccessDenied};
-  }
-  uint16_t Close(uint16_t) override { return InvalidHandle; }
-  uint16_t SeekToStart(uint16_t) override { return InvalidHandle; }
-  DosResult Write(uint16_t, std::span<const uint8_t>) override {
-    return {.Error = InvalidHandle};
-  }
-  DosResult Read(uint16_t, std::span<uint8_t>) override {
-    return {.Error = InvalidHandle};
-  }
-  DosResult Duplicate(uint16_t) override { return {.Error = InvalidHandle}; }
-  uint16_t SetAttributes(const char*, uint16_t) override { return NotFound; }
-  uint16_t Delete(const char*) override { return NotFound; }
-  uint8_t CurrentDrive() override { return 2; }
-  DiskFree FreeSpace(uint8_t) override {
-    return {.SectorsPerCluster = InvalidDrive};
-  }
-  uint16_t ParseFileName(std::span<const uint8_t>, FileControlBlock*) override {
-    return 0;
-  }
-  uint16_t LoadAndRun(const KernelBlock&) override { return NotFound; }
-  [[noreturn]] void EndProgram(uint8_t code) override { std::exit(code); }
-  void (*ExitChainHead())() override { return Head; }
-  void SetExitChainHead(void (*handler)()) override {
-    if (!ChainRegistered) {
-      std::atexit(RunExitChain);
-      ChainRegistered = true;
-    }
-    Head = handler;
-  }
+constexpr uint8_t NoEms = 0x80;  // The driver's internal error.
+constexpr uint16_t NotFound = 2;
+constexpr uint16_t AccessDenied = 5;
+constexpr uint16_t InvalidHandle = 6;
 
- private:
-  static constexpr uint8_t NoEms = 0x80;  // The driver's internal error.
-  static constexpr uint16_t NotFound = 2;
-  static constexpr uint16_t AccessDenied = 5;
-  static constexpr uint16_t InvalidHandle = 6;
+// Each handler puts the next in place before it runs, as in a DOS program's
+// exit chain.
+ExitHandler HostChainHead = nullptr;
+bool HostChainRegistered = false;
 
-  // Each handler puts the next in place before it runs, as in a DOS
-  // program's exit chain.
-  static void RunExitChain() {
-    while (Head != nullptr) {
-      void (*handler)() = Head;
-      Head = nullptr;
-      handler();
-    }
+void RunHostExitChain() {
+  while (HostChainHead != nullptr) {
+    ExitHandler handler = HostChainHead;
+    HostChainHead = nullptr;
+    handler();
   }
+}
 
-  static inline void (*Head)() = nullptr;
-  static inline bool ChainRegistered = false;
+const SwapMachine Host = {
+    .PspSegment = [] { return uint16_t{0}; },
+    .SwappedRegionStart = [] { return FarAddress{}; },
+    .HeapTop = [] { return FarAddress{}; },
+    .Memory = [](FarAddress, uint32_t) { return std::span<uint8_t>(); },
+    .SwitchStack = [](FarAddress) { return FarAddress{}; },
+    .KernelStackEnd = [] { return FarAddress{}; },
+    .ResizeBlock = [](uint16_t, uint16_t) { return false; },
+    .EmsAllocate = [](uint16_t, uint16_t*) { return NoEms; },
+    .EmsPageFrame = [](uint16_t*) { return NoEms; },
+    .EmsMapPage = [](uint8_t, uint16_t, uint16_t) { return NoEms; },
+    .EmsFree = [](uint16_t) { return NoEms; },
+    .EmsSavePageMap = [](uint16_t) {},
+    .EmsRestorePageMap = [](uint16_t) {},
+    .Open = [](const char*, uint8_t) { return DosResult{.Error = NotFound}; },
+    .Create = [](const char*,
+                 uint16_t) { return DosResult{.Error = AccessDenied}; },
+    .Close = [](uint16_t) { return InvalidHandle; },
+    .SeekToStart = [](uint16_t) { return InvalidHandle; },
+    .Write =
+        [](uint16_t, std::span<const uint8_t>) {
+          return DosResult{.Error = InvalidHandle};
+        },
+    .Read =
+        [](uint16_t, std::span<uint8_t>) {
+          return DosResult{.Error = InvalidHandle};
+        },
+    .Duplicate = [](uint16_t) { return DosResult{.Error = InvalidHandle}; },
+    .SetAttributes = [](const char*, uint16_t) { return NotFound; },
+    .Delete = [](const char*) { return NotFound; },
+    .CurrentDrive = [] { return uint8_t{2}; },
+    .FreeSpace = [](uint8_t) { return DiskFree{.SectorsPerCluster = 0xFFFF}; },
+    .ParseFileName = [](std::span<const uint8_t>,
+                        FileControlBlock*) { return uint16_t{0}; },
+    .LoadAndRun = [](const KernelBlock&) { return NotFound; },
+    .EndProgram = [](uint8_t code) { std::exit(code); },
+    .ExitChainHead = [] { return HostChainHead; },
+    .SetExitChainHead =
+        [](ExitHandler handler) {
+          if (!HostChainRegistered) {
+            std::atexit(RunHostExitChain);
+            HostChainRegistered = true;
+          }
+          HostChainHead = handler;
+        },
 };
 
-HostMachine Host;
-SwapMachine* Machine = &Host;
+const SwapMachine* Machine = &Host;
 KernelBlock Kernel = {};
+
+// A machine's EndProgram does not come back; should one, the program still
+// ends here.
+[[noreturn]] void EndWith(uint8_t code) {
+  Machine->EndProgram(code);
+  std::_Exit(code);
+}
 
 bool EmsDriverPresent() {
   DosResult device = Machine->Open(Kernel.EmsDeviceName, OpenReadWrite);
@@ -216,10 +219,10 @@ bool SwapOut() {
 void ReadBack() {
   if (Kernel.Image == ImagePlace::Ems) {
     if (!CopyThroughEms(false)) {
-      Machine->EndProgram(ExitEmsReadBackFailed);
+      EndWith(ExitEmsReadBackFailed);
     }
   } else if (!CopyThroughFile(false)) {
-    Machine->EndProgram(ExitFileReadBackFailed);
+    EndWith(ExitFileReadBackFailed);
   }
 }
 
@@ -254,12 +257,17 @@ void PrepareExec() {
 
 }  // namespace
 
-SwapMachine& HostSwapMachine() {
+const SwapMachine& HostSwapMachine() {
   return Host;
 }
 
-void InitSwapKernel(SwapMachine& machine) {
+void InitSwapKernel(const SwapMachine& machine) {
   Machine = &machine;
+  // Once in the chain is enough: a handler that is its own successor would
+  // run for ever.
+  if (machine.ExitChainHead() == SwapExitHandler) {
+    return;
+  }
   SwapKernel.PreviousExitHandler = machine.ExitChainHead();
   machine.SetExitChainHead(SwapExitHandler);
 }
@@ -320,7 +328,7 @@ uint16_t RunSwapped(std::string_view programPath,
     Kernel.Result = Machine->LoadAndRun(Kernel);
     Machine->SwitchStack(Machine->KernelStackEnd());
     if (!Machine->ResizeBlock(Kernel.PspSegment, Kernel.BlockSize)) {
-      Machine->EndProgram(ExitBlockNotRegrown);
+      EndWith(ExitBlockNotRegrown);
     }
     Kernel.BytesLeft = static_cast<uint32_t>(Kernel.Size);
     ReadBack();

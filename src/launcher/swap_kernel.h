@@ -87,59 +87,60 @@ struct KernelBlock {
   uint8_t KernelStack[128] = {};
 };
 
-// The services the kernel uses: the viewer's memory and its DOS block, the
-// EMS driver (interrupt 67h; results are its AH status, 0 for success), DOS
-// files, load-and-run and the end of the program.
-class SwapMachine {
- public:
-  virtual ~SwapMachine() = default;
+using ExitHandler = void (*)();
 
+// The services the kernel uses, as operation slots: the viewer's memory and
+// its DOS block, the EMS driver (interrupt 67h; results are its AH status, 0
+// for success), DOS files, load-and-run and the end of the program. Every
+// slot must be filled.
+struct SwapMachine {
   // The viewer's memory.
-  virtual uint16_t PspSegment() = 0;
-  virtual FarAddress SwappedRegionStart() = 0;
-  virtual FarAddress HeapTop() = 0;
+  uint16_t (*PspSegment)() = nullptr;
+  FarAddress (*SwappedRegionStart)() = nullptr;
+  FarAddress (*HeapTop)() = nullptr;
   // `size` bytes at `place`, for the copies and for reading header words.
-  virtual std::span<uint8_t> Memory(FarAddress place, uint32_t size) = 0;
+  std::span<uint8_t> (*Memory)(FarAddress place, uint32_t size) = nullptr;
   // Interrupts off, the stack switched, interrupts on; returns the old one.
-  virtual FarAddress SwitchStack(FarAddress stackEnd) = 0;
-  virtual FarAddress KernelStackEnd() = 0;
-  virtual bool ResizeBlock(uint16_t segment, uint16_t paragraphs) = 0;
+  FarAddress (*SwitchStack)(FarAddress stackEnd) = nullptr;
+  FarAddress (*KernelStackEnd)() = nullptr;
+  bool (*ResizeBlock)(uint16_t segment, uint16_t paragraphs) = nullptr;
 
   // The EMS driver.
-  virtual uint8_t EmsAllocate(uint16_t pages, uint16_t* handle) = 0;
-  virtual uint8_t EmsPageFrame(uint16_t* segment) = 0;
-  virtual uint8_t EmsMapPage(uint8_t physical, uint16_t logical,
-                             uint16_t handle) = 0;
-  virtual uint8_t EmsFree(uint16_t handle) = 0;
-  virtual void EmsSavePageMap(uint16_t handle) = 0;
-  virtual void EmsRestorePageMap(uint16_t handle) = 0;
+  uint8_t (*EmsAllocate)(uint16_t pages, uint16_t* handle) = nullptr;
+  uint8_t (*EmsPageFrame)(uint16_t* segment) = nullptr;
+  uint8_t (*EmsMapPage)(uint8_t physical, uint16_t logical,
+                        uint16_t handle) = nullptr;
+  uint8_t (*EmsFree)(uint16_t handle) = nullptr;
+  void (*EmsSavePageMap)(uint16_t handle) = nullptr;
+  void (*EmsRestorePageMap)(uint16_t handle) = nullptr;
 
   // DOS files. Names are NUL-ended.
-  virtual DosResult Open(const char* name, uint8_t mode) = 0;
-  virtual DosResult Create(const char* path, uint16_t attributes) = 0;
-  virtual uint16_t Close(uint16_t handle) = 0;
-  virtual uint16_t SeekToStart(uint16_t handle) = 0;
-  virtual DosResult Write(uint16_t handle, std::span<const uint8_t> bytes) = 0;
-  virtual DosResult Read(uint16_t handle, std::span<uint8_t> bytes) = 0;
-  virtual DosResult Duplicate(uint16_t handle) = 0;
-  virtual uint16_t SetAttributes(const char* path, uint16_t attributes) = 0;
-  virtual uint16_t Delete(const char* path) = 0;
-  virtual uint8_t CurrentDrive() = 0;             // 0 for A:.
-  virtual DiskFree FreeSpace(uint8_t drive) = 0;  // 1 for A:.
+  DosResult (*Open)(const char* name, uint8_t mode) = nullptr;
+  DosResult (*Create)(const char* path, uint16_t attributes) = nullptr;
+  uint16_t (*Close)(uint16_t handle) = nullptr;
+  uint16_t (*SeekToStart)(uint16_t handle) = nullptr;
+  DosResult (*Write)(uint16_t handle, std::span<const uint8_t> bytes) = nullptr;
+  DosResult (*Read)(uint16_t handle, std::span<uint8_t> bytes) = nullptr;
+  DosResult (*Duplicate)(uint16_t handle) = nullptr;
+  uint16_t (*SetAttributes)(const char* path, uint16_t attributes) = nullptr;
+  uint16_t (*Delete)(const char* path) = nullptr;
+  uint8_t (*CurrentDrive)() = nullptr;             // 0 for A:.
+  DiskFree (*FreeSpace)(uint8_t drive) = nullptr;  // 1 for A:.
   // Fills `fcb` from the file name at the start of `text` (function 2901h);
   // returns how many characters it read.
-  virtual uint16_t ParseFileName(std::span<const uint8_t> text,
-                                 FileControlBlock* fcb) = 0;
+  uint16_t (*ParseFileName)(std::span<const uint8_t> text,
+                            FileControlBlock* fcb) = nullptr;
 
   // Load and run (function 4B00h) with the block's path and parameter block;
   // 0 when the program ran, else the DOS error code.
-  virtual uint16_t LoadAndRun(const KernelBlock& block) = 0;
-  // The program ends at once with `code`, without the exit chain.
-  [[noreturn]] virtual void EndProgram(uint8_t code) = 0;
+  uint16_t (*LoadAndRun)(const KernelBlock& block) = nullptr;
+  // Ends the program at once with `code`, without the exit chain; never
+  // returns.
+  void (*EndProgram)(uint8_t code) = nullptr;
 
   // The first handler of the program's exit chain.
-  virtual void (*ExitChainHead())() = 0;
-  virtual void SetExitChainHead(void (*handler)()) = 0;
+  ExitHandler (*ExitChainHead)() = nullptr;
+  void (*SetExitChainHead)(ExitHandler handler) = nullptr;
 };
 
 struct SwapKernelState {
@@ -151,16 +152,17 @@ struct SwapKernelState {
   uint16_t EmsFrameSegment = 0;
   uint16_t SwapFileHandle = 0;
   std::string SwapFilePath = {};
-  void (*PreviousExitHandler)() = nullptr;
+  ExitHandler PreviousExitHandler = nullptr;
 };
 
 extern SwapKernelState SwapKernel;
 
 // This system's machine: no memory block to save, no EMS driver.
-SwapMachine& HostSwapMachine();
+const SwapMachine& HostSwapMachine();
 
-// Puts the kernel on `machine` and SwapExitHandler first in its exit chain.
-void InitSwapKernel(SwapMachine& machine);
+// Puts the kernel on `machine` (kept by reference) and SwapExitHandler first
+// in its exit chain.
+void InitSwapKernel(const SwapMachine& machine);
 
 // Where the memory to save now ends, for PrepareSwap.
 FarAddress CurrentHeapTop();

@@ -57,7 +57,7 @@ struct MachineFaults {
 
 // A real-mode PC with an EMS driver and a disk, its failures chosen by the
 // test.
-class SimulatedMachine final : public SwapMachine {
+class SimulatedMachine {
  public:
   // The machine's set-up.
   bool EmsPresent = true;
@@ -127,19 +127,19 @@ class SimulatedMachine final : public SwapMachine {
     }
   }
 
-  uint16_t PspSegment() override { return Psp; }
-  FarAddress SwappedRegionStart() override { return RegionStart; }
-  FarAddress HeapTop() override { return Top; }
-  std::span<uint8_t> Memory(FarAddress place, uint32_t size) override {
+  uint16_t PspSegment() { return Psp; }
+  FarAddress SwappedRegionStart() { return RegionStart; }
+  FarAddress HeapTop() { return Top; }
+  std::span<uint8_t> Memory(FarAddress place, uint32_t size) {
     return std::span<uint8_t>(Ram).subspan(LinearAddress(place), size);
   }
-  FarAddress SwitchStack(FarAddress stackEnd) override {
+  FarAddress SwitchStack(FarAddress stackEnd) {
     FarAddress old = Stack;
     Stack = stackEnd;
     return old;
   }
-  FarAddress KernelStackEnd() override { return KernelStack; }
-  bool ResizeBlock(uint16_t segment, uint16_t paragraphs) override {
+  FarAddress KernelStackEnd() { return KernelStack; }
+  bool ResizeBlock(uint16_t segment, uint16_t paragraphs) {
     if (segment != Psp || ResizeCalls++ == Fail.ResizeCall) {
       return false;
     }
@@ -147,7 +147,7 @@ class SimulatedMachine final : public SwapMachine {
     return true;
   }
 
-  uint8_t EmsAllocate(uint16_t pages, uint16_t* handle) override {
+  uint8_t EmsAllocate(uint16_t pages, uint16_t* handle) {
     Allocations.push_back(pages);
     if (pages > EmsPagesFree) {
       return 0x88;
@@ -156,12 +156,11 @@ class SimulatedMachine final : public SwapMachine {
     EmsPages[*handle].assign(pages, std::vector<uint8_t>(EmsPageSize, 0));
     return 0;
   }
-  uint8_t EmsPageFrame(uint16_t* segment) override {
+  uint8_t EmsPageFrame(uint16_t* segment) {
     *segment = FrameSegment;
     return FrameStatus;
   }
-  uint8_t EmsMapPage(uint8_t physical, uint16_t logical,
-                     uint16_t handle) override {
+  uint8_t EmsMapPage(uint8_t physical, uint16_t logical, uint16_t handle) {
     if (physical != 0 || MapCalls++ == Fail.MapCall ||
         logical >= EmsPages[handle].size()) {
       return EmsError;
@@ -169,21 +168,21 @@ class SimulatedMachine final : public SwapMachine {
     Map({.Mapped = true, .Handle = handle, .Logical = logical});
     return 0;
   }
-  uint8_t EmsFree(uint16_t handle) override {
+  uint8_t EmsFree(uint16_t handle) {
     FreedHandles.push_back(handle);
     EmsPages.erase(handle);
     return 0;
   }
-  void EmsSavePageMap(uint16_t) override { SavedMap = Mapped; }
-  void EmsRestorePageMap(uint16_t) override { Map(SavedMap); }
+  void EmsSavePageMap(uint16_t) { SavedMap = Mapped; }
+  void EmsRestorePageMap(uint16_t) { Map(SavedMap); }
 
-  DosResult Open(const char* name, uint8_t mode) override {
+  DosResult Open(const char* name, uint8_t mode) {
     if (!EmsPresent || std::string(name) != "EMMXXXX0" || mode != 2) {
       return {.Error = 2};
     }
     return {.Value = 99};
   }
-  DosResult Create(const char* path, uint16_t attributes) override {
+  DosResult Create(const char* path, uint16_t attributes) {
     if (CreateFails) {
       return {.Error = 5};
     }
@@ -191,17 +190,17 @@ class SimulatedMachine final : public SwapMachine {
     Handles[NextHandle] = {.Path = path};
     return {.Value = NextHandle++};
   }
-  uint16_t Close(uint16_t handle) override {
+  uint16_t Close(uint16_t handle) {
     return Handles.erase(handle) == 1 || handle == 99 ? 0 : 6;
   }
-  uint16_t SeekToStart(uint16_t handle) override {
+  uint16_t SeekToStart(uint16_t handle) {
     if (SeekCalls++ == Fail.SeekCall || !Handles.contains(handle)) {
       return 6;
     }
     Handles[handle].Position = 0;
     return 0;
   }
-  DosResult Write(uint16_t handle, std::span<const uint8_t> bytes) override {
+  DosResult Write(uint16_t handle, std::span<const uint8_t> bytes) {
     const int call = WriteCalls++;
     if (call == Fail.WriteCall || !Handles.contains(handle)) {
       return {.Error = 29};
@@ -215,7 +214,7 @@ class SimulatedMachine final : public SwapMachine {
     file.Position += n;
     return {.Value = static_cast<uint16_t>(n)};
   }
-  DosResult Read(uint16_t handle, std::span<uint8_t> bytes) override {
+  DosResult Read(uint16_t handle, std::span<uint8_t> bytes) {
     const int call = ReadCalls++;
     if (call == Fail.ReadCall || !Handles.contains(handle)) {
       return {.Error = 30};
@@ -231,14 +230,14 @@ class SimulatedMachine final : public SwapMachine {
     file.Position += n;
     return {.Value = static_cast<uint16_t>(n)};
   }
-  DosResult Duplicate(uint16_t handle) override {
+  DosResult Duplicate(uint16_t handle) {
     if (!Handles.contains(handle)) {
       return {.Error = 6};
     }
     Handles[NextHandle] = Handles[handle];
     return {.Value = NextHandle++};
   }
-  uint16_t SetAttributes(const char* path, uint16_t attributes) override {
+  uint16_t SetAttributes(const char* path, uint16_t attributes) {
     Calls.push_back("attributes " + std::to_string(attributes));
     if (!Files.contains(path)) {
       return 2;
@@ -246,7 +245,7 @@ class SimulatedMachine final : public SwapMachine {
     Files[path].Attributes = attributes;
     return 0;
   }
-  uint16_t Delete(const char* path) override {
+  uint16_t Delete(const char* path) {
     Calls.push_back("delete");
     // DOS finds no hidden, system or read-only file to delete.
     if (!Files.contains(path) || (Files[path].Attributes & 0x07) != 0) {
@@ -255,15 +254,14 @@ class SimulatedMachine final : public SwapMachine {
     Files.erase(path);
     return 0;
   }
-  uint8_t CurrentDrive() override { return Drive; }
-  DiskFree FreeSpace(uint8_t drive) override {
+  uint8_t CurrentDrive() { return Drive; }
+  DiskFree FreeSpace(uint8_t drive) {
     DrivesAsked.push_back(drive);
     auto disk = Disks.find(drive);
     return disk == Disks.end() ? DiskFree{.SectorsPerCluster = 0xFFFF}
                                : disk->second;
   }
-  uint16_t ParseFileName(std::span<const uint8_t> text,
-                         FileControlBlock* fcb) override {
+  uint16_t ParseFileName(std::span<const uint8_t> text, FileControlBlock* fcb) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') {
       ++i;
@@ -276,7 +274,7 @@ class SimulatedMachine final : public SwapMachine {
     fcb->Bytes[0] = static_cast<uint8_t>(name.size());
     return static_cast<uint16_t>(i);
   }
-  uint16_t LoadAndRun(const KernelBlock& block) override {
+  uint16_t LoadAndRun(const KernelBlock& block) {
     ++Runs;
     RunPath = block.ProgramPath;
     RunTail.assign(block.Exec.CommandTail,
@@ -290,9 +288,9 @@ class SimulatedMachine final : public SwapMachine {
               Ram.begin() + LinearAddress(Top), 0xEE);
     return LoadResult;
   }
-  [[noreturn]] void EndProgram(uint8_t code) override { std::_Exit(code); }
-  void (*ExitChainHead())() override { return Head; }
-  void SetExitChainHead(void (*handler)()) override { Head = handler; }
+  [[noreturn]] void EndProgram(uint8_t code) { std::_Exit(code); }
+  ExitHandler ExitChainHead() { return Head; }
+  void SetExitChainHead(ExitHandler handler) { Head = handler; }
 
  private:
   void Map(MappedPage page) {
@@ -324,15 +322,82 @@ class SimulatedMachine final : public SwapMachine {
   void (*Head)() = nullptr;
 };
 
+// The kernel's view of the simulated machine in use.
+SimulatedMachine* Sim = nullptr;
+
+const SwapMachine SimulatedInterface = {
+    .PspSegment = [] { return Sim->PspSegment(); },
+    .SwappedRegionStart = [] { return Sim->SwappedRegionStart(); },
+    .HeapTop = [] { return Sim->HeapTop(); },
+    .Memory = [](FarAddress place,
+                 uint32_t size) { return Sim->Memory(place, size); },
+    .SwitchStack = [](FarAddress end) { return Sim->SwitchStack(end); },
+    .KernelStackEnd = [] { return Sim->KernelStackEnd(); },
+    .ResizeBlock =
+        [](uint16_t segment, uint16_t size) {
+          return Sim->ResizeBlock(segment, size);
+        },
+    .EmsAllocate =
+        [](uint16_t pages, uint16_t* handle) {
+          return Sim->EmsAllocate(pages, handle);
+        },
+    .EmsPageFrame =
+        [](uint16_t* segment) { return Sim->EmsPageFrame(segment); },
+    .EmsMapPage =
+        [](uint8_t physical, uint16_t logical, uint16_t handle) {
+          return Sim->EmsMapPage(physical, logical, handle);
+        },
+    .EmsFree = [](uint16_t handle) { return Sim->EmsFree(handle); },
+    .EmsSavePageMap = [](uint16_t handle) { Sim->EmsSavePageMap(handle); },
+    .EmsRestorePageMap =
+        [](uint16_t handle) { Sim->EmsRestorePageMap(handle); },
+    .Open = [](const char* name,
+               uint8_t mode) { return Sim->Open(name, mode); },
+    .Create = [](const char* path,
+                 uint16_t attributes) { return Sim->Create(path, attributes); },
+    .Close = [](uint16_t handle) { return Sim->Close(handle); },
+    .SeekToStart = [](uint16_t handle) { return Sim->SeekToStart(handle); },
+    .Write =
+        [](uint16_t handle, std::span<const uint8_t> bytes) {
+          return Sim->Write(handle, bytes);
+        },
+    .Read = [](uint16_t handle,
+               std::span<uint8_t> bytes) { return Sim->Read(handle, bytes); },
+    .Duplicate = [](uint16_t handle) { return Sim->Duplicate(handle); },
+    .SetAttributes =
+        [](const char* path, uint16_t attributes) {
+          return Sim->SetAttributes(path, attributes);
+        },
+    .Delete = [](const char* path) { return Sim->Delete(path); },
+    .CurrentDrive = [] { return Sim->CurrentDrive(); },
+    .FreeSpace = [](uint8_t drive) { return Sim->FreeSpace(drive); },
+    .ParseFileName =
+        [](std::span<const uint8_t> text, FileControlBlock* fcb) {
+          return Sim->ParseFileName(text, fcb);
+        },
+    .LoadAndRun =
+        [](const KernelBlock& block) { return Sim->LoadAndRun(block); },
+    .EndProgram = [](uint8_t code) { Sim->EndProgram(code); },
+    .ExitChainHead = [] { return Sim->ExitChainHead(); },
+    .SetExitChainHead =
+        [](ExitHandler handler) { Sim->SetExitChainHead(handler); },
+};
+
+// Puts the kernel on `machine`.
+void InitSwapKernel(SimulatedMachine& machine) {
+  Sim = &machine;
+  InitSwapKernel(SimulatedInterface);
+}
+
 constexpr char SwapPath[] = "C:\\zkswap1.$$$";
 
 class SwapKernelTest : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() {
     ResetSwapKernel();
     InitSwapKernel(Pc);
   }
-  void TearDown() override { ResetSwapKernel(); }
+  void TearDown() { ResetSwapKernel(); }
 
   // A new machine, for each case of a table.
   void Restart() {
@@ -626,6 +691,8 @@ TEST_F(SwapKernelTest, ExitHandlerReleasesThenChainsOn) {
   EXPECT_EQ(&SwapExitHandler, Pc.ExitChainHead());
   Pc.FillRegion(100);
   ASSERT_TRUE(PrepareSwap(CurrentHeapTop(), SwapPath));
+  // A second start-up does not put the handler in twice.
+  InitSwapKernel(Pc);
   PreviousHandlerRan = false;
   Pc.RunExitChain();
   EXPECT_EQ(1u, Pc.FreedHandles.size());

@@ -1,0 +1,365 @@
+#include "launcher/launch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "display/colour_schemes.h"
+#include "display/status_line.h"
+#include "document/program_tag.h"
+#include "platform/child_process.h"
+#include "platform/key_input.h"
+#include "platform/screen_memory.h"
+#include "platform/search_path.h"
+#include "platform/terminal.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "viewer/screen_setup.h"
+#include "viewer/viewer_state.h"
+
+namespace quire {
+
+uint16_t LaunchResult = 0;
+std::string SwapFileName = StartSwapFileName;
+bool (*PrepareSwapHook)(FarAddress, std::string_view) = nullptr;
+uint16_t (*RunSwappedHook)(std::string_view, std::string_view) = nullptr;
+void (*ReleaseSwapHook)() = nullptr;
+
+namespace {
+
+constexpr uint8_t Yellow = 14;
+constexpr uint8_t Black = 0;
+constexpr uint8_t LightGrey = 7;
+constexpr int MessageRow = 10;
+constexpr std::string_view PressAnyKey = "Press any key.";
+constexpr std::string_view ReturnPrompt =
+    "Press any key to return to text viewer";
+constexpr std::string_view NoProgramText = "This program line names no program";
+constexpr std::string_view TooLongText =
+    "The program's command is too long to show";
+constexpr std::string_view ShownQuestion =
+    " Run the program shown above? (Y/N) N ";
+// Blank and frame on each side of the command in its window.
+constexpr int WindowMargin = 2;
+constexpr int WindowTextWidth = ScreenColumns - 2 * WindowMargin;
+
+// `name` (which may hold directories) from `base`, each part matched without
+// regard to case; the last part must be of the kind wanted.
+std::string FindPath(std::string base, std::string_view name,
+                     FileWanted wanted) {
+  if (name.starts_with('/')) {
+    base = "/";
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string_view part = name.substr(start, slash - start);
+    if (slash == std::string_view::npos) {
+      return FindInDirectory(base, part, wanted);
+    }
+    if (part.empty() || part == "." || part == "..") {
+      base += "/";
+      base += part;
+    } else {
+      base = FindInDirectory(base, part, FileWanted::Directory);
+      if (base.empty()) {
+        return {};
+      }
+    }
+    start = slash + 1;
+  }
+}
+
+std::string TemporaryDirectory() {
+  const char* value = std::getenv("TMPDIR");
+  std::string directory = value != nullptr && value[0] != '\0' ? value : "/tmp";
+  if (directory.back() != '/') {
+    directory += '/';
+  }
+  return directory;
+}
+
+uint16_t Today() {
+  return static_cast<uint16_t>(PackedDosDateTime(std::time(nullptr)) >> 16);
+}
+
+// The question before a program runs, kept for a redraw after a resize.
+struct Confirmation {
+  std::string Question = {};
+  std::vector<std::string> WindowLines = {};  // Empty: no window.
+  void (*HookUnder)() = nullptr;
+};
+Confirmation Asked;
+
+void ShowConfirmation() {
+  const uint8_t attr = MessageAttr;
+  if (!Asked.WindowLines.empty()) {
+    const int lines = static_cast<int>(Asked.WindowLines.size());
+    const int top = 2 + (ScreenRows - 2 - (lines + 2)) / 2;
+    OpenWindow(1, top, ScreenColumns, top + lines + 1, attr & 0x0F, attr >> 4,
+               FrameSingle);
+    for (int i = 0; i < lines; ++i) {
+      WriteAt(1 + WindowMargin, top + 1 + i, attr,
+              Asked.WindowLines[static_cast<std::size_t>(i)]);
+    }
+  }
+  std::string row = Asked.Question;
+  row.resize(ScreenColumns, ' ');
+  WriteAt(1, ScreenRows, attr, row);
+  // Onto the default answer, the N before the last blank.
+  MoveCursor(static_cast<int>(Asked.Question.size()) - 1, ScreenRows);
+  ShowCursor();
+}
+
+void RedrawConfirmation() {
+  if (!Asked.WindowLines.empty()) {
+    CloseWindow();
+  }
+  if (Asked.HookUnder != nullptr) {
+    Asked.HookUnder();
+  }
+  ShowConfirmation();
+}
+
+// Shows the command whole and asks; Y runs it, N, Esc and Enter do not. A
+// command too long for the bottom row is shown in a window above it.
+bool ConfirmRun(const std::string& command) {
+  Asked = {};
+  Asked.Question = " Run " + command + " ? (Y/N) N ";
+  if (Asked.Question.size() > ScreenColumns) {
+    Asked.Question = ShownQuestion;
+    for (std::size_t i = 0; i < command.size(); i += WindowTextWidth) {
+      Asked.WindowLines.push_back(command.substr(i, WindowTextWidth));
+    }
+    if (static_cast<int>(Asked.WindowLines.size()) + 2 > ScreenRows - 2) {
+      MessageAndWait(TooLongText);
+      return false;
+    }
+  }
+  Asked.HookUnder = ResizeHook;
+  ResizeHook = RedrawConfirmation;
+  ShowConfirmation();
+  bool yes = false;
+  for (;;) {
+    const uint8_t key = GetKey();
+    if (ExtendedKey) {
+      continue;
+    }
+    if (key == 'y' || key == 'Y') {
+      yes = true;
+      break;
+    }
+    if (key == 'n' || key == 'N' || key == KeyEsc || key == KeyEnter) {
+      break;
+    }
+  }
+  ResizeHook = Asked.HookUnder;
+  if (!Asked.WindowLines.empty()) {
+    CloseWindow();
+  }
+  HideCursor();
+  DrawBars();
+  return yes;
+}
+
+// The failure message of the last run, kept for a redraw after a resize.
+std::string FailedName;
+
+void ShowFailure() {
+  SetUpScreen();
+  FillArea(1, 1, ScreenColumns, ScreenRows, LightGrey, Black, ' ');
+  std::vector<std::string> lines;
+  if (LaunchResult == DosFileNotFound) {
+    lines = {FailedName + " not found.  " + std::string(PressAnyKey)};
+  } else if (LaunchResult == DosNotEnoughMemory) {
+    lines = {"Not enough memory to run program.",
+             "Consider increasing the availability of",
+             "either EMS memory or disk space on current drive.",
+             std::string(PressAnyKey)};
+  } else {
+    lines = {"Cannot execute " + FailedName + "   " + std::string(PressAnyKey)};
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    WriteCentred(1, ScreenColumns, MessageRow + static_cast<int>(i), Yellow,
+                 Black, lines[i]);
+  }
+}
+
+void ReportFailure(const std::string& programName) {
+  FailedName = programName;
+  ShowFailure();
+  void (*const hookUnder)() = ResizeHook;
+  ResizeHook = ShowFailure;
+  GetKey();
+  ResizeHook = hookUnder;
+}
+
+}  // namespace
+
+LocatedProgram LocateProgram(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view fileName =
+      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const bool noExtension = fileName.find('.') == std::string_view::npos;
+  std::string found = FindPath(".", name, FileWanted::AnyEntry);
+  if (found.empty()) {
+    std::vector<std::string> directories = {"."};
+    const char* path = std::getenv("PATH");
+    if (path != nullptr && path[0] != '\0') {
+      std::vector<std::string> listed = SplitPathList(path);
+      directories.insert(directories.end(), listed.begin(), listed.end());
+    }
+    for (std::string_view extension : {"", ".com", ".exe"}) {
+      if (!extension.empty() && !noExtension) {
+        break;
+      }
+      const std::string candidate = std::string(name) + std::string(extension);
+      for (const std::string& directory : directories) {
+        found = FindPath(directory, candidate, FileWanted::Regular);
+        if (!found.empty()) {
+          return {.Path = found, .Found = true};
+        }
+      }
+    }
+    return {.Path = std::string(name), .Found = false};
+  }
+  return {.Path = found, .Found = true};
+}
+
+std::vector<std::string> SplitParameters(std::string_view parameters) {
+  parameters = parameters.substr(0, MaxCommandTailLength);
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  while ((start = parameters.find_first_not_of(' ', start)) !=
+         std::string_view::npos) {
+    const std::size_t end = parameters.find(' ', start);
+    arguments.emplace_back(parameters.substr(start, end - start));
+    start = end;
+  }
+  return arguments;
+}
+
+uint32_t PackedDosDateTime(std::time_t time) {
+  struct tm local = {};
+  if (localtime_r(&time, &local) == nullptr) {
+    return 0;
+  }
+  const int year = std::clamp(local.tm_year + 1900 - 1980, 0, 127);
+  const uint32_t date = static_cast<uint32_t>(
+      year << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  const uint32_t clock = static_cast<uint32_t>(
+      local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  return date << 16 | clock;
+}
+
+bool IsStaleSwapFileOn(uint32_t fileDateTime, uint16_t today) {
+  const int fileDay = static_cast<int>(fileDateTime >> 16 & 31);
+  const int fileMonth = static_cast<int>(fileDateTime >> 21 & 15);
+  const int day = today & 31;
+  const int month = today >> 5 & 15;
+  return day - 1 > fileDay || month - 1 > fileMonth;
+}
+
+bool IsStaleSwapFile(uint32_t fileDateTime) {
+  return IsStaleSwapFileOn(fileDateTime, Today());
+}
+
+std::string ChooseSwapFilePath() {
+  return ChooseSwapFilePathOn(Today());
+}
+
+std::string ChooseSwapFilePathOn(uint16_t today) {
+  const std::string root = TemporaryDirectory();
+  for (;;) {
+    const std::string path = root + SwapFileName;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+      return path;
+    }
+    if (IsStaleSwapFileOn(PackedDosDateTime(info.st_mtime), today) &&
+        unlink(path.c_str()) == 0) {
+      continue;
+    }
+    // Fresh, or stale but kept by someone else: another copy's name.
+    if (SwapFileName[SwapFileDigit] >= '9') {
+      return {};
+    }
+    ++SwapFileName[SwapFileDigit];
+  }
+}
+
+void RunInPlace(const std::string& path, std::string_view parameters) {
+  LaunchResult = RunChildProcess(path, SplitParameters(parameters));
+}
+
+void RunProgram(const LocatedProgram& program, std::string_view parameters,
+                bool noSwap) {
+  if (!program.Found) {
+    // Nothing of the name exists, so starting it could only fail the same
+    // way.
+    LaunchResult = DosFileNotFound;
+    return;
+  }
+  const std::string swapPath = ChooseSwapFilePath();
+  if (!noSwap && PrepareSwapHook != nullptr &&
+      PrepareSwapHook(CurrentHeapTop(), swapPath)) {
+    LaunchResult = RunSwappedHook(program.Path,
+                                  parameters.substr(0, MaxCommandTailLength));
+    ReleaseSwapHook();
+  } else {
+    RunInPlace(program.Path, parameters);
+  }
+}
+
+void LaunchProgram(std::string_view tagText) {
+  const uint8_t rowsBefore = ScreenRows;
+  const ProgramEntry entry = ParseProgramTag(tagText);
+  if (entry.ProgramName.empty()) {
+    MessageAndWait(NoProgramText);
+    return;
+  }
+  const LocatedProgram program = LocateProgram(entry.ProgramName);
+  if (program.Found) {
+    std::string command = program.Path;
+    for (const std::string& argument : SplitParameters(entry.Parameters)) {
+      command += ' ';
+      command += argument;
+    }
+    if (!ConfirmRun(command)) {
+      return;
+    }
+    ShutdownViewer();
+    SuspendTerminalForChild();
+    StartChildScreen("Executing " + entry.ProgramName);
+  }
+  RunProgram(program, entry.Parameters, entry.NoSwap);
+  if (LaunchResult != 0) {
+    ResumeTerminalAfterChild();
+    ReportFailure(entry.ProgramName);
+    return;
+  }
+  if (!entry.NoPause) {
+    const int column =
+        1 + (ScreenColumns - static_cast<int>(ReturnPrompt.size())) / 2;
+    WriteOverChildScreen(column, rowsBefore, MakeAttr(Yellow, Black),
+                         ReturnPrompt);
+    GetKey();
+  }
+  ResumeTerminalAfterChild();
+  SetUpScreen();
+  DrawBars();
+}
+
+void ResetLaunchState() {
+  LaunchResult = 0;
+  SwapFileName = StartSwapFileName;
+  PrepareSwapHook = nullptr;
+  RunSwappedHook = nullptr;
+  ReleaseSwapHook = nullptr;
+  Asked = {};
+}
+
+}  // namespace quire
