@@ -66,6 +66,8 @@ void ReadCodes() {
   }
   Codes.AltCharsetOn = TerminfoString("smacs");
   Codes.AltCharsetOff = TerminfoString("rmacs");
+  Codes.SaveCursor = TerminfoString("sc");
+  Codes.RestoreCursor = TerminfoString("rc");
   Codes.CursorNormal = TerminfoString("cnorm");
   Codes.CursorInvisible = TerminfoString("civis");
   Codes.Bell = TerminfoString("bel");

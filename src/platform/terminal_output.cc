@@ -267,6 +267,9 @@ class Composer {
 
   // Cells written over what the terminal shows, cut at its right edge.
   void Overlay(int row, int column, uint8_t attr, std::string_view text) {
+    // The cursor goes back where the child left it, so that what follows on
+    // that screen (the shell, after the reader ends) goes on from there.
+    Raw(Codes.SaveCursor);
     ShowCursor(false);
     uint8_t cells[2 * ScreenColumns] = {};
     const int last = std::min<int>({column + static_cast<int>(text.size()) - 1,
@@ -278,6 +281,7 @@ class Composer {
     }
     SetAltCharset(false);
     ResetLook();
+    Raw(Codes.RestoreCursor);
   }
 
   // A cleared screen with `text` on its first row in the terminal's own

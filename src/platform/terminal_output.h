@@ -93,6 +93,8 @@ struct TerminalCodes {
   bool PcColourOrder = false;  // setf/setb number colours as the PC does.
   std::string AltCharsetOn = {};
   std::string AltCharsetOff = {};
+  std::string SaveCursor = {};     // sc
+  std::string RestoreCursor = {};  // rc
   std::string CursorNormal = {};
   std::string CursorInvisible = {};
   std::string Bell = {};
@@ -176,8 +178,9 @@ void ComposeNotice(TerminalCodes& codes, TerminalState& state,
 
 // For a screen that is not the reader's (a child program's): appends what
 // writes `text` in the look of `attr` from (column, row) over whatever the
-// terminal shows, leaving every other cell as it is, with the cursor hidden.
-// The terminal's state is unknown before and after.
+// terminal shows, leaving every other cell as it is, with the cursor hidden
+// and then put back where it was. The terminal's state is unknown before and
+// after.
 void ComposeOverlay(const TerminalLooks& looks, TerminalCodes& codes,
                     TerminalState& state, int row, int column, uint8_t attr,
                     std::string_view text, std::string& out);

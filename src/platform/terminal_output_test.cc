@@ -84,6 +84,8 @@ TerminalCodes CodesFor(const TerminalKind& kind) {
   codes.Underline = Esc + "[4m";
   codes.Foreground.Capability = "setaf";
   codes.Background.Capability = "setab";
+  codes.SaveCursor = Esc + "7";
+  codes.RestoreCursor = Esc + "8";
   codes.CursorNormal = Esc + "[?25h";
   codes.CursorInvisible = Esc + "[?25l";
   codes.Bell = "\a";
@@ -185,6 +187,8 @@ class ModelTerminal {
   bool CursorVisible = true;
   int ScrolledRows = 0;
   int Bells = 0;
+  int SavedRow = 0;  // Where ESC 7 left the cursor.
+  int SavedColumn = 0;
   std::vector<std::string> Problems;
 
  private:
@@ -418,6 +422,17 @@ class ModelTerminal {
         } else if (Row > 0) {
           --Row;
         }
+        return i + 2;
+      }
+      if (next == '7') {
+        SavedRow = Row;
+        SavedColumn = Column;
+        return i + 2;
+      }
+      if (next == '8') {
+        Row = SavedRow;
+        Column = SavedColumn;
+        WrapPending = false;
         return i + 2;
       }
       if (next == '(' && i + 2 < bytes.size()) {
@@ -846,6 +861,9 @@ TEST_F(ComposeFrameTest, OverlayWritesItsCellsAndLeavesTheRestAlone) {
   EXPECT_TRUE(Terminal->Problems.empty());
   EXPECT_FALSE(Terminal->CursorVisible);
   EXPECT_EQ(U'c', Terminal->At(1, 1).Glyph);
+  // The cursor is back where the child left it.
+  EXPECT_EQ(1, Terminal->Row);
+  EXPECT_EQ(0, Terminal->Column);
   EXPECT_EQ(U'?', Terminal->At(25, 2).Glyph);
   EXPECT_EQ(U'?', Terminal->At(25, 8).Glyph);
   for (int column = 3; column <= 7; ++column) {
