@@ -90,7 +90,6 @@ uint16_t Today() {
 struct Confirmation {
   std::string Question = {};
   std::vector<std::string> WindowLines = {};  // Empty: no window.
-  void (*HookUnder)() = nullptr;
 };
 Confirmation Asked;
 
@@ -118,9 +117,7 @@ void RedrawConfirmation() {
   if (!Asked.WindowLines.empty()) {
     CloseWindow();
   }
-  if (Asked.HookUnder != nullptr) {
-    Asked.HookUnder();
-  }
+  ScopedResizeHook::RedrawUnderneath();
   ShowConfirmation();
 }
 
@@ -139,24 +136,24 @@ bool ConfirmRun(const std::string& command) {
       return false;
     }
   }
-  Asked.HookUnder = ResizeHook;
-  ResizeHook = RedrawConfirmation;
   ShowConfirmation();
   bool yes = false;
-  for (;;) {
-    const uint8_t key = GetKey();
-    if (ExtendedKey) {
-      continue;
-    }
-    if (key == 'y' || key == 'Y') {
-      yes = true;
-      break;
-    }
-    if (key == 'n' || key == 'N' || key == KeyEsc || key == KeyEnter) {
-      break;
+  {
+    ScopedResizeHook resize(RedrawConfirmation);
+    for (;;) {
+      const uint8_t key = GetKey();
+      if (ExtendedKey) {
+        continue;
+      }
+      if (key == 'y' || key == 'Y') {
+        yes = true;
+        break;
+      }
+      if (key == 'n' || key == 'N' || key == KeyEsc || key == KeyEnter) {
+        break;
+      }
     }
   }
-  ResizeHook = Asked.HookUnder;
   if (!Asked.WindowLines.empty()) {
     CloseWindow();
   }
@@ -191,10 +188,9 @@ void ShowFailure() {
 void ReportFailure(const std::string& programName) {
   FailedName = programName;
   ShowFailure();
-  void (*const hookUnder)() = ResizeHook;
-  ResizeHook = ShowFailure;
+  // The message fills the screen: nothing underneath to redraw.
+  ScopedResizeHook resize(ShowFailure);
   GetKey();
-  ResizeHook = hookUnder;
 }
 
 }  // namespace

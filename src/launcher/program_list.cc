@@ -73,7 +73,6 @@ int CountProgramLines(uint16_t* first) {
 
 // The selection, kept for a redraw after a resize.
 uint16_t Highlighted = 0;
-void (*HookUnder)() = nullptr;
 
 void ShowSelection() {
   WriteAt(1, ScreenRows, PromptAttr(), SelectPrompt);
@@ -90,9 +89,7 @@ void ShowSelection() {
 }
 
 void RedrawSelection() {
-  if (HookUnder != nullptr) {
-    HookUnder();
-  }
+  ScopedResizeHook::RedrawUnderneath();
   ShowSelection();
 }
 
@@ -101,8 +98,7 @@ uint16_t ChooseProgram() {
   Highlighted = static_cast<uint16_t>(Viewer.TopLine - 1);
   WriteAt(1, ScreenRows, PromptAttr(), SelectPrompt);
   MoveProgramHighlight(Highlighted, true);
-  HookUnder = ResizeHook;
-  ResizeHook = RedrawSelection;
+  ScopedResizeHook resize(RedrawSelection);
   uint16_t chosen = 0;
   for (;;) {
     const uint8_t key = GetKey();
@@ -122,7 +118,6 @@ uint16_t ChooseProgram() {
       break;
     }
   }
-  ResizeHook = HookUnder;
   return chosen;
 }
 

@@ -262,6 +262,26 @@ TEST_F(ProgramListTest, MoveProgramHighlightRedrawsTheLineLeft) {
   EXPECT_EQ(19, current);
 }
 
+void RedrawPage() {
+  SetUpScreen();
+  DrawBars();
+  DrawPage();
+}
+
+TEST_F(ProgramListTest, ResizeKeepsThePromptAndTheHighlight) {
+  ShowBook(Lines({{2, "[X:first]First"}, {19, "[X:second]Second"}}));
+  ResizeHook = RedrawPage;
+  ScriptKeys({Scan(ScanDown)});
+  ScriptResize(30);
+  ScriptKeys({Key(KeyEsc)});
+  SelectAndRunProgram();
+  EXPECT_EQ(SelectPrompt, PresentedRowText(30));
+  EXPECT_TRUE(RowIs(30, YellowOnRed));
+  EXPECT_TRUE(RowIs(20, BlackOnCyan));
+  EXPECT_EQ(Padded("Line 28"), PresentedRowText(29));
+  EXPECT_EQ(RedrawPage, ResizeHook);
+}
+
 TEST_F(ProgramListTest, MonochromePromptAndHighlightAreBlackOnGrey) {
   UseDisplay(7, 25);
   ShowBook(Lines({{2, "[X:first]First"}, {19, "[X:second]Second"}}));
