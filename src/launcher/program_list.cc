@@ -1,7 +1,5 @@
 #include "launcher/program_list.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "display/page.h"
@@ -11,6 +9,7 @@
 #include "launcher/launch.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
+#include "platform/settings.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -124,8 +123,7 @@ uint16_t ChooseProgram() {
 }  // namespace
 
 bool ProgramsAllowed() {
-  const char* secure = std::getenv("QUIRE_SECURE");
-  return secure == nullptr || std::strcmp(secure, "1") != 0;
+  return !SecureMode();
 }
 
 void MoveProgramHighlight(uint16_t& current, bool down) {

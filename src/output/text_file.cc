@@ -1,7 +1,5 @@
 #include "output/text_file.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "display/colour_schemes.h"
@@ -14,6 +12,7 @@
 #include "output/output_range.h"
 #include "platform/key_input.h"
 #include "platform/output_file.h"
+#include "platform/settings.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -98,8 +97,7 @@ void ResetFileOutputState() {
 }
 
 bool FileOutputAllowed() {
-  const char* secure = std::getenv("QUIRE_SECURE");
-  return secure == nullptr || std::strcmp(secure, "1") != 0;
+  return !SecureMode();
 }
 
 void SendToFile() {
