@@ -43,7 +43,6 @@ void ResetSearchState();
 // cancelled. Only a hit changes ResumeLine.
 void FindText();
 
-
 }  // namespace quire
 
 #endif  // QUIRE_SEARCH_FIND_H_
