@@ -22,12 +22,6 @@ namespace {
 const std::string Fragment127 = Code(127);  // "ABCDEF"
 const std::string Fragment128 = Code(128);  // "tion"
 
-// One run of an attribute-coded line: the character and its count (an ESC
-// form line puts the attribute in front).
-std::string Coded(char character, int count) {
-  return std::string(1, character) + Code(count);
-}
-
 struct LayoutCase {
   const char* Name = "";
   std::string Stored;
@@ -47,9 +41,7 @@ const LayoutCase LayoutCases[] = {
     {.Name = "StyleCodes",
      .Stored = "a" + Bold + "bold" + Unbold + " plain " + Bold + "x"},
     {.Name = "PageBreakMarker", .Stored = "ab~cd~ef", .PageBreakMarker = '~'},
-    {.Name = "FormFeed",
-     .Stored = "ab\x0C"
-               "cd"},
+    {.Name = "FormFeed", .Stored = "ab" + FormFeedByte + "cd"},
     {.Name = "Fragments",
      .Stored = "in " + Fragment127 + "end " + Fragment128 + "s",
      .Compressed = true},
@@ -57,7 +49,7 @@ const LayoutCase LayoutCases[] = {
      .Stored = "[X:" + Fragment128 + "]go " + Fragment127,
      .Compressed = true},
     {.Name = "LiteralLine",
-     .Stored = Lit + "plain \x7f bytes",
+     .Stored = Lit + "plain " + Fragment127 + " bytes",
      .Compressed = true},
     {.Name = "LongLine", .Stored = Letters(200)},
     {.Name = "LongLineWithMargin", .Stored = Letters(120), .LeftMargin = 5},
@@ -67,11 +59,11 @@ const LayoutCase LayoutCases[] = {
     {.Name = "TabsPastColumn80",
      .Stored = Letters(76) + TabByte + "ab" + TabByte + "cd"},
     {.Name = "NulFormRuns",
-     .Stored = Nul + Coded('a', 3) + Coded('b', 100) + Coded('c', 2)},
+     .Stored = Nul + NulRun('a', 3) + NulRun('b', 100) + NulRun('c', 2)},
     {.Name = "EscFormRuns",
-     .Stored = Esc + "\x1e" + Coded('q', 200) + "\x4f" + Coded('r', 3)},
+     .Stored = Esc + EscRun(0x1E, 'q', 200) + EscRun(0x4F, 'r', 3)},
     {.Name = "RunOfControlBytes",
-     .Stored = Nul + Coded('\x02', 5) + Coded('z', 2)},
+     .Stored = Nul + NulRun(2, 5) + NulRun('z', 2)},
 };
 
 const uint8_t Offsets[] = {0, 1, 2, 3, 4, 5, 7, 8, 16, 40, 75, 80, 120, 193};
@@ -173,7 +165,7 @@ TEST_F(LineLayoutTest, LineWithHiddenFragmentsIsMarked) {
 }
 
 TEST_F(LineLayoutTest, LiteralRunsAreNotMappedToText) {
-  Use({.Stored = Lit + Esc + "\x1e" + Coded('q', 4), .Compressed = true});
+  Use({.Stored = Lit + Esc + EscRun(0x1E, 'q', 4), .Compressed = true});
   LineLayout layout;
   LayOutLine(1, layout);
   EXPECT_FALSE(layout.TextMapped);

@@ -15,6 +15,7 @@
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/line_bytes.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
@@ -89,150 +90,323 @@ class FindTest : public DisplayTest {
 };
 
 struct HitCase {
-  const char* Name;
-  TestBook Book;
-  uint16_t TopLine;  // Before the search.
-  uint8_t ColumnOffset;
-  const char* Text;
-  char Scope;  // 'g' or 'l'.
-  uint16_t HitLine;
-  uint16_t TopLineAfter;
-  int Row;  // Of the highlight; 0 when nothing is shown.
-  int FirstColumn;
-  std::string Highlighted;
+  const char* Name = "";
+  TestBook Book = {};
+  uint16_t TopLine = 1;  // Before the search.
+  uint8_t ColumnOffset = 0;
+  const char* Text = "";
+  char Scope = 'g';  // 'g' or 'l'.
+  uint16_t HitLine = 0;
+  uint16_t TopLineAfter = 1;
+  int Row = 0;  // Of the highlight; 0 when nothing is shown.
+  int FirstColumn = 0;
+  std::string Highlighted = {};
 };
 
-const std::string Nul(1, '\0');
-const std::string Esc = "\x1b";
-
 const HitCase HitCases[] = {
-    {"HitNearTheTopLeavesFirstPage", LinesAt(400, {{5, "a needle"}}), 1, 0,
-     "needle", 'g', 5, 1, 6, 3, "needle"},
-    {"HitOnLineElevenIsOnRowTwelve", LinesAt(400, {{11, "needle"}}), 1, 0,
-     "needle", 'g', 11, 1, 12, 1, "needle"},
-    {"HitFarDownIsOnRowTwelve", LinesAt(400, {{300, "needle"}}), 1, 0, "needle",
-     'g', 300, 290, 12, 1, "needle"},
-    {"HitOnTheLastLine", LinesAt(400, {{400, "needle"}}), 1, 0, "needle", 'g',
-     400, 390, 12, 1, "needle"},
-    {"FirstHitOfTheRangeWins", LinesAt(100, {{30, "needle"}, {20, "needle"}}),
-     50, 0, "needle", 'g', 20, 10, 12, 1, "needle"},
-    {"LettersMatchInEitherCaseAndShowTheirOwn",
-     LinesAt(40, {{12, "say aBc now"}}), 1, 0, "AbC", 'g', 12, 2, 12, 5, "aBc"},
+    {.Name = "HitNearTheTopLeavesFirstPage",
+     .Book = LinesAt(400, {{5, "a needle"}}),
+     .Text = "needle",
+     .HitLine = 5,
+     .TopLineAfter = 1,
+     .Row = 6,
+     .FirstColumn = 3,
+     .Highlighted = "needle"},
+    {.Name = "HitOnLineElevenIsOnRowTwelve",
+     .Book = LinesAt(400, {{11, "needle"}}),
+     .Text = "needle",
+     .HitLine = 11,
+     .TopLineAfter = 1,
+     .Row = 12,
+     .FirstColumn = 1,
+     .Highlighted = "needle"},
+    {.Name = "HitFarDownIsOnRowTwelve",
+     .Book = LinesAt(400, {{300, "needle"}}),
+     .Text = "needle",
+     .HitLine = 300,
+     .TopLineAfter = 290,
+     .Row = 12,
+     .FirstColumn = 1,
+     .Highlighted = "needle"},
+    {.Name = "HitOnTheLastLine",
+     .Book = LinesAt(400, {{400, "needle"}}),
+     .Text = "needle",
+     .HitLine = 400,
+     .TopLineAfter = 390,
+     .Row = 12,
+     .FirstColumn = 1,
+     .Highlighted = "needle"},
+    {.Name = "FirstHitOfTheRangeWins",
+     .Book = LinesAt(100, {{30, "needle"}, {20, "needle"}}),
+     .TopLine = 50,
+     .Text = "needle",
+     .HitLine = 20,
+     .TopLineAfter = 10,
+     .Row = 12,
+     .FirstColumn = 1,
+     .Highlighted = "needle"},
+    {.Name = "LettersMatchInEitherCaseAndShowTheirOwn",
+     .Book = LinesAt(40, {{12, "say aBc now"}}),
+     .Text = "AbC",
+     .HitLine = 12,
+     .TopLineAfter = 2,
+     .Row = 12,
+     .FirstColumn = 5,
+     .Highlighted = "aBc"},
     // 0x7B less 0x20 is 0x5B: only a to z fold.
-    {"OtherCharactersMatchOnlyThemselves",
-     LinesAt(40, {{7, "x{y"}, {9, "x[y"}}), 1, 0, "x[y", 'g', 9, 1, 10, 1,
-     "x[y"},
-    {"TabIsEightBlanks", LinesAt(40, {{3, "a\tb"}}), 1, 0, "a        b", 'g', 3,
-     1, 4, 1, "a        b"},
-    {"ScreenOnlyLineHidesItsPrefix", LinesAt(40, {{3, "-C-see here"}}), 1, 0,
-     "here", 'g', 3, 1, 4, 5, "here"},
-    {"TaggedLineHidesItsTag", LinesAt(40, {{3, "[Xrun.sh]Start now"}}), 1, 0,
-     "now", 'g', 3, 1, 4, 7, "now"},
-    {"MatchInsideTheTagShowsNothing", LinesAt(40, {{3, "[Xrun.sh]Start"}}), 1,
-     0, "run", 'g', 3, 1, 0, 0, ""},
-    {"UnclosedTagIsShownWhole", LinesAt(40, {{3, "[Xrun now"}}), 1, 0, "now",
-     'g', 3, 1, 4, 7, "now"},
-    {"MarginMovesTheText",
-     [] {
-       TestBook book = LinesAt(40, {{3, "abc needle"}});
-       book.LeftMargin = 3;
-       return book;
-     }(),
-     1, 0, "needle", 'g', 3, 1, 4, 8, "needle"},
-    {"SidewaysOffsetHidesTheLeftPart", LinesAt(40, {{3, "abcdefghij"}}), 1, 4,
-     "efg", 'g', 3, 1, 4, 2, "fg"},
-    {"MarginAndOffsetTogether",
-     [] {
-       TestBook book = LinesAt(40, {{3, "abc"}});
-       book.LeftMargin = 3;
-       return book;
-     }(),
-     1, 1, "abc", 'g', 3, 1, 4, 3, "abc"},
-    {"TextRunningPastColumn80",
-     LinesAt(40, {{3, Repeated('x', 78) + "findme"}}), 1, 0, "find", 'g', 3, 1,
-     4, 79, "f"},
-    {"TextEndingInColumn80", LinesAt(40, {{3, Repeated('x', 76) + "find"}}), 1,
-     0, "find", 'g', 3, 1, 4, 77, "find"},
-    {"PageBreakMarkerTakesNoColumn",
-     [] {
-       TestBook book = LinesAt(40, {{3, "ab~cd needle"}});
-       book.PageBreakMarker = '~';
-       return book;
-     }(),
-     1, 0, "needle", 'g', 3, 1, 4, 6, "needle"},
-    {"FragmentsShowTheirCharacters",
-     [] {
-       TestBook book = LinesAt(40, {{3,
-                                     "in \x7f"
-                                     "end"}});
-       book.Compressed = true;
-       book.Fragments = {"the "};
-       return book;
-     }(),
-     1, 0, "the end", 'g', 3, 1, 4, 4, "the end"},
-    {"FragmentCutByTheLeftEdgeShowsItsTail",
-     [] {
-       TestBook book = LinesAt(40, {{3, "\x7fgh"}});
-       book.Compressed = true;
-       book.Fragments = {"abcdef"};
-       return book;
-     }(),
-     1, 2, "efg", 'g', 3, 1, 4, 3, "efg"},
-    {"TabCutByTheLeftEdgeShowsItsTail", LinesAt(40, {{3, "ab\tcd"}}), 1, 6,
-     "  cd", 'g', 3, 1, 4, 3, "  cd"},
-    {"StyleCodesTakeNoColumn",
-     LinesAt(40, {{3,
-                   "a\x06"
-                   "bold\x05 needle"}}),
-     1, 0, "needle", 'g', 3, 1, 4, 7, "needle"},
+    {.Name = "OtherCharactersMatchOnlyThemselves",
+     .Book = LinesAt(40, {{7, "x{y"}, {9, "x[y"}}),
+     .Text = "x[y",
+     .HitLine = 9,
+     .TopLineAfter = 1,
+     .Row = 10,
+     .FirstColumn = 1,
+     .Highlighted = "x[y"},
+    {.Name = "TabIsEightBlanks",
+     .Book = LinesAt(40, {{3, "a\tb"}}),
+     .Text = "a        b",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 1,
+     .Highlighted = "a        b"},
+    {.Name = "ScreenOnlyLineHidesItsPrefix",
+     .Book = LinesAt(40, {{3, "-C-see here"}}),
+     .Text = "here",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 5,
+     .Highlighted = "here"},
+    {.Name = "TaggedLineHidesItsTag",
+     .Book = LinesAt(40, {{3, "[Xrun.sh]Start now"}}),
+     .Text = "now",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 7,
+     .Highlighted = "now"},
+    {.Name = "MatchInsideTheTagShowsNothing",
+     .Book = LinesAt(40, {{3, "[Xrun.sh]Start"}}),
+     .Text = "run",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 0,
+     .FirstColumn = 0,
+     .Highlighted = ""},
+    {.Name = "UnclosedTagIsShownWhole",
+     .Book = LinesAt(40, {{3, "[Xrun now"}}),
+     .Text = "now",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 7,
+     .Highlighted = "now"},
+    {.Name = "MarginMovesTheText",
+     .Book =
+         [] {
+           TestBook book = LinesAt(40, {{3, "abc needle"}});
+           book.LeftMargin = 3;
+           return book;
+         }(),
+     .Text = "needle",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 8,
+     .Highlighted = "needle"},
+    {.Name = "SidewaysOffsetHidesTheLeftPart",
+     .Book = LinesAt(40, {{3, "abcdefghij"}}),
+     .ColumnOffset = 4,
+     .Text = "efg",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 2,
+     .Highlighted = "fg"},
+    {.Name = "MarginAndOffsetTogether",
+     .Book =
+         [] {
+           TestBook book = LinesAt(40, {{3, "abc"}});
+           book.LeftMargin = 3;
+           return book;
+         }(),
+     .ColumnOffset = 1,
+     .Text = "abc",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 3,
+     .Highlighted = "abc"},
+    {.Name = "TextRunningPastColumn80",
+     .Book = LinesAt(40, {{3, Repeated('x', 78) + "findme"}}),
+     .Text = "find",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 79,
+     .Highlighted = "f"},
+    {.Name = "TextEndingInColumn80",
+     .Book = LinesAt(40, {{3, Repeated('x', 76) + "find"}}),
+     .Text = "find",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 77,
+     .Highlighted = "find"},
+    {.Name = "PageBreakMarkerTakesNoColumn",
+     .Book =
+         [] {
+           TestBook book = LinesAt(40, {{3, "ab~cd needle"}});
+           book.PageBreakMarker = '~';
+           return book;
+         }(),
+     .Text = "needle",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 6,
+     .Highlighted = "needle"},
+    {.Name = "FragmentsShowTheirCharacters",
+     .Book =
+         [] {
+           TestBook book = LinesAt(40, {{3, "in " + Code(127) + "end"}});
+           book.Compressed = true;
+           book.Fragments = {"the "};
+           return book;
+         }(),
+     .Text = "the end",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 4,
+     .Highlighted = "the end"},
+    {.Name = "FragmentCutByTheLeftEdgeShowsItsTail",
+     .Book =
+         [] {
+           TestBook book = LinesAt(40, {{3, Code(127) + "gh"}});
+           book.Compressed = true;
+           book.Fragments = {"abcdef"};
+           return book;
+         }(),
+     .ColumnOffset = 2,
+     .Text = "efg",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 3,
+     .Highlighted = "efg"},
+    {.Name = "TabCutByTheLeftEdgeShowsItsTail",
+     .Book = LinesAt(40, {{3, "ab\tcd"}}),
+     .ColumnOffset = 6,
+     .Text = "  cd",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 3,
+     .Highlighted = "  cd"},
+    {.Name = "StyleCodesTakeNoColumn",
+     .Book = LinesAt(40, {{3, "a" + Bold + "bold" + Unbold + " needle"}}),
+     .Text = "needle",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 7,
+     .Highlighted = "needle"},
     // The tag holds a byte that would be a fragment code in a plain line.
-    {"LiteralLineHasNoFragments",
-     [] {
-       TestBook book = LinesAt(40, {{3, "\x01[X\x7f]go needle"}});
-       book.Compressed = true;
-       book.Fragments = {"the "};
-       return book;
-     }(),
-     1, 0, "needle", 'g', 3, 1, 4, 4, "needle"},
+    {.Name = "LiteralLineHasNoFragments",
+     .Book =
+         [] {
+           TestBook book =
+               LinesAt(40, {{3, Lit + "[X" + Code(127) + "]go needle"}});
+           book.Compressed = true;
+           book.Fragments = {"the "};
+           return book;
+         }(),
+     .Text = "needle",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 4,
+     .Highlighted = "needle"},
     // The text reads these bytes as a literal line, the page as runs.
-    {"LiteralMarkerBeforeEscIsNotHighlighted",
-     [] {
-       TestBook book = LinesAt(40, {{3, "\x01\x1b\x1eq\x04"}});
-       book.Compressed = true;
-       book.Fragments = {"the "};
-       return book;
-     }(),
-     1, 0, "q", 'g', 3, 1, 0, 0, ""},
-    {"AttributeCodedLineHasNoMargin",
-     [] {
-       TestBook book = LinesAt(40, {{3, Nul + "a\x03"
-                                              "b\x02"}});
-       book.LeftMargin = 3;
-       return book;
-     }(),
-     1, 0, "ab", 'g', 3, 1, 4, 3, "ab"},
-    {"AttributeCodedRunCutByTheLeftEdge",
-     LinesAt(40, {{3, Nul + "a\x0a"
-                            "b\x02"}}),
-     1, 5, "ab", 'g', 3, 1, 4, 5, "ab"},
-    {"EscFormRuns", LinesAt(40, {{3, Esc + "\x1eq\x04\x4fr\x02"}}), 1, 0, "qr",
-     'g', 3, 1, 4, 4, "qr"},
-    {"LocalSearchBeforeTheFirstSectionUsesTheFirst",
-     [] {
-       TestBook book =
-           LinesAt(300, {{50, "needle"}, {150, "needle"}, {250, "needle"}});
-       book.Sections = {{100, "One"}, {200, "Two"}};
-       return book;
-     }(),
-     1, 0, "needle", 'l', 150, 140, 12, 1, "needle"},
-    {"LocalSearchStartsAtItsSection",
-     [] {
-       TestBook book =
-           LinesAt(300, {{50, "needle"}, {150, "needle"}, {250, "needle"}});
-       book.Sections = {{100, "One"}, {200, "Two"}};
-       return book;
-     }(),
-     220, 0, "needle", 'l', 250, 240, 12, 1, "needle"},
+    {.Name = "LiteralMarkerBeforeEscIsNotHighlighted",
+     .Book =
+         [] {
+           TestBook book = LinesAt(40, {{3, Lit + Esc + EscRun(0x1E, 'q', 4)}});
+           book.Compressed = true;
+           book.Fragments = {"the "};
+           return book;
+         }(),
+     .Text = "q",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 0,
+     .FirstColumn = 0,
+     .Highlighted = ""},
+    {.Name = "AttributeCodedLineHasNoMargin",
+     .Book =
+         [] {
+           TestBook book =
+               LinesAt(40, {{3, Nul + NulRun('a', 3) + NulRun('b', 2)}});
+           book.LeftMargin = 3;
+           return book;
+         }(),
+     .Text = "ab",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 3,
+     .Highlighted = "ab"},
+    {.Name = "AttributeCodedRunCutByTheLeftEdge",
+     .Book = LinesAt(40, {{3, Nul + NulRun('a', 10) + NulRun('b', 2)}}),
+     .ColumnOffset = 5,
+     .Text = "ab",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 5,
+     .Highlighted = "ab"},
+    {.Name = "EscFormRuns",
+     .Book =
+         LinesAt(40, {{3, Esc + EscRun(0x1E, 'q', 4) + EscRun(0x4F, 'r', 2)}}),
+     .Text = "qr",
+     .HitLine = 3,
+     .TopLineAfter = 1,
+     .Row = 4,
+     .FirstColumn = 4,
+     .Highlighted = "qr"},
+    {.Name = "LocalSearchBeforeTheFirstSectionUsesTheFirst",
+     .Book =
+         [] {
+           TestBook book =
+               LinesAt(300, {{50, "needle"}, {150, "needle"}, {250, "needle"}});
+           book.Sections = {{100, "One"}, {200, "Two"}};
+           return book;
+         }(),
+     .Text = "needle",
+     .Scope = 'l',
+     .HitLine = 150,
+     .TopLineAfter = 140,
+     .Row = 12,
+     .FirstColumn = 1,
+     .Highlighted = "needle"},
+    {.Name = "LocalSearchStartsAtItsSection",
+     .Book =
+         [] {
+           TestBook book =
+               LinesAt(300, {{50, "needle"}, {150, "needle"}, {250, "needle"}});
+           book.Sections = {{100, "One"}, {200, "Two"}};
+           return book;
+         }(),
+     .TopLine = 220,
+     .Text = "needle",
+     .Scope = 'l',
+     .HitLine = 250,
+     .TopLineAfter = 240,
+     .Row = 12,
+     .FirstColumn = 1,
+     .Highlighted = "needle"},
 };
 
 TEST_F(FindTest, NewSearchPlacesAndHighlightsTheHit) {

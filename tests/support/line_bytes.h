@@ -26,6 +26,16 @@ inline const std::string Italic = Code(ItalicOn);
 inline const std::string Unitalic = Code(ItalicOff);
 inline const std::string Under = Code(UnderlineOn);
 inline const std::string Ununder = Code(UnderlineOff);
+inline const std::string FormFeedByte = Code(FormFeed);
+
+// One run of a line of runs: the character and its count in the NUL form,
+// the attribute in front of them in the ESC form.
+inline std::string NulRun(int character, int count) {
+  return Code(character) + Code(count);
+}
+inline std::string EscRun(int attr, int character, int count) {
+  return Code(attr) + NulRun(character, count);
+}
 
 }  // namespace quire
 
