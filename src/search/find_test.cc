@@ -66,6 +66,20 @@ Highlight FindHighlight() {
   return found;
 }
 
+struct HitCase {
+  const char* Name = "";
+  TestBook Book = {};
+  uint16_t TopLine = 1;  // Before the search.
+  uint8_t ColumnOffset = 0;
+  const char* Text = "";
+  char Scope = 'g';  // 'g' or 'l'.
+  uint16_t HitLine = 0;
+  uint16_t TopLineAfter = 1;
+  int Row = 0;  // Of the highlight; 0 when nothing is shown.
+  int FirstColumn = 0;
+  std::string Highlighted = {};
+};
+
 class FindTest : public DisplayTest {
  protected:
   void UseDisplay(uint8_t videoMode, uint8_t rows) override {
@@ -87,21 +101,29 @@ class FindTest : public DisplayTest {
     FindText();
     Search.Repeat = false;
   }
+
+  // A new search in `c.Book` from its TopLine and ColumnOffset: where the
+  // page then is, where a Repeat goes on, and the cells shown in FindAttr.
+  void ExpectHit(const HitCase& c);
 };
 
-struct HitCase {
-  const char* Name = "";
-  TestBook Book = {};
-  uint16_t TopLine = 1;  // Before the search.
-  uint8_t ColumnOffset = 0;
-  const char* Text = "";
-  char Scope = 'g';  // 'g' or 'l'.
-  uint16_t HitLine = 0;
-  uint16_t TopLineAfter = 1;
-  int Row = 0;  // Of the highlight; 0 when nothing is shown.
-  int FirstColumn = 0;
-  std::string Highlighted = {};
-};
+void FindTest::ExpectHit(const HitCase& c) {
+  SetUp();
+  UseBook(c.Book);
+  Viewer.TopLine = c.TopLine;
+  Viewer.ColumnOffset = c.ColumnOffset;
+  NewSearch(c.Text, Key(static_cast<uint8_t>(c.Scope)));
+  EXPECT_EQ(c.TopLineAfter, Viewer.TopLine);
+  EXPECT_EQ(c.ColumnOffset, Viewer.ColumnOffset);
+  EXPECT_EQ(c.HitLine + 1, Search.ResumeLine);
+  EXPECT_EQ(0u, VirtualClockMs);
+  Highlight shown = FindHighlight();
+  EXPECT_EQ(c.Row, shown.Row);
+  EXPECT_EQ(c.FirstColumn, shown.FirstColumn);
+  EXPECT_EQ(c.Highlighted, shown.Text);
+  EXPECT_EQ(0x30, FindAttr);
+  EXPECT_FALSE(KeyScriptRanOut);
+}
 
 const HitCase HitCases[] = {
     {.Name = "HitNearTheTopLeavesFirstPage",
@@ -162,220 +184,6 @@ const HitCase HitCases[] = {
      .Row = 10,
      .FirstColumn = 1,
      .Highlighted = "x[y"},
-    {.Name = "TabIsEightBlanks",
-     .Book = LinesAt(40, {{3, "a\tb"}}),
-     .Text = "a        b",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 1,
-     .Highlighted = "a        b"},
-    {.Name = "ScreenOnlyLineHidesItsPrefix",
-     .Book = LinesAt(40, {{3, "-C-see here"}}),
-     .Text = "here",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 5,
-     .Highlighted = "here"},
-    {.Name = "TaggedLineHidesItsTag",
-     .Book = LinesAt(40, {{3, "[Xrun.sh]Start now"}}),
-     .Text = "now",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 7,
-     .Highlighted = "now"},
-    {.Name = "MatchInsideTheTagShowsNothing",
-     .Book = LinesAt(40, {{3, "[Xrun.sh]Start"}}),
-     .Text = "run",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 0,
-     .FirstColumn = 0,
-     .Highlighted = ""},
-    {.Name = "UnclosedTagIsShownWhole",
-     .Book = LinesAt(40, {{3, "[Xrun now"}}),
-     .Text = "now",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 7,
-     .Highlighted = "now"},
-    {.Name = "MarginMovesTheText",
-     .Book =
-         [] {
-           TestBook book = LinesAt(40, {{3, "abc needle"}});
-           book.LeftMargin = 3;
-           return book;
-         }(),
-     .Text = "needle",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 8,
-     .Highlighted = "needle"},
-    {.Name = "SidewaysOffsetHidesTheLeftPart",
-     .Book = LinesAt(40, {{3, "abcdefghij"}}),
-     .ColumnOffset = 4,
-     .Text = "efg",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 2,
-     .Highlighted = "fg"},
-    {.Name = "MarginAndOffsetTogether",
-     .Book =
-         [] {
-           TestBook book = LinesAt(40, {{3, "abc"}});
-           book.LeftMargin = 3;
-           return book;
-         }(),
-     .ColumnOffset = 1,
-     .Text = "abc",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 3,
-     .Highlighted = "abc"},
-    {.Name = "TextRunningPastColumn80",
-     .Book = LinesAt(40, {{3, Repeated('x', 78) + "findme"}}),
-     .Text = "find",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 79,
-     .Highlighted = "f"},
-    {.Name = "TextEndingInColumn80",
-     .Book = LinesAt(40, {{3, Repeated('x', 76) + "find"}}),
-     .Text = "find",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 77,
-     .Highlighted = "find"},
-    {.Name = "PageBreakMarkerTakesNoColumn",
-     .Book =
-         [] {
-           TestBook book = LinesAt(40, {{3, "ab~cd needle"}});
-           book.PageBreakMarker = '~';
-           return book;
-         }(),
-     .Text = "needle",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 6,
-     .Highlighted = "needle"},
-    {.Name = "FragmentsShowTheirCharacters",
-     .Book =
-         [] {
-           TestBook book = LinesAt(40, {{3, "in " + Code(127) + "end"}});
-           book.Compressed = true;
-           book.Fragments = {"the "};
-           return book;
-         }(),
-     .Text = "the end",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 4,
-     .Highlighted = "the end"},
-    {.Name = "FragmentCutByTheLeftEdgeShowsItsTail",
-     .Book =
-         [] {
-           TestBook book = LinesAt(40, {{3, Code(127) + "gh"}});
-           book.Compressed = true;
-           book.Fragments = {"abcdef"};
-           return book;
-         }(),
-     .ColumnOffset = 2,
-     .Text = "efg",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 3,
-     .Highlighted = "efg"},
-    {.Name = "TabCutByTheLeftEdgeShowsItsTail",
-     .Book = LinesAt(40, {{3, "ab\tcd"}}),
-     .ColumnOffset = 6,
-     .Text = "  cd",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 3,
-     .Highlighted = "  cd"},
-    {.Name = "StyleCodesTakeNoColumn",
-     .Book = LinesAt(40, {{3, "a" + Bold + "bold" + Unbold + " needle"}}),
-     .Text = "needle",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 7,
-     .Highlighted = "needle"},
-    // The tag holds a byte that would be a fragment code in a plain line.
-    {.Name = "LiteralLineHasNoFragments",
-     .Book =
-         [] {
-           TestBook book =
-               LinesAt(40, {{3, Lit + "[X" + Code(127) + "]go needle"}});
-           book.Compressed = true;
-           book.Fragments = {"the "};
-           return book;
-         }(),
-     .Text = "needle",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 4,
-     .Highlighted = "needle"},
-    // The text reads these bytes as a literal line, the page as runs.
-    {.Name = "LiteralMarkerBeforeEscIsNotHighlighted",
-     .Book =
-         [] {
-           TestBook book = LinesAt(40, {{3, Lit + Esc + EscRun(0x1E, 'q', 4)}});
-           book.Compressed = true;
-           book.Fragments = {"the "};
-           return book;
-         }(),
-     .Text = "q",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 0,
-     .FirstColumn = 0,
-     .Highlighted = ""},
-    {.Name = "AttributeCodedLineHasNoMargin",
-     .Book =
-         [] {
-           TestBook book =
-               LinesAt(40, {{3, Nul + NulRun('a', 3) + NulRun('b', 2)}});
-           book.LeftMargin = 3;
-           return book;
-         }(),
-     .Text = "ab",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 3,
-     .Highlighted = "ab"},
-    {.Name = "AttributeCodedRunCutByTheLeftEdge",
-     .Book = LinesAt(40, {{3, Nul + NulRun('a', 10) + NulRun('b', 2)}}),
-     .ColumnOffset = 5,
-     .Text = "ab",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 5,
-     .Highlighted = "ab"},
-    {.Name = "EscFormRuns",
-     .Book =
-         LinesAt(40, {{3, Esc + EscRun(0x1E, 'q', 4) + EscRun(0x4F, 'r', 2)}}),
-     .Text = "qr",
-     .HitLine = 3,
-     .TopLineAfter = 1,
-     .Row = 4,
-     .FirstColumn = 4,
-     .Highlighted = "qr"},
     {.Name = "LocalSearchBeforeTheFirstSectionUsesTheFirst",
      .Book =
          [] {
@@ -409,24 +217,158 @@ const HitCase HitCases[] = {
      .Highlighted = "needle"},
 };
 
+// Where on its row the page shows a hit on line 3 of a 40-line book, which
+// stays on row 4 of the first page: the rules of the line layout.
+struct HighlightCase {
+  const char* Name = "";
+  std::string Line = {};  // The stored bytes of line 3.
+  uint8_t LeftMargin = 0;
+  uint8_t PageBreakMarker = 0;
+  std::vector<std::string> Fragments = {};  // A compressed book when given.
+  uint8_t ColumnOffset = 0;
+  const char* Text = "";
+  int FirstColumn = 0;  // 0 when no cell is highlighted.
+  std::string Highlighted = {};
+};
+
+const HighlightCase HighlightCases[] = {
+    {.Name = "TabIsEightBlanks",
+     .Line = "a\tb",
+     .Text = "a        b",
+     .FirstColumn = 1,
+     .Highlighted = "a        b"},
+    {.Name = "ScreenOnlyLineHidesItsPrefix",
+     .Line = "-C-see here",
+     .Text = "here",
+     .FirstColumn = 5,
+     .Highlighted = "here"},
+    {.Name = "TaggedLineHidesItsTag",
+     .Line = "[Xrun.sh]Start now",
+     .Text = "now",
+     .FirstColumn = 7,
+     .Highlighted = "now"},
+    {.Name = "MatchInsideTheTagShowsNothing",
+     .Line = "[Xrun.sh]Start",
+     .Text = "run"},
+    {.Name = "UnclosedTagIsShownWhole",
+     .Line = "[Xrun now",
+     .Text = "now",
+     .FirstColumn = 7,
+     .Highlighted = "now"},
+    {.Name = "MarginMovesTheText",
+     .Line = "abc needle",
+     .LeftMargin = 3,
+     .Text = "needle",
+     .FirstColumn = 8,
+     .Highlighted = "needle"},
+    {.Name = "SidewaysOffsetHidesTheLeftPart",
+     .Line = "abcdefghij",
+     .ColumnOffset = 4,
+     .Text = "efg",
+     .FirstColumn = 2,
+     .Highlighted = "fg"},
+    {.Name = "MarginAndOffsetTogether",
+     .Line = "abc",
+     .LeftMargin = 3,
+     .ColumnOffset = 1,
+     .Text = "abc",
+     .FirstColumn = 3,
+     .Highlighted = "abc"},
+    {.Name = "TextRunningPastColumn80",
+     .Line = Repeated('x', 78) + "findme",
+     .Text = "find",
+     .FirstColumn = 79,
+     .Highlighted = "f"},
+    {.Name = "TextEndingInColumn80",
+     .Line = Repeated('x', 76) + "find",
+     .Text = "find",
+     .FirstColumn = 77,
+     .Highlighted = "find"},
+    {.Name = "PageBreakMarkerTakesNoColumn",
+     .Line = "ab~cd needle",
+     .PageBreakMarker = '~',
+     .Text = "needle",
+     .FirstColumn = 6,
+     .Highlighted = "needle"},
+    {.Name = "FragmentsShowTheirCharacters",
+     .Line = "in " + Code(127) + "end",
+     .Fragments = {"the "},
+     .Text = "the end",
+     .FirstColumn = 4,
+     .Highlighted = "the end"},
+    {.Name = "FragmentCutByTheLeftEdgeShowsItsTail",
+     .Line = Code(127) + "gh",
+     .Fragments = {"abcdef"},
+     .ColumnOffset = 2,
+     .Text = "efg",
+     .FirstColumn = 3,
+     .Highlighted = "efg"},
+    {.Name = "TabCutByTheLeftEdgeShowsItsTail",
+     .Line = "ab\tcd",
+     .ColumnOffset = 6,
+     .Text = "  cd",
+     .FirstColumn = 3,
+     .Highlighted = "  cd"},
+    {.Name = "StyleCodesTakeNoColumn",
+     .Line = "a" + Bold + "bold" + Unbold + " needle",
+     .Text = "needle",
+     .FirstColumn = 7,
+     .Highlighted = "needle"},
+    // The tag holds a byte that would be a fragment code in a plain line.
+    {.Name = "LiteralLineHasNoFragments",
+     .Line = Lit + "[X" + Code(127) + "]go needle",
+     .Fragments = {"the "},
+     .Text = "needle",
+     .FirstColumn = 4,
+     .Highlighted = "needle"},
+    // The text reads these bytes as a literal line, the page as runs.
+    {.Name = "LiteralMarkerBeforeEscIsNotHighlighted",
+     .Line = Lit + Esc + EscRun(0x1E, 'q', 4),
+     .Fragments = {"the "},
+     .Text = "q"},
+    {.Name = "AttributeCodedLineHasNoMargin",
+     .Line = Nul + NulRun('a', 3) + NulRun('b', 2),
+     .LeftMargin = 3,
+     .Text = "ab",
+     .FirstColumn = 3,
+     .Highlighted = "ab"},
+    {.Name = "AttributeCodedRunCutByTheLeftEdge",
+     .Line = Nul + NulRun('a', 10) + NulRun('b', 2),
+     .ColumnOffset = 5,
+     .Text = "ab",
+     .FirstColumn = 5,
+     .Highlighted = "ab"},
+    {.Name = "EscFormRuns",
+     .Line = Esc + EscRun(0x1E, 'q', 4) + EscRun(0x4F, 'r', 2),
+     .Text = "qr",
+     .FirstColumn = 4,
+     .Highlighted = "qr"},
+};
+
 TEST_F(FindTest, NewSearchPlacesAndHighlightsTheHit) {
   for (const HitCase& c : HitCases) {
     SCOPED_TRACE(c.Name);
-    SetUp();
-    UseBook(c.Book);
-    Viewer.TopLine = c.TopLine;
-    Viewer.ColumnOffset = c.ColumnOffset;
-    NewSearch(c.Text, Key(static_cast<uint8_t>(c.Scope)));
-    EXPECT_EQ(c.TopLineAfter, Viewer.TopLine);
-    EXPECT_EQ(c.ColumnOffset, Viewer.ColumnOffset);
-    EXPECT_EQ(c.HitLine + 1, Search.ResumeLine);
-    EXPECT_EQ(0u, VirtualClockMs);
-    Highlight shown = FindHighlight();
-    EXPECT_EQ(c.Row, shown.Row);
-    EXPECT_EQ(c.FirstColumn, shown.FirstColumn);
-    EXPECT_EQ(c.Highlighted, shown.Text);
-    EXPECT_EQ(0x30, FindAttr);
-    EXPECT_FALSE(KeyScriptRanOut);
+    ExpectHit(c);
+  }
+}
+
+TEST_F(FindTest, HitIsHighlightedWhereThePageShowsIt) {
+  for (const HighlightCase& c : HighlightCases) {
+    SCOPED_TRACE(c.Name);
+    TestBook book = LinesAt(40, {{3, c.Line}});
+    book.LeftMargin = c.LeftMargin;
+    book.PageBreakMarker = c.PageBreakMarker;
+    book.Compressed = !c.Fragments.empty();
+    book.Fragments = c.Fragments;
+    ExpectHit({.Name = c.Name,
+               .Book = book,
+               .ColumnOffset = c.ColumnOffset,
+               .Text = c.Text,
+               .HitLine = 3,
+               .TopLineAfter = 1,
+               .Row = c.Highlighted.empty() ? 0 : 4,
+               .FirstColumn = c.FirstColumn,
+               .Highlighted = c.Highlighted});
   }
 }
 
