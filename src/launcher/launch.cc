@@ -125,7 +125,7 @@ void RedrawConfirmation() {
 // command too long for the bottom row is shown in a window above it.
 bool ConfirmRun(const std::string& command) {
   Asked = {};
-  Asked.Question = " Run " + command + " ? (Y/N) N ";
+  Asked.Question = " " + command + " ? (Y/N) N ";
   if (Asked.Question.size() > ScreenColumns) {
     Asked.Question = ShownQuestion;
     for (std::size_t i = 0; i < command.size(); i += WindowTextWidth) {

@@ -59,7 +59,7 @@ TEST_F(ProgramListTest, OneProgramLineIsAskedAboutAtOnceAndRuns) {
   ScriptKeys({Key('n')});
   SelectAndRunProgram();
   // The real path and every parameter, with the cursor on the default.
-  EXPECT_EQ(Padded(" Run " + script + " a B ? (Y/N) N "), PresentedRowText(25));
+  EXPECT_EQ(Padded(" " + script + " a B ? (Y/N) N "), PresentedRowText(25));
   EXPECT_FALSE(Exists("out"));
   EXPECT_EQ(0, ChildRunCount);
 
@@ -242,7 +242,7 @@ TEST_F(ProgramListTest, EnterOrXRunsTheHighlightedLine) {
     SCOPED_TRACE(key);
     ScriptKeys({Scan(ScanDown), Key(key), Key('n')});
     SelectAndRunProgram();
-    EXPECT_EQ(Padded(" Run " + second + " ? (Y/N) N "), PresentedRowText(25));
+    EXPECT_EQ(Padded(" " + second + " ? (Y/N) N "), PresentedRowText(25));
   }
 }
 
@@ -297,7 +297,7 @@ TEST_F(ProgramListTest, OnlyLinesOnThePageAreOffered) {
   ShowBook(Lines({{2, "[X:first]First"}, {24, "[X:second]Second"}}));
   ScriptKeys({Key('n')});
   SelectAndRunProgram();
-  EXPECT_EQ(Padded(" Run " + first + " ? (Y/N) N "), PresentedRowText(25));
+  EXPECT_EQ(Padded(" " + first + " ? (Y/N) N "), PresentedRowText(25));
   Viewer.TopLine = 2;
   DrawPage();
   ScriptKeys({Key(KeyEsc)});

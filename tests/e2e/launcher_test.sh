@@ -100,7 +100,7 @@ e2e_wait_row 3 "Line 2"
 e2e_wait_for "$bottom_bar"
 before=$(e2e_screen_styled)
 reader_modes=$(stty -F "$(pane_tty)" -g)
-question=" Run $BIN/child.sh one two ? (Y/N) N"
+question=" $BIN/child.sh one two ? (Y/N) N"
 e2e_keys x
 e2e_wait_row 25 "$question"
 [ "$(cursor)" == "$((${#question} - 1)),24,1" ] ||
@@ -164,7 +164,7 @@ e2e_wait_for "$bottom_bar"
 [ -e "$E2E_TMP/child.out" ] && e2e_fail "Esc ran a program"
 # Enter runs the highlighted one: its question names it.
 e2e_keys x Down Enter
-e2e_wait_row 25 " Run $BIN/child.sh second ? (Y/N) N"
+e2e_wait_row 25 " $BIN/child.sh second ? (Y/N) N"
 e2e_keys Escape
 e2e_wait_for "$bottom_bar"
 e2e_keys q
@@ -187,7 +187,7 @@ e2e_run "clear"
 e2e_launch "./plain"
 e2e_wait_for "$bottom_bar"
 e2e_keys x
-e2e_wait_row 25 " Run $BIN/notprog.dat ? (Y/N) N"
+e2e_wait_row 25 " $BIN/notprog.dat ? (Y/N) N"
 e2e_keys y
 e2e_wait_row 10 "$(centred "Cannot execute NOTPROG.DAT   Press any key.")"
 e2e_keys Space
@@ -265,7 +265,7 @@ e2e_wait_for ">> Or choose this line to run date"
 e2e_keys x
 e2e_wait_for " Select program to execute"
 e2e_keys Enter
-e2e_wait_match '^ Run /.*/uname -a \? \(Y/N\) N$'
+e2e_wait_match '^ /.*/uname -a \? \(Y/N\) N$'
 e2e_keys y
 e2e_wait_row 1 "Executing UNAME"
 e2e_wait_for "$(uname -a | cut -c1-40)"
