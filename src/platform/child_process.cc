@@ -89,6 +89,15 @@ uint16_t RunChildProcess(const std::string& path,
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The child gets the terminal, as the reader's keys come from it even
+    // when the reader's own input is not one.
+    if (isatty(STDIN_FILENO) == 0) {
+      const int terminal = open("/dev/tty", O_RDONLY);
+      if (terminal >= 0) {
+        dup2(terminal, STDIN_FILENO);
+        close(terminal);
+      }
+    }
     execv(path.c_str(), argv.data());
     const int error = errno;
     ssize_t ignored = write(report[1], &error, sizeof error);

@@ -28,7 +28,8 @@ uint16_t DosErrorOfStart(int error);
 // Starts `path` with `arguments` after its own name and waits for it to end.
 // Returns 0 when it ran, whatever its exit code or the signal that ended it;
 // else the DOS error code of what kept it from starting. The child starts
-// with no signal blocked.
+// with no signal blocked, and reads from the controlling terminal when the
+// reader's standard input is not a terminal.
 uint16_t RunChildProcess(const std::string& path,
                          const std::vector<std::string>& arguments);
 

@@ -15,6 +15,7 @@ cat >"$BIN/child.sh" <<EOF
 echo "child ran with \$*"
 stty -g >"$E2E_TMP/child.modes"
 echo "\$@" >"$E2E_TMP/child.out"
+[ -t 0 ] && echo terminal >"$E2E_TMP/child.input"
 EOF
 # One that waits until it is told to end, or is interrupted.
 cat >"$BIN/waiter.sh" <<EOF
@@ -195,9 +196,11 @@ e2e_wait_row 4 "Not a program"
 e2e_keys q
 e2e_expect_exit 0
 
-# NoPause: straight back to the page.
+# NoPause: straight back to the page. The reader's input is not the
+# terminal here, but the child's is.
+rm -f "$E2E_TMP/child.input"
 e2e_run "clear"
-e2e_launch "./nopause"
+e2e_launch "./nopause </dev/null"
 e2e_wait_for "$bottom_bar"
 e2e_keys x
 e2e_wait_for "? (Y/N) N"
@@ -205,6 +208,7 @@ e2e_keys y
 e2e_wait_for "$bottom_bar"
 wait_alternate 1
 [ "$(cat "$E2E_TMP/child.out")" == "quick" ] || e2e_fail "the NoPause program did not run"
+[ -f "$E2E_TMP/child.input" ] || e2e_fail "the child's input is not the terminal"
 e2e_keys q
 e2e_expect_exit 0
 
