@@ -30,10 +30,14 @@ void WriteCopies(int column, int row, uint8_t attr, uint8_t character,
           std::string_view(copies, static_cast<std::size_t>(count)));
 }
 
+// The layout of the row being drawn, kept between rows: setting up all its
+// pieces again for every row would cost more than laying the row out.
+LineLayout RowLayout;
+
 }  // namespace
 
 void DrawTextLine(uint16_t line, uint8_t row) {
-  LineLayout layout;
+  LineLayout& layout = RowLayout;
   LayOutLine(line, layout);
   for (std::size_t i = 0; i < layout.PieceCount; ++i) {
     const LayoutPiece& piece = layout.Pieces[i];
