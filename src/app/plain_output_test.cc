@@ -10,14 +10,12 @@
 
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tests/support/line_bytes.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {
 namespace {
-
-const std::string Bold = std::string(1, static_cast<char>(BoldOn));
-const std::string Unbold = std::string(1, static_cast<char>(BoldOff));
 
 // Runs WritePlainBook into a temporary file and reads back what it wrote.
 std::string WrittenText(PlainOutputResult* result) {

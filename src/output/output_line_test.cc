@@ -17,9 +17,7 @@ namespace {
 std::string Coded(const std::string& text) {
   std::string line = Esc;
   for (char c : text) {
-    line += '\x1E';
-    line += c;
-    line += '\x01';
+    line += EscRun(0x1E, c, 1);
   }
   return line;
 }
@@ -127,14 +125,14 @@ TEST(AppendTextFileLine, WritesThePreparedLineAsText) {
 
 TEST(PrepareOutputLine, KeepsStyleCodesAndTheMarkerBehindTheMargin) {
   TestBook book;
-  book.Lines = {Bold + "bold" + Unbold + "\x0C", "-C-screen only"};
+  book.Lines = {Bold + "bold" + Unbold + FormFeedByte, "-C-screen only"};
   book.LeftMargin = 2;
   book.PageBreakMarker = 12;
   UseTestBook(book);
   MarginText.assign(2, ' ');
   std::string text = "left over";
   EXPECT_TRUE(PrepareOutputLine(1, text));
-  EXPECT_EQ("  " + Bold + "bold" + Unbold + "\x0C", text);
+  EXPECT_EQ("  " + Bold + "bold" + Unbold + FormFeedByte, text);
   EXPECT_FALSE(PrepareOutputLine(2, text));
   EXPECT_EQ("", text);
 }

@@ -12,6 +12,7 @@
 #include "document/book_payload.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tests/support/line_bytes.h"
 #include "tests/support/scratch_directory.h"
 
 namespace quire {
@@ -213,7 +214,6 @@ TEST(BindManuscript, FixedCasesDecodeToWhatWasBound) {
     bool Compressed;
     uint8_t Margin;
   };
-  const std::string bold = std::string(1, BoldOn);
   const Case cases[] = {
       {"EmptyLine", {LineKind::Text, "", "", 0}, true, 0},
       {"SixteenBlanksAsTabs",
@@ -221,7 +221,7 @@ TEST(BindManuscript, FixedCasesDecodeToWhatWasBound) {
        true,
        0},
       {"LeadingLiteralMarkerCharacter",
-       {LineKind::Text, "\x01 starts"},
+       {LineKind::Text, Lit + " starts"},
        true,
        0},
       {"FragmentCodeCharacters",
@@ -232,7 +232,7 @@ TEST(BindManuscript, FixedCasesDecodeToWhatWasBound) {
        {LineKind::Text, "\x01\xc8\xfe"},
        false,
        0},
-      {"StyleCodes", {LineKind::Text, bold + "the reader" + "\x05"}, true, 2},
+      {"StyleCodes", {LineKind::Text, Bold + "the reader" + Unbold}, true, 2},
       {"RunsOfEveryCollidingByte",
        {LineKind::Runs, std::string("\0\t\n\r\x1a\x1b\x03\x06", 8)},
        true,

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "document/line_decoding.h"
+#include "tests/support/line_bytes.h"
 
 namespace quire {
 namespace {
-
-const std::string Bold = std::string(1, BoldOn);
-const std::string Unbold = std::string(1, BoldOff);
-const std::string Italic = std::string(1, ItalicOn);
-const std::string Unitalic = std::string(1, ItalicOff);
-const std::string Under = std::string(1, UnderlineOn);
-const std::string Ununder = std::string(1, UnderlineOff);
 
 // Included files, by path, for @ansi.
 std::map<std::string, std::string> Files;
