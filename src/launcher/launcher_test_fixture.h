@@ -26,22 +26,18 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "tests/support/display_fixture.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/test_book.h"
 #include "viewer/screen_setup.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {
 
-class LauncherTest : public testing::Test {
+class LauncherTest : public DisplayTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quire-launch-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-    std::error_code error;
-    Previous = std::filesystem::current_path(error);
-    std::filesystem::current_path(Root, error);
-    ASSERT_FALSE(error);
+    Scratch.MakeCurrent();
     for (const char* name : {"PATH", "TMPDIR", "QUIRE_SECURE"}) {
       const char* value = std::getenv(name);
       Saved.emplace_back(name, value == nullptr ? "" : value, value != nullptr);
@@ -50,10 +46,10 @@ class LauncherTest : public testing::Test {
     setenv("TMPDIR", (Root + "/tmp").c_str(), 1);
     setenv("PATH", (Root + "/bin").c_str(), 1);
     unsetenv("QUIRE_SECURE");
-    UseDisplay(3, 25);
+    DisplayTest::SetUp();
   }
   void TearDown() override {
-    EXPECT_FALSE(KeyScriptRanOut);
+    DisplayTest::TearDown();
     for (const auto& [name, value, set] : Saved) {
       if (set) {
         setenv(name.c_str(), value.c_str(), 1);
@@ -61,22 +57,11 @@ class LauncherTest : public testing::Test {
         unsetenv(name.c_str());
       }
     }
-    std::error_code error;
-    std::filesystem::current_path(Previous, error);
-    std::filesystem::remove_all(Root, error);
     ResetLaunchState();
   }
 
-  void UseDisplay(uint8_t videoMode, uint8_t rows) {
-    ResetHeadless();
-    SetHeadlessDisplay(videoMode, rows);
-    Console.VideoMode = videoMode;
-    ClearScreenMemory(rows);
-    ResetVideoState();
-    ResetKeyboardState();
-    InitWindows();
-    ResetViewerState();
-    ResetColourState();
+  void UseDisplay(uint8_t videoMode, uint8_t rows) override {
+    ResetDisplayLayers(videoMode, rows);
     SelectScheme(0);
     SetMessageAttr();
     ResetLaunchState();
@@ -124,8 +109,8 @@ class LauncherTest : public testing::Test {
     return std::filesystem::exists(Root + "/" + relative);
   }
 
-  std::string Root;
-  std::filesystem::path Previous;
+  ScratchDirectory Scratch;
+  const std::string Root = Scratch.Path().string();
   std::vector<std::tuple<std::string, std::string, bool>> Saved;
 };
 
