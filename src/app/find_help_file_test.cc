@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 
 namespace quire {
@@ -30,14 +31,11 @@ class FindHelpFileTest : public testing::Test {
     std::filesystem::create_directory_symlink(Root / "docs", Root / "docs-link",
                                               error);
     Scratch.MakeCurrent("here");
-    const char* path = getenv("PATH");
-    SavedPath = path == nullptr ? "" : path;
   }
-  void TearDown() override { setenv("PATH", SavedPath.c_str(), 1); }
 
   ScratchDirectory Scratch;
   const std::filesystem::path Root = Scratch.Path();
-  std::string SavedPath;
+  SavedEnvironment Saved{"PATH"};
 };
 
 // A directory listed again, under its own name or through a link, is read

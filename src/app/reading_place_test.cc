@@ -9,6 +9,7 @@
 
 #include "app/viewer_test_fixture.h"
 #include "platform/state_file.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 #include "viewer/viewer_state.h"
 
@@ -59,20 +60,8 @@ class ReadingPlaceTest : public ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
-    for (const char* name : {"XDG_STATE_HOME", "QUIRE_SECURE"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value != nullptr ? std::optional<std::string>(value)
-                                        : std::nullopt);
-    }
     setenv("XDG_STATE_HOME", scratch_.Path().c_str(), 1);
     unsetenv("QUIRE_SECURE");
-  }
-  void TearDown() override {
-    const char* names[] = {"XDG_STATE_HOME", "QUIRE_SECURE"};
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      saved_[i] ? setenv(names[i], saved_[i]->c_str(), 1) : unsetenv(names[i]);
-    }
-    ViewerTest::TearDown();
   }
 
   // One run as main makes it: recall, start, the keys, keep.
@@ -93,7 +82,7 @@ class ReadingPlaceTest : public ViewerTest {
   }
 
   ScratchDirectory scratch_;
-  std::vector<std::optional<std::string>> saved_;
+  SavedEnvironment saved_{"XDG_STATE_HOME", "QUIRE_SECURE"};
 };
 
 TEST_F(ReadingPlaceTest, CtrlSBeforeAnySGoesBackToWhereTheLastRunEnded) {

@@ -11,6 +11,7 @@
 
 #include "app/viewer_test_fixture.h"
 #include "document/document_header.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 
 namespace quire {
@@ -193,12 +194,6 @@ class HelpFileTest : public ViewerTest {
   void SetUp() override {
     ViewerTest::SetUp();
     Scratch.MakeCurrent("here");
-    const char* path = getenv("PATH");
-    SavedPath = path == nullptr ? "" : path;
-  }
-  void TearDown() override {
-    setenv("PATH", SavedPath.c_str(), 1);
-    ViewerTest::TearDown();
   }
   std::string MakeHelpFile(const std::string& relative) {
     std::filesystem::path path = Root / relative;
@@ -210,7 +205,7 @@ class HelpFileTest : public ViewerTest {
 
   ScratchDirectory Scratch;
   const std::filesystem::path Root = Scratch.Path();
-  std::string SavedPath;
+  SavedEnvironment Saved{"PATH"};
 };
 
 TEST_F(HelpFileTest, FoundOnlyAlongPathGivesItsFullPathAndF1) {

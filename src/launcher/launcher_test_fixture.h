@@ -27,6 +27,7 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/test_book.h"
 #include "viewer/screen_setup.h"
@@ -38,10 +39,6 @@ class LauncherTest : public DisplayTest {
  protected:
   void SetUp() override {
     Scratch.MakeCurrent();
-    for (const char* name : {"PATH", "TMPDIR", "QUIRE_SECURE"}) {
-      const char* value = std::getenv(name);
-      Saved.emplace_back(name, value == nullptr ? "" : value, value != nullptr);
-    }
     MakeDirectory("tmp");
     setenv("TMPDIR", (Root + "/tmp").c_str(), 1);
     setenv("PATH", (Root + "/bin").c_str(), 1);
@@ -50,13 +47,6 @@ class LauncherTest : public DisplayTest {
   }
   void TearDown() override {
     DisplayTest::TearDown();
-    for (const auto& [name, value, set] : Saved) {
-      if (set) {
-        setenv(name.c_str(), value.c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
     ResetLaunchState();
   }
 
@@ -111,7 +101,7 @@ class LauncherTest : public DisplayTest {
 
   ScratchDirectory Scratch;
   const std::string Root = Scratch.Path().string();
-  std::vector<std::tuple<std::string, std::string, bool>> Saved;
+  SavedEnvironment Saved{"PATH", "TMPDIR", "QUIRE_SECURE"};
 };
 
 }  // namespace quire

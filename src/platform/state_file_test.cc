@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 
 namespace quire {
@@ -21,27 +22,9 @@ namespace {
 // test; files go to a scratch directory.
 class StateFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : EnvironmentNames) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value != nullptr ? std::optional<std::string>(value)
-                                        : std::nullopt);
-    }
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) {
-        setenv(EnvironmentNames[i], saved_[i]->c_str(), 1);
-      } else {
-        unsetenv(EnvironmentNames[i]);
-      }
-    }
-  }
-
-  static constexpr const char* EnvironmentNames[] = {"XDG_STATE_HOME", "HOME"};
+  SavedEnvironment saved_{"XDG_STATE_HOME", "HOME"};
   ScratchDirectory scratch_;
   const std::string root_ = scratch_.Path().string();
-  std::vector<std::optional<std::string>> saved_;
 };
 
 TEST_F(StateFileTest, DirectoryFromTheEnvironment) {
