@@ -19,7 +19,9 @@
 #include "app/startup.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
+#include "launcher/launch.h"
 #include "menus/section_menu.h"
+#include "output/output_test_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/key_input.h"
 #include "screen/keyboard.h"
@@ -57,9 +59,10 @@ class ViewerTest : public DisplayTest {
   // Every layer at its start values, then the modules started as the
   // program starts them.
   void UseDisplay(uint8_t videoMode, uint8_t rows) override {
-    ResetDisplayLayers(videoMode, rows);
+    ResetOutputLayers(videoMode, rows);
     ResetSectionMenuState();
     ResetSearchState();
+    ResetLaunchState();
     ResetReadingPlace();
     StartModules();
   }
