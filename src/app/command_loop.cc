@@ -273,13 +273,12 @@ constexpr KeyBinding ExtendedBindings[] = {
 // Letters are upper case here; Q ends the loop itself, and Enter is only
 // ever seen as R while a search repeats.
 constexpr KeyBinding PlainBindings[] = {
-    {' ', StepForward},       {KeyTab, ShiftRight},   {'B', ToggleBlock},
-    {'+', NextSection},       {'-', PreviousSection}, {'S', SetBookmark},
-    {KeyCtrlS, GoToBookmark}, {'F', NewSearch},       {'R', RepeatSearch},
-    {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},      {'H', HelpViewer},
-    {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},    {'P', Print},
-    {'T', SendText},
-    {'X', SelectAndRunProgram},
+    {' ', StepForward},       {KeyTab, ShiftRight},       {'B', ToggleBlock},
+    {'+', NextSection},       {'-', PreviousSection},     {'S', SetBookmark},
+    {KeyCtrlS, GoToBookmark}, {'F', NewSearch},           {'R', RepeatSearch},
+    {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},          {'H', HelpViewer},
+    {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},        {'P', Print},
+    {'T', SendText},          {'X', SelectAndRunProgram},
 };
 
 const KeyBinding* FindBinding(std::span<const KeyBinding> table, uint8_t key) {
