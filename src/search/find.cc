@@ -1,6 +1,5 @@
 #include "search/find.h"
 
-#include <array>
 #include <cstring>
 
 #include "display/colour_schemes.h"
@@ -10,7 +9,6 @@
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
-#include "document/program_tag.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
