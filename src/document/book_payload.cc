@@ -15,6 +15,7 @@
 
 #include "document/crc32.h"
 #include "document/line_decoding.h"
+#include "document/packed_book.h"
 
 namespace quire {
 namespace {
@@ -349,90 +350,186 @@ PayloadCheck CheckInstalled(const char* which) {
   return check;
 }
 
-// `bytes` without a trailer of the right magic and length at its end; any
-// other form is left whole for the size check to refuse.
-std::span<const uint8_t> WithoutTrailer(std::span<const uint8_t> bytes) {
-  if (bytes.size() != PayloadSize + TrailerSize) {
-    return bytes;
+// The part of `run` that falls in the `length` bytes from `start` of the
+// unpacked book, into `to`, which holds those bytes.
+void Place(const PackedRun& run, std::size_t start, std::size_t length,
+           uint8_t* to) {
+  const std::size_t from = std::max(run.Offset, start);
+  const std::size_t end = std::min(run.Offset + run.Length, start + length);
+  if (from >= end) {
+    return;
   }
-  uint32_t stored = 0;
-  const PayloadLocation location = ReadTrailer(
-      bytes.data() + PayloadSize, bytes.size(), bytes.size(), &stored);
-  if (!location.HasTrailer || !location.Problem.empty()) {
-    return bytes;
+  if (run.Literal != nullptr) {
+    std::memcpy(to + (from - start), run.Literal + (from - run.Offset),
+                end - from);
+  } else {
+    std::memset(to + (from - start), run.Fill, end - from);
   }
-  return bytes.first(PayloadSize);
 }
 
-PayloadCheck InstallBuiltin(std::span<const uint8_t> bytes) {
-  const std::span<const uint8_t> builtin = WithoutTrailer(bytes);
-  if (builtin.size() != PayloadSize) {
-    return Refuse("the built-in book: " + CheckPayload(builtin).Problem);
-  }
-  // Copied first and checked in place, so that the check reads typed blocks
-  // and needs no copies of its own.
+// Unpacked straight into the blocks and checked there. The line offsets in
+// use are known only from counts on either side of them, so they come in a
+// second pass over the runs.
+PayloadCheck InstallBuiltin(std::span<const uint8_t> packed) {
+  constexpr std::size_t unpackedSize = PayloadSize + TrailerSize;
   uint8_t* header = reinterpret_cast<uint8_t*>(&Header);
-  std::memcpy(header, builtin.data(), OffsetsStart);
-  std::memcpy(header + OffsetsEnd, builtin.data() + OffsetsEnd,
-              HeaderSize - OffsetsEnd);
+  uint8_t trailer[TrailerSize] = {};
+  const std::size_t taken =
+      ForEachPackedRun(packed, unpackedSize, [&](const PackedRun& run) {
+        Place(run, 0, OffsetsStart, header);
+        Place(run, OffsetsEnd, HeaderSize - OffsetsEnd, header + OffsetsEnd);
+        Place(run, TextStoreOffset, TextStoreSize, TextStore.data());
+        Place(run, FragmentTableOffset, FragmentTableSize,
+              reinterpret_cast<uint8_t*>(FragmentTable.data()));
+        Place(run, PayloadSize, TrailerSize, trailer);
+      });
+  if (taken == 0) {
+    return Refuse("the built-in book is damaged: its packed form breaks off");
+  }
+  uint32_t stored = 0;
+  const PayloadLocation location =
+      ReadTrailer(trailer, unpackedSize, unpackedSize, &stored);
+  if (!location.HasTrailer) {
+    return Refuse("the built-in book has no trailer");
+  }
+  if (!location.Problem.empty()) {
+    return Refuse("the built-in book: " + location.Problem);
+  }
   const std::size_t used = UsedOffsetsEnd(Header);
-  std::memcpy(header + OffsetsStart, builtin.data() + OffsetsStart,
-              used - OffsetsStart);
-  std::memcpy(TextStore.data(), builtin.data() + TextStoreOffset,
-              TextStoreSize);
-  std::memcpy(FragmentTable.data(), builtin.data() + FragmentTableOffset,
-              FragmentTableSize);
+  ForEachPackedRun(packed, unpackedSize, [&](const PackedRun& run) {
+    Place(run, OffsetsStart, used - OffsetsStart, header + OffsetsStart);
+  });
+  // Its CRC is not taken: the binder that wrote it checked it, and the
+  // checks below keep a damaged one from doing harm.
   PayloadCheck check = CheckInstalled("the built-in book");
-  // The binder's trailer names the CRC; a bare payload (in tests) is summed.
-  check.BookCrc = builtin.size() < bytes.size()
-                      ? ReadLe32(bytes.data() + bytes.size() - 4)
-                      : Crc32(builtin);
+  check.BookCrc = stored;
   return check;
+}
+
+// What an ELF file's header says of its tables. Valid is false when the
+// file does not hold a little-endian ELF image.
+struct ElfLayout {
+  bool Valid = false;
+  bool Wide = false;  // 64-bit.
+  uint64_t ProgramHeaders = 0, ProgramHeaderSize = 0, ProgramHeaderCount = 0;
+  uint64_t SectionHeaders = 0, SectionHeaderSize = 0, SectionHeaderCount = 0;
+  uint64_t NamesSection = 0;
+};
+
+// A little-endian field of `size` bytes at `at`.
+uint64_t ReadLe(const uint8_t* bytes, std::size_t at, std::size_t size) {
+  uint64_t value = 0;
+  for (std::size_t i = size; i > 0; --i) {
+    value = (value << 8) | bytes[at + i - 1];
+  }
+  return value;
+}
+
+ElfLayout ReadElfLayout(int fd) {
+  uint8_t elf[64] = {};
+  ElfLayout layout;
+  if (!ReadAt(fd, 0, sizeof elf, elf) ||
+      std::memcmp(elf,
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      elf[5] != 1 || (elf[4] != 1 && elf[4] != 2)) {
+    return layout;
+  }
+  layout.Valid = true;
+  layout.Wide = elf[4] == 2;
+  // The 32-bit header has words of 4 bytes where the 64-bit one has 8.
+  const std::size_t word = layout.Wide ? 8 : 4;
+  const std::size_t tables = layout.Wide ? 0x36 : 0x2A;
+  layout.ProgramHeaders = ReadLe(elf, 0x18 + word, word);
+  layout.SectionHeaders = ReadLe(elf, 0x18 + 2 * word, word);
+  layout.ProgramHeaderSize = ReadLe(elf, tables, 2);
+  layout.ProgramHeaderCount = ReadLe(elf, tables + 2, 2);
+  layout.SectionHeaderSize = ReadLe(elf, tables + 4, 2);
+  layout.SectionHeaderCount = ReadLe(elf, tables + 6, 2);
+  layout.NamesSection = ReadLe(elf, tables + 8, 2);
+  return layout;
 }
 
 // Where an ELF file's own image ends: after its section header table or its
 // program header table, whichever lies further. 0 when `fd` does not hold
 // a little-endian ELF image, so that nothing can be said about it.
 uint64_t ElfImageEnd(int fd) {
-  uint8_t elf[64] = {};
-  if (!ReadAt(fd, 0, sizeof elf, elf) ||
-      std::memcmp(elf,
-                  "\x7f"
-                  "ELF",
-                  4) != 0 ||
-      elf[5] != 1) {
+  const ElfLayout elf = ReadElfLayout(fd);
+  if (!elf.Valid || elf.SectionHeaders == 0) {
     return 0;
   }
-  const auto read = [&elf](std::size_t at, std::size_t size) {
-    uint64_t value = 0;
-    for (std::size_t i = size; i > 0; --i) {
-      value = (value << 8) | elf[at + i - 1];
-    }
-    return value;
+  return std::max(
+      elf.SectionHeaders + elf.SectionHeaderSize * elf.SectionHeaderCount,
+      elf.ProgramHeaders + elf.ProgramHeaderSize * elf.ProgramHeaderCount);
+}
+
+// Where the bytes of the section called `name` lie in the ELF file `fd`.
+// False when it has no such section with bytes in the file, or its tables
+// are out of all proportion to a reader's.
+bool FindElfSection(int fd, std::string_view name, uint64_t* offset,
+                    uint64_t* size) {
+  constexpr uint64_t maxSections = 1024;
+  constexpr uint64_t maxNames = 65536;
+  const ElfLayout elf = ReadElfLayout(fd);
+  const std::size_t entrySize = elf.Wide ? 64 : 40;
+  if (!elf.Valid || elf.SectionHeaders == 0 ||
+      elf.SectionHeaderSize != entrySize ||
+      elf.SectionHeaderCount > maxSections ||
+      elf.NamesSection >= elf.SectionHeaderCount) {
+    return false;
+  }
+  std::vector<uint8_t> table(entrySize * elf.SectionHeaderCount);
+  if (!ReadAt(fd, elf.SectionHeaders, table.size(), table.data())) {
+    return false;
+  }
+  const std::size_t word = elf.Wide ? 8 : 4;
+  struct Section {
+    uint64_t Name, Type, Offset, Size;
   };
-  uint64_t phoff = 0, shoff = 0, phentsize = 0, phnum = 0, shentsize = 0,
-           shnum = 0;
-  if (elf[4] == 2) {  // 64-bit.
-    phoff = read(0x20, 8);
-    shoff = read(0x28, 8);
-    phentsize = read(0x36, 2);
-    phnum = read(0x38, 2);
-    shentsize = read(0x3A, 2);
-    shnum = read(0x3C, 2);
-  } else if (elf[4] == 1) {  // 32-bit.
-    phoff = read(0x1C, 4);
-    shoff = read(0x20, 4);
-    phentsize = read(0x2A, 2);
-    phnum = read(0x2C, 2);
-    shentsize = read(0x2E, 2);
-    shnum = read(0x30, 2);
-  } else {
-    return 0;
+  const auto section = [&](uint64_t index) {
+    const uint8_t* entry = table.data() + entrySize * index;
+    return Section{.Name = ReadLe(entry, 0, 4),
+                   .Type = ReadLe(entry, 4, 4),
+                   .Offset = ReadLe(entry, 8 + 2 * word, word),
+                   .Size = ReadLe(entry, 8 + 3 * word, word)};
+  };
+  const Section names = section(elf.NamesSection);
+  if (names.Size > maxNames) {
+    return false;
   }
-  if (shoff == 0) {
-    return 0;
+  std::vector<char> text(names.Size + 1, '\0');
+  if (!ReadAt(fd, names.Offset, names.Size, text.data())) {
+    return false;
   }
-  return std::max(shoff + shentsize * shnum, phoff + phentsize * phnum);
+  constexpr uint64_t noBits = 8;
+  for (uint64_t i = 0; i < elf.SectionHeaderCount; ++i) {
+    const Section s = section(i);
+    if (s.Name < names.Size && s.Type != noBits &&
+        name == std::string_view(text.data() + s.Name)) {
+      *offset = s.Offset;
+      *size = s.Size;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The built-in book from the section of the reader's file `fd` that holds
+// it.
+PayloadCheck InstallBuiltinFromFile(int fd, const char* path) {
+  // Far more than the packing of any payload takes.
+  constexpr uint64_t maxPacked = 2 * (PayloadSize + TrailerSize);
+  uint64_t offset = 0, size = 0;
+  if (!FindElfSection(fd, BuiltinSection, &offset, &size) || size > maxPacked) {
+    return Refuse("the built-in book is missing from " + std::string(path));
+  }
+  std::vector<uint8_t> packed(size);
+  if (!ReadAt(fd, offset, packed.size(), packed.data())) {
+    return Refuse("the built-in book cannot be read from " + std::string(path) +
+                  ": " + std::strerror(errno));
+  }
+  return InstallBuiltin(packed);
 }
 
 // The appended book read into the blocks, its CRC taken in file order, and
@@ -584,8 +681,12 @@ void InstallPayload(std::span<const uint8_t> payload) {
   FinishInstall();
 }
 
-PayloadCheck LoadBookFromFile(const char* path,
-                              std::span<const uint8_t> builtin) {
+namespace {
+
+// `builtin` is the packed built-in book, or null for the one in the file's
+// own section.
+PayloadCheck LoadFrom(const char* path,
+                      const std::span<const uint8_t>* builtin) {
   FileCloser file{.Fd = open(path, O_RDONLY | O_CLOEXEC)};
   struct stat info;
   if (file.Fd < 0 || fstat(file.Fd, &info) != 0) {
@@ -609,10 +710,22 @@ PayloadCheck LoadBookFromFile(const char* path,
       return Refuse("the book appended to " + std::string(path) +
                     " has no trailer: it was cut short or damaged");
     }
-    return InstallBuiltin(builtin);
+    return builtin != nullptr ? InstallBuiltin(*builtin)
+                              : InstallBuiltinFromFile(file.Fd, path);
   }
   // The magic is there: from here on every failure refuses the book.
   return LoadAppended(file.Fd, path, size, trailer);
+}
+
+}  // namespace
+
+PayloadCheck LoadBookFromFile(const char* path,
+                              std::span<const uint8_t> builtin) {
+  return LoadFrom(path, &builtin);
+}
+
+PayloadCheck LoadBookFromFile(const char* path) {
+  return LoadFrom(path, nullptr);
 }
 
 }  // namespace quire

@@ -67,24 +67,34 @@ std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
 // LineCount. The caller has checked it with CheckPayload.
 void InstallPayload(std::span<const uint8_t> payload);
 
+// Where a reader's file keeps its built-in book, packed (packed_book.h): a
+// section the program does not load, so that not one page of it is in the
+// memory of a reader showing another book.
+constexpr char BuiltinSection[] = ".quire_guide";
+
 // Installs the book appended to the file at `path` (a reader executable), or
-// `builtin` when the file ends without the trailer magic. A file that cannot
-// be opened or read installs nothing: FileUnreadable, and Problem names the
-// file and the error. Only the last TrailerSize bytes, and then the payload
-// before them, are read, straight into Header, TextStore and FragmentTable, and
-// checked there. A trailer or payload that fails its checks is refused and
-// never replaced by `builtin`, and Problem says why; the three blocks may then
-// hold the refused bytes (the reader ends without reading them), but LineCount
-// and CurrentSection are left as they were.
+// its built-in book, from its BuiltinSection, when the file ends without the
+// trailer magic. A file that cannot be opened or read installs nothing:
+// FileUnreadable, and Problem names the file and the error. Only the last
+// TrailerSize bytes, and then the payload before them, are read, straight
+// into Header, TextStore and FragmentTable, and checked there. A trailer or
+// payload that fails its checks is refused and never replaced by the
+// built-in book, and Problem says why; the three blocks may then hold the
+// refused bytes (the reader ends without reading them), but LineCount and
+// CurrentSection are left as they were.
 //
-// `builtin` is a payload, or a payload and its trailer, which is then dropped
-// on its magic and length without its CRC: the compiled-in book comes inside
-// the program, checked by the binder that wrote it, and its bytes are only
-// read when it is the book shown.
+// The built-in book is the binder's payload and trailer, packed; the trailer
+// is checked for its magic and length, not its CRC: the book comes inside
+// the program, checked by the binder that wrote it, and is only read when it
+// is the book shown. A built-in book that is missing, damaged or fails its
+// checks is refused.
 //
 // Either way the line offset slots past the book's lines, which hold no
 // data, are left as they were (the CRC still covers them), so that their
 // pages of Header are never touched.
+PayloadCheck LoadBookFromFile(const char* path);
+
+// The same with `builtin`, a packed built-in book, in place of the file's.
 PayloadCheck LoadBookFromFile(const char* path,
                               std::span<const uint8_t> builtin);
 

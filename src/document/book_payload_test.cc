@@ -5,13 +5,17 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/packed_book.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/test_book.h"
 
@@ -286,8 +290,7 @@ TEST(LocatePayload, RefusesABadTrailer) {
 class LoadBookFromFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    TestBook builtinBook = NumberedLines(3);
-    builtin_ = TestBookPayload(builtinBook);
+    builtin_ = PackBook(Bound({}, NumberedLines(3)));
     TestBook previous = NumberedLines(1);
     UseTestBook(previous);
   }
@@ -443,21 +446,28 @@ TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
   }
 }
 
-// The compiled-in book comes as the binder wrote it, trailer and all.
-TEST_F(LoadBookFromFileTest, DropsTheTrailerOfTheBuiltinBook) {
+// The built-in book comes as the binder wrote it, trailer and all, packed.
+TEST_F(LoadBookFromFileTest, ChecksTheTrailerOfTheBuiltinBook) {
   const std::vector<uint8_t> bound = Bound({}, NumberedLines(4));
   std::vector<uint8_t> longer = bound;
   longer[PayloadSize + 8] = 0xE1;  // The trailer gives 102,369 bytes.
+  std::vector<uint8_t> noMagic = bound;
+  noMagic[PayloadSize] = 'X';
   const struct {
     const char* Name;
     std::vector<uint8_t> Builtin;
     std::string Problem;  // Empty: the four lines are installed.
   } cases[] = {
-      {"WithItsTrailer", bound, ""},
-      {"TrailerOfTheWrongLength", longer,
-       "the built-in book: the book is 102384 bytes, not 102368"},
-      {"TrailerCutShort", std::vector<uint8_t>(bound.begin(), bound.end() - 1),
-       "the built-in book: the book is 102383 bytes, not 102368"},
+      {"WithItsTrailer", PackBook(bound), ""},
+      {"TrailerOfTheWrongLength", PackBook(longer),
+       "the built-in book: the book's trailer gives a length of 102369 "
+       "bytes, not 102368"},
+      {"WithoutTheMagic", PackBook(noMagic),
+       "the built-in book has no trailer"},
+      {"TrailerCutShort", PackBook(std::span(bound).first(bound.size() - 1)),
+       "the built-in book is damaged: its packed form breaks off"},
+      {"NotPacked", bound,
+       "the built-in book is damaged: its packed form breaks off"},
   };
   WriteFile(std::vector<uint8_t>(100, 0));
   for (const auto& c : cases) {
@@ -474,14 +484,103 @@ TEST_F(LoadBookFromFileTest, DropsTheTrailerOfTheBuiltinBook) {
 
 TEST_F(LoadBookFromFileTest, RefusesABadBuiltinBook) {
   WriteFile(std::vector<uint8_t>(100, 0));
-  builtin_[TextStoreOffset + 6] = ' ';  // Line 1 runs into line 2.
-  const PayloadCheck check = LoadBookFromFile(path_.c_str(), builtin_);
+  std::vector<uint8_t> bound = Bound({}, NumberedLines(3));
+  bound[TextStoreOffset + 6] = ' ';  // Line 1 runs into line 2.
+  UseTestBook(NumberedLines(1));
+  const PayloadCheck check = LoadBookFromFile(path_.c_str(), PackBook(bound));
   EXPECT_FALSE(check.PayloadValid);
   EXPECT_EQ(
       "the built-in book: line 2 starts at offset 7, not right after line 1 "
       "(offset 14)",
       check.Problem);
   EXPECT_EQ(1, LineCount);
+}
+
+// Whatever byte of the packed form is damaged, the reader shows the book or
+// refuses it, and never reads or writes past the blocks.
+TEST_F(LoadBookFromFileTest, SurvivesAnyDamagedByteOfTheBuiltinBook) {
+  WriteFile(std::vector<uint8_t>(100, 0));
+  for (std::size_t at = 0; at < builtin_.size(); ++at) {
+    for (const int flip : {0x01, 0x80, 0xFF}) {
+      std::vector<uint8_t> packed = builtin_;
+      packed[at] = static_cast<uint8_t>(packed[at] ^ flip);
+      UseTestBook(NumberedLines(1));
+      const PayloadCheck check = LoadBookFromFile(path_.c_str(), packed);
+      if (!check.PayloadValid) {
+        EXPECT_EQ(1, LineCount) << at;
+        EXPECT_EQ(0u, check.Problem.find("the built-in book")) << at;
+      }
+    }
+  }
+}
+
+// The least of an ELF file that has sections: the header, each section's
+// bytes, the section names and the section header table.
+std::vector<uint8_t> ElfWithSections(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& sections) {
+  std::vector<uint8_t> file(64, 0);
+  std::memcpy(file.data(),
+              "\x7f"
+              "ELF\x02\x01\x01",
+              7);
+  std::string names(1, '\0');
+  std::vector<std::array<uint64_t, 3>> entries;  // Name, offset, size.
+  for (const auto& [name, bytes] : sections) {
+    entries.push_back({names.size(), file.size(), bytes.size()});
+    names += name + '\0';
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  }
+  entries.push_back({names.size(), file.size(), 0});
+  names += ".shstrtab";
+  entries.back()[2] = names.size();
+  file.insert(file.end(), names.begin(), names.end());
+  const auto put = [&file](std::size_t at, uint64_t value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+  };
+  const std::size_t table = file.size();
+  file.resize(table + 64 * (entries.size() + 1), 0);  // Entry 0 is empty.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::size_t entry = table + 64 * (i + 1);
+    put(entry, entries[i][0], 4);
+    put(entry + 4, 1, 4);  // Bytes in the file.
+    put(entry + 0x18, entries[i][1], 8);
+    put(entry + 0x20, entries[i][2], 8);
+  }
+  put(0x28, table, 8);
+  put(0x3A, 64, 2);
+  put(0x3C, entries.size() + 1, 2);
+  put(0x3E, entries.size(), 2);
+  return file;
+}
+
+TEST_F(LoadBookFromFileTest, ReadsTheBuiltinBookFromTheProgramsOwnSection) {
+  const std::vector<uint8_t> code(3000, 0xCC);
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    std::string Problem;  // Empty: the three lines are installed.
+  } cases[] = {
+      {"AfterOtherSections",
+       ElfWithSections({{".text", code}, {BuiltinSection, builtin_}}), ""},
+      {"WithoutIt", ElfWithSections({{".text", code}}),
+       "the built-in book is missing from " + path_},
+      {"NotAnElfFile", code, "the built-in book is missing from " + path_},
+      {"ItsSectionCutShort",
+       ElfWithSections(
+           {{BuiltinSection,
+             std::vector<uint8_t>(builtin_.begin(), builtin_.end() - 1)}}),
+       "the built-in book is damaged: its packed form breaks off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(c.File);
+    UseTestBook(NumberedLines(1));
+    const PayloadCheck check = LoadBookFromFile(path_.c_str());
+    EXPECT_EQ(c.Problem, check.Problem);
+    EXPECT_EQ(c.Problem.empty() ? 3 : 1, LineCount);
+  }
 }
 
 }  // namespace

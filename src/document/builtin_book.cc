@@ -2,39 +2,22 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
 #ifndef QUIRE_BUILTIN_PAYLOAD
-#error "QUIRE_BUILTIN_PAYLOAD must name the bound payload of the built-in book"
+#error "QUIRE_BUILTIN_PAYLOAD must name the packed payload of the built-in book"
 #endif
 
-// The payload goes into read-only data as it is, so the guide costs no
-// start-up work beyond its check and one copy. It fills 64 KB windows of its
-// own: the kernel maps the cached pages of a file around each page a program
-// touches, 64 KB at a time, and a reader showing a bound book would carry
-// the guide's pages in its memory if other read-only data shared a window
-// with them.
-asm(".pushsection .quire_builtin_book, \"a\"\n"
-    ".balign 65536\n"
-    ".globl quire_builtin_payload_start\n"
-    ".hidden quire_builtin_payload_start\n"
-    ".globl quire_builtin_payload_end\n"
-    ".hidden quire_builtin_payload_end\n"
-    "quire_builtin_payload_start:\n"
+// The guide, packed, in a section of the file that is not loaded: read only
+// when it is the book shown, it costs a reader showing a bound book no
+// memory, and the file only its few KB.
+asm(".pushsection .quire_guide, \"\", @progbits\n"
     ".incbin \"" QUIRE_BUILTIN_PAYLOAD
     "\"\n"
-    "quire_builtin_payload_end:\n"
-    ".balign 65536\n"
     ".popsection\n");
-
-extern "C" const uint8_t quire_builtin_payload_start[];
-extern "C" const uint8_t quire_builtin_payload_end[];
+static_assert(std::string_view(quire::BuiltinSection) == ".quire_guide");
 
 namespace quire {
-
-std::span<const uint8_t> BuiltinPayload() {
-  // Not one byte is read here: a reader showing a bound book never touches
-  // these pages.
-  return {quire_builtin_payload_start, quire_builtin_payload_end};
-}
 
 PayloadCheck LoadBook(const std::string& fallbackPath) {
   // Opened by its real name, so that a refusal names the book the reader ran.
@@ -42,15 +25,14 @@ PayloadCheck LoadBook(const std::string& fallbackPath) {
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   PayloadCheck check;
   if (length <= 0) {
-    check = LoadBookFromFile("/proc/self/exe", BuiltinPayload());
+    check = LoadBookFromFile("/proc/self/exe");
   } else {
     path[length] = '\0';
-    check = LoadBookFromFile(path, BuiltinPayload());
+    check = LoadBookFromFile(path);
   }
   // Without /proc, or where the system's name for it cannot be opened.
   if (check.FileUnreadable && !fallbackPath.empty()) {
-    PayloadCheck fallback =
-        LoadBookFromFile(fallbackPath.c_str(), BuiltinPayload());
+    PayloadCheck fallback = LoadBookFromFile(fallbackPath.c_str());
     if (!fallback.FileUnreadable) {
       return fallback;
     }
@@ -59,3 +41,13 @@ PayloadCheck LoadBook(const std::string& fallbackPath) {
 }
 
 }  // namespace quire
+
+// A page of address space, no bytes of the file, between the read-only data
+// and the unwind tables after it: the linker starts the tables' segment
+// anew, and the kernel, which maps the file's pages around each page touched
+// but never past the end of a mapping, leaves the tables (20 KB that no
+// run reads) out of the reader's memory.
+asm(".pushsection .rodata1, \"aR\", @nobits\n"
+    ".balign 4096\n"
+    ".skip 4096\n"
+    ".popsection\n");

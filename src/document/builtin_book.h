@@ -13,14 +13,11 @@
 
 namespace quire {
 
-// The compiled-in book as the binder wrote it: the payload and its trailer.
-std::span<const uint8_t> BuiltinPayload();
-
-// Installs the book appended to the running executable, else the compiled-in
-// one. Returns the check; nothing is installed when it fails. The executable
-// is the one the system names (/proc/self/exe); when that cannot be read,
-// `fallbackPath` (the program as it was started, found along PATH), unless
-// it is empty. FileUnreadable when neither could be read.
+// Installs the book appended to the running executable, else the built-in
+// one it carries. Returns the check; nothing is installed when it fails. The
+// executable is the one the system names (/proc/self/exe); when that cannot be
+// read, `fallbackPath` (the program as it was started, found along PATH),
+// unless it is empty. FileUnreadable when neither could be read.
 PayloadCheck LoadBook(const std::string& fallbackPath);
 
 }  // namespace quire

@@ -10,6 +10,7 @@
 
 #include "document/book_payload.h"
 #include "document/line_decoding.h"
+#include "document/packed_book.h"
 #include "platform/files.h"
 
 namespace quire {
@@ -326,15 +327,17 @@ bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
     }
     end = location.Offset;
   }
-  // Every reader carries its built-in guide with the guide's own trailer
-  // inside the program: no other file holds a valid payload there.
+  // Every reader carries its built-in guide, packed, inside the program: no
+  // other file holds packed bytes that unpack to a payload with a valid
+  // trailer.
   const std::string_view bytes(reinterpret_cast<const char*>(file.data()), end);
+  std::vector<uint8_t> unpacked(PayloadSize + TrailerSize);
   bool guide = false;
-  for (std::size_t at = bytes.find(TrailerMagic);
+  for (std::size_t at = bytes.find(PackedMagic, 0, PackedMagicSize);
        !guide && at != std::string_view::npos;
-       at = bytes.find(TrailerMagic, at + 1)) {
-    guide = at >= PayloadSize && at + TrailerSize <= end &&
-            LocatePayload(file.first(at + TrailerSize)).TrailerValid;
+       at = bytes.find(PackedMagic, at + 1, PackedMagicSize)) {
+    guide = UnpackBook(file.first(end).subspan(at), unpacked) &&
+            LocatePayload(unpacked).TrailerValid;
   }
   if (!guide) {
     *error =

@@ -12,6 +12,7 @@
 #include "document/book_payload.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/packed_book.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/scratch_directory.h"
 
@@ -396,12 +397,13 @@ std::vector<uint8_t> HelloPayload() {
 TEST(ViewerLength, DropsEveryBookAReaderCarries) {
   const std::vector<uint8_t> payload = HelloPayload();
   std::string error;
-  // A reader: an ELF program with its built-in guide, payload and trailer,
-  // inside.
+  // A reader: an ELF program with its built-in guide, payload and trailer
+  // packed, inside.
   std::vector<uint8_t> file = Bytes(
       "\x7f"
       "ELF code");
-  file.insert(file.end(), payload.begin(), payload.end());
+  const std::vector<uint8_t> guide = PackBook(payload);
+  file.insert(file.end(), guide.begin(), guide.end());
   const std::vector<uint8_t> tail = Bytes("more code");
   file.insert(file.end(), tail.begin(), tail.end());
   const std::size_t reader = file.size();
@@ -424,7 +426,7 @@ TEST(ViewerLength, DropsEveryBookAReaderCarries) {
 TEST(ViewerLength, RefusesWhatIsNotAReader) {
   const std::vector<uint8_t> payload = HelloPayload();
   std::string error;
-  std::vector<uint8_t> notes = Bytes("notes about QUIREBK1");
+  std::vector<uint8_t> notes = Bytes("notes about QUIREBK1 and QUIREPK1");
   std::vector<uint8_t> bareBook = payload;  // A payload alone, no program.
   std::vector<uint8_t> program = Bytes(
       "\x7f"
@@ -433,7 +435,18 @@ TEST(ViewerLength, RefusesWhatIsNotAReader) {
   std::vector<uint8_t> script = Bytes("#!/bin/sh\n");
   script.insert(script.end(), payload.begin(), payload.end());
   script.insert(script.end(), payload.begin(), payload.end());
-  for (const auto* file : {&notes, &bareBook, &program, &script}) {
+  std::vector<uint8_t> damaged = payload;
+  damaged[TextStoreOffset] ^= 0x20;  // The guide's checksum no longer matches.
+  const std::vector<uint8_t> damagedGuide = PackBook(damaged);
+  std::vector<uint8_t> damagedReader = Bytes(
+      "\x7f"
+      "ELF code");
+  damagedReader.insert(damagedReader.end(), damagedGuide.begin(),
+                       damagedGuide.end());
+  const std::vector<uint8_t> more = Bytes("more code");
+  damagedReader.insert(damagedReader.end(), more.begin(), more.end());
+  for (const auto* file :
+       {&notes, &bareBook, &program, &script, &damagedReader}) {
     std::size_t length = 0;
     EXPECT_FALSE(ViewerLength(*file, &length, &error));
     EXPECT_NE(std::string::npos, error.find("not a Quire reader")) << error;

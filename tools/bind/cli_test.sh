@@ -79,9 +79,7 @@ if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
   # The bound on the whole holds for the optimised builds a book comes from.
   build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
   if [ "$build_type" != Debug ]; then
-    # The built-in book's pages start on a 64 KB boundary, so the reader
-    # grows in steps of up to 64 KB as its code grows.
-    [ "$book_size" -lt 819200 ] || fail "a book of $book_size bytes, not under 800 KB"
+    [ "$book_size" -lt 716800 ] || fail "a book of $book_size bytes, not under 700 KB"
   fi
 fi
 
