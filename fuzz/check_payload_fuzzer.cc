@@ -1,17 +1,21 @@
-// Arbitrary bytes as a bound book's tail, or as a payload whose trailer is
-// left out (so that mutations are not all stopped by the checksum). Every
+// Arbitrary bytes as a bound book's tail, as a payload whose trailer is
+// left out (so that mutations are not all stopped by the checksum), or, when
+// they begin with its magic, as a packed book such as the built-in guide. Every
 // payload the checker accepts is installed and decoded line by line: what
 // it lets through must be safe for the decoder and the page walk.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "document/book_payload.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/packed_book.h"
 
 namespace quire {
 namespace {
@@ -65,7 +69,16 @@ void DecodeEverything() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace quire;
-  const std::span<const uint8_t> input(data, size);
+  std::span<const uint8_t> input(data, size);
+  std::vector<uint8_t> unpacked(PayloadSize + TrailerSize);
+  if (size >= PackedMagicSize &&
+      std::memcmp(data, PackedMagic, PackedMagicSize) == 0) {
+    if (!UnpackBook(input, unpacked)) {
+      return 0;
+    }
+    input = unpacked;
+    size = unpacked.size();
+  }
   const PayloadLocation location = LocatePayload(input);
   Require(!location.TrailerValid || location.Problem.empty());
   std::span<const uint8_t> payload;
