@@ -172,6 +172,63 @@ bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text) {
   return false;
 }
 
+// The bit of TextScan::Shows that ends a line's scan.
+constexpr uint8_t LineEndBit = 0x80;
+static_assert(MaxScanCharacters < 8);
+
+TextScan ScanForCharacters(std::string_view characters) {
+  TextScan scan;
+  const auto lower = [](uint8_t c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + ('a' - 'A')) : c;
+  };
+  const std::size_t count = std::min(characters.size(), MaxScanCharacters);
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto character = static_cast<uint8_t>(characters[k]);
+    const auto bit = static_cast<uint8_t>(1u << k);
+    const auto shows = [&](uint8_t c) {
+      return c == character || c == lower(character);
+    };
+    scan.Shows[character] |= bit;
+    scan.Shows[lower(character)] |= bit;
+    if (character == ' ') {
+      scan.Shows[Tab] |= bit;
+    }
+    for (std::size_t f = 0; f < FragmentTable.size(); ++f) {
+      const FragmentEntry& entry = FragmentTable[f];
+      const std::size_t length = entry.Length <= 6 ? entry.Length : 6;
+      if (std::any_of(entry.Chars, entry.Chars + length, shows)) {
+        scan.Shows[FirstFragmentCode + f] |= bit;
+      }
+    }
+    scan.All |= bit;
+  }
+  // No decoded plain line holds its carriage return.
+  scan.Shows[CarriageReturn] = LineEndBit;
+  return scan;
+}
+
+bool LineMayShow(uint16_t line, const TextScan& scan) {
+  if (line == 0 || line > LineCount) {
+    return false;
+  }
+  std::size_t p = LineStart(line);
+  if (p >= TextStoreSize) {
+    return false;
+  }
+  if (TextStore[p] == EscByte || TextStore[p] == NulByte) {
+    return true;
+  }
+  // Every byte's bits are taken, the line end's too, without a branch on
+  // them: on ordinary text half the bytes show a character looked for.
+  uint8_t seen = 0;
+  uint8_t bits = 0;
+  while (!(bits & LineEndBit) && p < TextStoreSize) {
+    bits = scan.Shows[TextStore[p++]];
+    seen |= bits;
+  }
+  return (seen & scan.All) == scan.All;
+}
+
 LineText GetLineText(uint16_t line, bool keepStyleCodes) {
   LineText result;
   result.Text.reserve(MaxLineLength);

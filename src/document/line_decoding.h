@@ -7,9 +7,11 @@
 #ifndef QUIRE_DOCUMENT_LINE_DECODING_H_
 #define QUIRE_DOCUMENT_LINE_DECODING_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quire {
 
@@ -77,6 +79,29 @@ LineText GetLineText(uint16_t line, bool keepStyleCodes);
 // Same, into `text` (cleared first), for the hot paths that reuse one buffer.
 // Returns whether the line is attribute-coded.
 bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text);
+
+// A scan of stored bytes for the characters of an upper-cased text, so that
+// lines which cannot show them all are passed over without being decoded.
+// Bit k of a byte's entry is set when the byte may put character k into a
+// line's text (GetLineText without style codes) once the letters a to z are
+// upper-cased: the character itself, its lower-case form for A to Z, a tab
+// for a blank, every fragment code whose text holds one of them.
+struct TextScan {
+  std::array<uint8_t, 256> Shows = {};
+  uint8_t All = 0;  // One bit for each character looked for.
+};
+
+// The most characters one scan looks for; the top bit marks the carriage
+// return.
+constexpr std::size_t MaxScanCharacters = 7;
+
+// The scan for the first MaxScanCharacters of `characters`.
+TextScan ScanForCharacters(std::string_view characters);
+
+// False only when `line` is a plain line whose stored bytes cannot show
+// every character of the scan: its upper-cased text then does not hold them
+// all. True for a line of runs, whose bytes are not looked at.
+bool LineMayShow(uint16_t line, const TextScan& scan);
 
 struct Run {
   uint8_t Attr = 0;  // ESC form only.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/book_payload.h"
+#include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "tests/support/test_book.h"
 
@@ -99,6 +100,54 @@ TEST(GetLineText, DecodesEveryLineKind) {
     const LineText result = GetLineText(1, c.KeepStyleCodes);
     EXPECT_EQ(c.Expected, result.Text);
     EXPECT_EQ(c.AttributeCoded, result.AttributeCoded);
+  }
+}
+
+// Passing a line over undecoded is sound: whenever a line's upper-cased text
+// holds a character, the scan for that character looks at the line.
+TEST(LineMayShow, NeverPassesOverALineWhoseTextShowsTheCharacter) {
+  for (const LineCase& c : LineCases) {
+    SCOPED_TRACE(c.Name);
+    UseTestBook(FragmentBook({c.Stored, "next line"}, c.Compressed));
+    std::string text = GetLineText(1, false).Text;
+    for (char& ch : text) {
+      ch = UpperCased(ch);
+    }
+    for (int character = 1; character < 256; ++character) {
+      if (text.find(static_cast<char>(character)) != std::string::npos) {
+        EXPECT_TRUE(LineMayShow(
+            1, ScanForCharacters(std::string(1, static_cast<char>(character)))))
+            << "character " << character;
+      }
+    }
+  }
+}
+
+TEST(LineMayShow, PassesOverPlainLinesThatCannotShowIt) {
+  const struct {
+    const char* Name;
+    std::string Stored;
+    bool Compressed;
+    std::string Characters;
+    bool MayShow;
+  } cases[] = {
+      {"AbsentThoughTheNextLineHasIt", "next line", false, "Q", false},
+      {"AsItIs", "QUIET", false, "Q", true},
+      {"LowerCase", "quiet", false, "Q", true},
+      {"TabForABlank", "a\tb", false, " ", true},
+      {"InAFragment", Code(127), true, "H", true},
+      {"NotInTheFragment", Code(200) + "x", true, "Q", false},
+      {"LiteralLineByteAsItIs", Lit + Code(200), true, Code(200), true},
+      {"EveryCharacterShown", "quiet", false, "TEIUQ", true},
+      {"OneCharacterMissing", "quiet", false, "QUIZ", false},
+      {"BothThroughFragments", Code(127) + Code(200), true, "HN", true},
+      {"OnlyTheFirstSevenCount", "abcdefg", false, "ABCDEFGZ", true},
+      {"RunsAreAlwaysLookedAt", Nul + "a" + Code(3), false, "Q", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseTestBook(FragmentBook({c.Stored, "Quiet"}, c.Compressed));
+    EXPECT_EQ(c.MayShow, LineMayShow(1, ScanForCharacters(c.Characters)));
   }
 }
 

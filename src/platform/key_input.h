@@ -21,7 +21,9 @@ struct PcKey {
 PcKey ReadPcKey();
 
 // Whether a key is waiting, for long commands that poll for Esc. Presents
-// the screen first, since the poll marks progress the reader should see.
+// the screen first, since the poll marks progress the reader should see;
+// on a terminal, no more often than every few tens of milliseconds of the
+// command (a resize is shown at once all the same).
 bool KeyWaiting();
 
 // Presents the screen, then waits `milliseconds` (keys typed meanwhile stay

@@ -29,6 +29,12 @@ constexpr int EscapeWaitMs = 25;
 
 constexpr uint8_t CtrlC = 3;
 
+// A long command polls for Esc at every line or so; the terminal is brought
+// up to date with its progress only as often as the eye can follow, so that
+// a command done in a moment costs no frames before its result.
+constexpr uint64_t PollFrameMs = 40;
+uint64_t LastFrameMs = 0;  // When a poll last presented or a command began.
+
 std::string Bytes;  // Read but not yet decoded.
 std::deque<PcKey> Keys;
 
@@ -133,6 +139,7 @@ PcKey ReadPcKey() {
     if (!Keys.empty() && !Session.TooSmall) {
       PcKey key = Keys.front();
       Keys.pop_front();
+      LastFrameMs = NowMs();
       return key;
     }
     PresentScreen();
@@ -150,8 +157,12 @@ bool KeyWaiting() {
   if (!Session.Open) {
     return false;
   }
-  HandleTerminalEvents();
-  PresentScreen();
+  const bool redrawn = HandleTerminalEvents();
+  const uint64_t now = NowMs();
+  if (redrawn || now - LastFrameMs >= PollFrameMs) {
+    PresentScreen();
+    LastFrameMs = now;
+  }
   TakeWaitingInput();
   return !Keys.empty() && !Session.TooSmall;
 }

@@ -1,6 +1,10 @@
 #include "search/find.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "display/colour_schemes.h"
 #include "display/line_layout.h"
@@ -158,11 +162,52 @@ const char* FailureMessage() {
 
 enum class ScanResult { Hit, Miss, Cancelled };
 
+// The distinct characters of the upper-case text, those the fewest lines
+// are likely to show first, so that a scan for as many as it can look for
+// passes over the most lines undecoded: letters by how often English uses
+// them, a blank as the most common of all, anything else as rare; each
+// fragment that holds a character counts against it.
+std::string RarestCharacters(std::string_view upperText) {
+  constexpr std::string_view ByFrequency = "ZQJXKVBPYGFWMUCLDRHSNIOATE";
+  std::vector<std::pair<int, char>> scored;
+  for (char c : upperText) {
+    if (std::any_of(scored.begin(), scored.end(),
+                    [c](const auto& s) { return s.second == c; })) {
+      continue;
+    }
+    const std::size_t rank = ByFrequency.find(c);
+    int score = c == ' '                         ? 40
+                : rank != std::string_view::npos ? static_cast<int>(rank)
+                                                 : 2;
+    for (const FragmentEntry& entry : FragmentTable) {
+      const std::size_t length = entry.Length <= 6 ? entry.Length : 6;
+      if (std::any_of(entry.Chars, entry.Chars + length, [c](uint8_t b) {
+            return UpperCased(b) == static_cast<uint8_t>(c);
+          })) {
+        score += 2;
+      }
+    }
+    scored.emplace_back(score, c);
+  }
+  std::stable_sort(
+      scored.begin(), scored.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string rarest;
+  for (const auto& s : scored) {
+    rarest += s.second;
+  }
+  return rarest;
+}
+
 // Looks for the upper-case text from Search.CurrentLine to the end of the
 // range; on a hit Search.CurrentLine is the line after it and `position`
 // the place of the text in LineBuffer (from 1).
 ScanResult Scan(std::size_t& position) {
   std::string_view wanted = Search.UpperText;
+  // A line is decoded only when its stored bytes may show the text's rarest
+  // characters, all of them; on a search that finds nothing most lines are
+  // not.
+  const TextScan rarest = ScanForCharacters(RarestCharacters(wanted));
   bool firstLine = true;
   while (Search.CurrentLine <= Search.LastLine) {
     uint16_t line = Search.CurrentLine;
@@ -180,12 +225,12 @@ ScanResult Scan(std::size_t& position) {
       }
     }
     firstLine = false;
-    GetLineTextInto(line, false, LineBuffer);
-    UpperCaseInPlace(LineBuffer);
     ++Search.CurrentLine;
-    if (wanted.empty()) {
+    if (wanted.empty() || !LineMayShow(line, rarest)) {
       continue;
     }
+    GetLineTextInto(line, false, LineBuffer);
+    UpperCaseInPlace(LineBuffer);
     std::size_t found = std::string_view(LineBuffer).find(wanted);
     if (found != std::string_view::npos) {
       position = found + 1;
