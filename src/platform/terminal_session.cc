@@ -73,7 +73,7 @@ constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGABRT, SIGFPE, SIGILL,
 constexpr int TerminalEventSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 // The signals whose handlers must not cut into a write to the terminal.
-sigset_t HeldSignals() {
+sigset_t MakeHeldSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : TerminatingSignals) {
@@ -86,6 +86,14 @@ sigset_t HeldSignals() {
     sigaddset(&set, signal);
   }
   return set;
+}
+
+// Built once, before main, so that a handler never builds it: every
+// handler's mask and every frame's write use it.
+const sigset_t HeldSignalSet = MakeHeldSignals();
+
+const sigset_t& HeldSignals() {
+  return HeldSignalSet;
 }
 
 struct SavedAction {
@@ -547,7 +555,7 @@ int TerminalWakeFd() {
 }
 
 void HoldTerminalSignals(bool hold) {
-  const sigset_t set = HeldSignals();
+  const sigset_t& set = HeldSignals();
   sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
