@@ -4,8 +4,13 @@
 
 // The processor's features come from the C library, which has asked the
 // processor already: asking again costs a trap to the hypervisor on a
-// virtual machine, more than the folding saves.
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+// virtual machine, more than the folding saves. The C library's header is
+// C with GCC's extensions, which clang refuses in C++; there the compiler's
+// runtime asks once at start-up.
+#if defined(__x86_64__) && defined(__clang__)
+#include <immintrin.h>
+#define QUIRE_CRC32_FOLDING 1
+#elif defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
 #include <immintrin.h>
 #include <sys/platform/x86.h>
 #define QUIRE_CRC32_FOLDING 1
@@ -43,6 +48,14 @@ uint32_t UpdateCrc32Bytewise(uint32_t crc, std::span<const uint8_t> bytes) {
 
 #ifdef QUIRE_CRC32_FOLDING
 namespace {
+
+bool MultipliesWithoutCarry() {
+#ifdef __clang__
+  return __builtin_cpu_supports("pclmul");
+#else
+  return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+#endif
+}
 
 // The folding constants of the reflected polynomial 0xEDB88320: x^(n-32)
 // and x^(n+32) modulo it, bit-reflected, for a distance n of 512 bits (four
@@ -108,7 +121,7 @@ __attribute__((target("pclmul"))) uint32_t FoldCrc32(uint32_t crc,
 
 uint32_t UpdateCrc32(uint32_t crc, std::span<const uint8_t> bytes) {
 #ifdef QUIRE_CRC32_FOLDING
-  if (bytes.size() >= 64 && CPU_FEATURE_ACTIVE(PCLMULQDQ)) {
+  if (bytes.size() >= 64 && MultipliesWithoutCarry()) {
     return FoldCrc32(crc, bytes.data(), bytes.size());
   }
 #endif
