@@ -69,6 +69,11 @@ std::vector<std::string> HelpFileDirectories() {
       path == nullptr ? "" : path, ExecutableDirectory(), DataDirectory));
 }
 
+// The directories the full search at the first wait reads: those of the
+// start, up to the one where a usual form of the name was found, since no
+// later one can come before it.
+std::vector<std::string> FullSearchDirectories;
+
 }  // namespace
 
 ColourArgument ParseColourArgument(
@@ -117,7 +122,8 @@ std::string FindHelpFile() {
 }
 
 void FinishHelpFileSearch() {
-  const std::string found = FindHelpFile();
+  const std::string found = FindInDirectories(
+      FullSearchDirectories, HelpFileName, FileWanted::Regular);
   if (found == HelpFilePath) {
     return;
   }
@@ -175,8 +181,16 @@ void StartViewer(const ColourArgument& argument) {
   // than the rest of the start together, so the first screen goes by the
   // name's usual forms, looked up directly; the full search follows once it
   // is shown, and puts F1 on the bar should it find what they missed.
-  HelpFilePath = FindUsualFormInDirectories(HelpFileDirectories(), HelpFileName,
-                                            FileWanted::Regular);
+  FullSearchDirectories = HelpFileDirectories();
+  HelpFilePath.clear();
+  for (std::size_t i = 0; i < FullSearchDirectories.size(); ++i) {
+    HelpFilePath = FindUsualFormInDirectories(
+        {FullSearchDirectories[i]}, HelpFileName, FileWanted::Regular);
+    if (!HelpFilePath.empty()) {
+      FullSearchDirectories.resize(i + 1);
+      break;
+    }
+  }
   HelpFound = !HelpFilePath.empty();
   FirstWaitHook = FinishHelpFileSearch;
   FillArea(1, 1, ScreenColumns, ScreenRows, 7, 0, ' ');

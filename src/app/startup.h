@@ -42,9 +42,9 @@ void ApplyColourArgument(const ColourArgument& argument);
 // directories, then the reader's own directory; empty when there is none.
 std::string FindHelpFile();
 
-// HelpFilePath and HelpFound from FindHelpFile, with the bars drawn again
-// when HelpFound changes under them. StartViewer leaves it to the first wait
-// for a key.
+// HelpFilePath and HelpFound as FindHelpFile gives them, along the
+// directories StartViewer read, with the bars drawn again when HelpFound
+// changes under them. StartViewer leaves it to the first wait for a key.
 void FinishHelpFileSearch();
 
 // Trailing blanks off every section title, TitleWidth the longest that is
