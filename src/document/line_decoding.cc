@@ -185,8 +185,9 @@ TextScan ScanForCharacters(std::string_view characters) {
   for (std::size_t k = 0; k < count; ++k) {
     const auto character = static_cast<uint8_t>(characters[k]);
     const auto bit = static_cast<uint8_t>(1u << k);
-    const auto shows = [&](uint8_t c) {
-      return c == character || c == lower(character);
+    const auto shows = [&](char c) {
+      const auto b = static_cast<uint8_t>(c);
+      return b == character || b == lower(character);
     };
     scan.Shows[character] |= bit;
     scan.Shows[lower(character)] |= bit;
@@ -194,9 +195,8 @@ TextScan ScanForCharacters(std::string_view characters) {
       scan.Shows[Tab] |= bit;
     }
     for (std::size_t f = 0; f < FragmentTable.size(); ++f) {
-      const FragmentEntry& entry = FragmentTable[f];
-      const std::size_t length = entry.Length <= 6 ? entry.Length : 6;
-      if (std::any_of(entry.Chars, entry.Chars + length, shows)) {
+      const std::string_view text = FragmentTable[f].View();
+      if (std::any_of(text.begin(), text.end(), shows)) {
         scan.Shows[FirstFragmentCode + f] |= bit;
       }
     }

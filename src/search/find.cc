@@ -180,10 +180,9 @@ std::string RarestCharacters(std::string_view upperText) {
                 : rank != std::string_view::npos ? static_cast<int>(rank)
                                                  : 2;
     for (const FragmentEntry& entry : FragmentTable) {
-      const std::size_t length = entry.Length <= 6 ? entry.Length : 6;
-      if (std::any_of(entry.Chars, entry.Chars + length, [c](uint8_t b) {
-            return UpperCased(b) == static_cast<uint8_t>(c);
-          })) {
+      const std::string_view text = entry.View();
+      if (std::any_of(text.begin(), text.end(),
+                      [c](char b) { return UpperCased(b) == c; })) {
         score += 2;
       }
     }
