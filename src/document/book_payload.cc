@@ -452,10 +452,9 @@ ElfLayout ReadElfLayout(int fd) {
 }
 
 // Where an ELF file's own image ends: after its section header table or its
-// program header table, whichever lies further. 0 when `fd` does not hold
-// a little-endian ELF image, so that nothing can be said about it.
-uint64_t ElfImageEnd(int fd) {
-  const ElfLayout elf = ReadElfLayout(fd);
+// program header table, whichever lies further. 0 when the file does not
+// hold a little-endian ELF image, so that nothing can be said about it.
+uint64_t ElfImageEnd(const ElfLayout& elf) {
   if (!elf.Valid || elf.SectionHeaders == 0) {
     return 0;
   }
@@ -464,14 +463,13 @@ uint64_t ElfImageEnd(int fd) {
       elf.ProgramHeaders + elf.ProgramHeaderSize * elf.ProgramHeaderCount);
 }
 
-// Where the bytes of the section called `name` lie in the ELF file `fd`.
-// False when it has no such section with bytes in the file, or its tables
-// are out of all proportion to a reader's.
-bool FindElfSection(int fd, std::string_view name, uint64_t* offset,
-                    uint64_t* size) {
+// Where the bytes of the section called `name` lie in the ELF file `fd`,
+// whose header says `elf`. False when it has no such section with bytes in
+// the file, or its tables are out of all proportion to a reader's.
+bool FindElfSection(int fd, const ElfLayout& elf, std::string_view name,
+                    uint64_t* offset, uint64_t* size) {
   constexpr uint64_t maxSections = 1024;
   constexpr uint64_t maxNames = 65536;
-  const ElfLayout elf = ReadElfLayout(fd);
   const std::size_t entrySize = elf.Wide ? 64 : 40;
   if (!elf.Valid || elf.SectionHeaders == 0 ||
       elf.SectionHeaderSize != entrySize ||
@@ -517,11 +515,13 @@ bool FindElfSection(int fd, std::string_view name, uint64_t* offset,
 
 // The built-in book from the section of the reader's file `fd` that holds
 // it.
-PayloadCheck InstallBuiltinFromFile(int fd, const char* path) {
+PayloadCheck InstallBuiltinFromFile(int fd, const ElfLayout& elf,
+                                    const char* path) {
   // Far more than the packing of any payload takes.
   constexpr uint64_t maxPacked = 2 * (PayloadSize + TrailerSize);
   uint64_t offset = 0, size = 0;
-  if (!FindElfSection(fd, BuiltinSection, &offset, &size) || size > maxPacked) {
+  if (!FindElfSection(fd, elf, BuiltinSection, &offset, &size) ||
+      size > maxPacked) {
     return Refuse("the built-in book is missing from " + std::string(path));
   }
   std::vector<uint8_t> packed(size);
@@ -705,13 +705,14 @@ PayloadCheck LoadFrom(const char* path,
       std::memcmp(trailer, TrailerMagic, magicSize) != 0) {
     // Bytes after the program's own image with no trailer after them are a
     // book that was cut short, not a program without one.
-    const uint64_t imageEnd = ElfImageEnd(file.Fd);
+    const ElfLayout elf = ReadElfLayout(file.Fd);
+    const uint64_t imageEnd = ElfImageEnd(elf);
     if (imageEnd != 0 && size > imageEnd) {
       return Refuse("the book appended to " + std::string(path) +
                     " has no trailer: it was cut short or damaged");
     }
     return builtin != nullptr ? InstallBuiltin(*builtin)
-                              : InstallBuiltinFromFile(file.Fd, path);
+                              : InstallBuiltinFromFile(file.Fd, elf, path);
   }
   // The magic is there: from here on every failure refuses the book.
   return LoadAppended(file.Fd, path, size, trailer);
