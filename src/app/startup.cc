@@ -71,8 +71,10 @@ std::vector<std::string> HelpFileDirectories() {
 
 // The directories the full search at the first wait reads: those of the
 // start, up to the one where a usual form of the name was found, since no
-// later one can come before it.
+// later one can come before it; the later ones only if none of those can be
+// listed.
 std::vector<std::string> FullSearchDirectories;
+std::vector<std::string> LaterDirectories;
 
 }  // namespace
 
@@ -122,8 +124,12 @@ std::string FindHelpFile() {
 }
 
 void FinishHelpFileSearch() {
-  const std::string found = FindInDirectories(
-      FullSearchDirectories, HelpFileName, FileWanted::Regular);
+  std::string found = FindInDirectories(FullSearchDirectories, HelpFileName,
+                                        FileWanted::Regular);
+  if (found.empty()) {
+    found =
+        FindInDirectories(LaterDirectories, HelpFileName, FileWanted::Regular);
+  }
   if (found == HelpFilePath) {
     return;
   }
@@ -182,11 +188,14 @@ void StartViewer(const ColourArgument& argument) {
   // name's usual forms, looked up directly; the full search follows once it
   // is shown, and puts F1 on the bar should it find what they missed.
   FullSearchDirectories = HelpFileDirectories();
+  LaterDirectories.clear();
   HelpFilePath.clear();
   for (std::size_t i = 0; i < FullSearchDirectories.size(); ++i) {
     HelpFilePath = FindUsualFormInDirectories(
         {FullSearchDirectories[i]}, HelpFileName, FileWanted::Regular);
     if (!HelpFilePath.empty()) {
+      LaterDirectories.assign(FullSearchDirectories.begin() + i + 1,
+                              FullSearchDirectories.end());
       FullSearchDirectories.resize(i + 1);
       break;
     }
