@@ -8,25 +8,16 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/files.h"
+
 namespace quire {
 namespace {
 
 // Reads the errno a child sends when its exec fails; false when the pipe
 // closed without one, which means the exec went through.
 bool ReadStartError(int fd, int* error) {
-  std::size_t got = 0;
-  auto* bytes = reinterpret_cast<char*>(error);
-  while (got < sizeof *error) {
-    ssize_t n = read(fd, bytes + got, sizeof *error - got);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return got == sizeof *error;
+  return ReadUpTo(fd, error, sizeof *error) ==
+         static_cast<ssize_t>(sizeof *error);
 }
 
 }  // namespace

@@ -25,6 +25,25 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+ssize_t ReadUpTo(int fd, void* out, std::size_t size) {
+  char* bytes = static_cast<char*>(out);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, bytes + got, size - got);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return -1;
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 void IgnoreBrokenPipe(SavedPipeSignal& saved) {
   if (saved.Saved) {
     return;

@@ -1,11 +1,13 @@
-// Writing to file descriptors: the terminal, standard output and the files
-// the binder and the output commands make all write through here.
+// Reading and writing file descriptors: the terminal, standard output and
+// the files the binder and the output commands make all write through here.
 
 #ifndef QUIRE_PLATFORM_FILES_H_
 #define QUIRE_PLATFORM_FILES_H_
 
 #include <signal.h>
+#include <sys/types.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace quire {
@@ -14,6 +16,11 @@ namespace quire {
 // Returns false, with errno set, when the system refuses or writes nothing.
 // Safe in a signal handler.
 bool WriteAll(int fd, std::string_view bytes);
+
+// Reads into `out` until `size` bytes came or the file ended, again after a
+// signal or a short read. Returns how many came, or -1 with errno set when a
+// read fails.
+ssize_t ReadUpTo(int fd, void* out, std::size_t size);
 
 // The SIGPIPE action put aside while writes may meet a pipe or a FIFO whose
 // reader has gone: such a write then fails with EPIPE instead of ending the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/output_file.h"
 
 namespace quire {
@@ -66,24 +67,11 @@ bool ReadStateFile(const std::string& directory, std::string_view name,
     return false;
   }
   char buffer[MaxStateFileSize + 1];
-  std::size_t length = 0;
-  while (length < sizeof buffer) {
-    const ssize_t n = read(file.Fd, buffer + length, sizeof buffer - length);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      return false;
-    }
-    if (n == 0) {
-      break;
-    }
-    length += static_cast<std::size_t>(n);
-  }
-  if (length > MaxStateFileSize) {
+  const ssize_t length = ReadUpTo(file.Fd, buffer, sizeof buffer);
+  if (length < 0 || static_cast<std::size_t>(length) > MaxStateFileSize) {
     return false;
   }
-  contents->assign(buffer, length);
+  contents->assign(buffer, static_cast<std::size_t>(length));
   return true;
 }
 
