@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quire {
@@ -21,6 +22,15 @@ bool WriteAll(int fd, std::string_view bytes);
 // signal or a short read. Returns how many came, or -1 with errno set when a
 // read fails.
 ssize_t ReadUpTo(int fd, void* out, std::size_t size);
+
+// Adds `bytes` to `buffer`, writing it to `fd` each time it holds `capacity`
+// bytes. Once a write fails, `failed` is set and nothing more is written.
+// Returns !failed.
+bool WriteBuffered(int fd, std::string& buffer, std::size_t capacity,
+                   std::string_view bytes, bool& failed);
+
+// Writes what `buffer` holds, unless a write has failed. Returns !failed.
+bool FlushBuffered(int fd, std::string& buffer, bool& failed);
 
 // The SIGPIPE action put aside while writes may meet a pipe or a FIFO whose
 // reader has gone: such a write then fails with EPIPE instead of ending the

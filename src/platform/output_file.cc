@@ -131,14 +131,6 @@ bool OpenReplacing(const std::string& name, const struct stat& old,
   return true;
 }
 
-bool WriteBuffer(OutputFile& file) {
-  if (!file.Buffer.empty() && !WriteAll(file.Fd, file.Buffer)) {
-    file.WriteFailed = true;
-  }
-  file.Buffer.clear();
-  return !file.WriteFailed;
-}
-
 void CloseFile(OutputFile& file) {
   if (file.Fd >= 0) {
     close(file.Fd);
@@ -174,20 +166,12 @@ bool OpenOutputFile(const std::string& name, OutputMode mode,
 }
 
 bool WriteOutputFile(OutputFile& file, std::string_view bytes) {
-  while (!bytes.empty() && !file.WriteFailed) {
-    std::size_t take =
-        std::min(OutputBufferSize - file.Buffer.size(), bytes.size());
-    file.Buffer.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
-    if (file.Buffer.size() == OutputBufferSize) {
-      WriteBuffer(file);
-    }
-  }
-  return !file.WriteFailed;
+  return WriteBuffered(file.Fd, file.Buffer, OutputBufferSize, bytes,
+                       file.WriteFailed);
 }
 
 bool FinishOutputFile(OutputFile& file) {
-  bool written = !file.WriteFailed && WriteBuffer(file);
+  bool written = FlushBuffered(file.Fd, file.Buffer, file.WriteFailed);
   if (written && file.Kind == OutputFileKind::Replacing) {
     // On the disk before it takes the old file's name.
     written = fsync(file.Fd) == 0;

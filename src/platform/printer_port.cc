@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/files.h"
@@ -150,14 +149,6 @@ bool WaitForCommand() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool WriteBuffer() {
-  if (!WriteAll(Port.Fd, Port.Buffer)) {
-    Port.JobFailed = true;
-  }
-  Port.Buffer.clear();
-  return !Port.JobFailed;
-}
-
 }  // namespace
 
 StatusQuery QueryKernelPrinterStatus(int fd, uint8_t* lines) {
@@ -260,23 +251,12 @@ bool BeginPrinterJob() {
 }
 
 bool PrintBytes(std::string_view bytes) {
-  while (!bytes.empty() && !Port.JobFailed) {
-    std::size_t take =
-        std::min(PrinterBufferSize - Port.Buffer.size(), bytes.size());
-    Port.Buffer.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
-    if (Port.Buffer.size() == PrinterBufferSize) {
-      WriteBuffer();
-    }
-  }
-  return !Port.JobFailed;
+  return WriteBuffered(Port.Fd, Port.Buffer, PrinterBufferSize, bytes,
+                       Port.JobFailed);
 }
 
 bool FlushPrinter() {
-  if (!Port.JobFailed && !Port.Buffer.empty()) {
-    WriteBuffer();
-  }
-  return !Port.JobFailed;
+  return FlushBuffered(Port.Fd, Port.Buffer, Port.JobFailed);
 }
 
 bool EndPrinterJob() {
