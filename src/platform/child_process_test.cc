@@ -5,26 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/support/scratch_directory.h"
 
 namespace quire {
 namespace {
 
 class ChildProcessTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quire-child-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    Root = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    std::filesystem::remove_all(Root, error);
-  }
-
   std::string MakeFile(const std::string& name, const std::string& text,
                        mode_t mode) {
     const std::string path = Root + "/" + name;
@@ -39,7 +30,8 @@ class ChildProcessTest : public testing::Test {
     return text.str();
   }
 
-  std::string Root;
+  ScratchDirectory Scratch;
+  const std::string Root = Scratch.Path().string();
 };
 
 TEST_F(ChildProcessTest, ArgumentsArriveAsGivenWithoutAShell) {
