@@ -81,6 +81,22 @@ class PrintingTest : public OutputTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // The bell, then the message on the bottom row.
+  void ExpectPrinterNotReady() {
+    EXPECT_EQ(1u, BellCount);
+    EXPECT_EQ("  Printer not ready.  Press any key.  ",
+              PresentedRowText(BottomRow).substr(0, 38));
+  }
+
+  // A job that failed while sending. Every waiting key is taken at a line as
+  // a possible Esc, so the key that ends the message cannot be scripted
+  // ahead: the script's Esc stands in.
+  void ExpectJobEndedNotReady() {
+    ExpectPrinterNotReady();
+    EXPECT_TRUE(KeyScriptRanOut);
+    KeyScriptRanOut = false;
+  }
+
   // P answered with the printer kind, the range key, the page length typed
   // over the default ("" keeps it), then N or Y to pause and to the
   // alternative line drawing (Enter keeps the default).
@@ -322,9 +338,7 @@ TEST_F(PrintingTest, PrinterNotReadyRingsAndSaysSo) {
   UseBook(NumberedLines(3));
   ScriptKeys({Key('x')});
   PrintRange();
-  EXPECT_EQ(1u, BellCount);
-  EXPECT_EQ("  Printer not ready.  Press any key.  ",
-            PresentedRowText(BottomRow).substr(0, 38));
+  ExpectPrinterNotReady();
 }
 
 TEST_F(PrintingTest, FailedWriteEndsTheJobWithPrinterNotReady) {
@@ -332,13 +346,7 @@ TEST_F(PrintingTest, FailedWriteEndsTheJobWithPrinterNotReady) {
   UseBook(NumberedLines(3000));
   ScriptKeys({Key('e'), Key('w'), Key(KeyEnter), Key(KeyEnter), Key(KeyEnter)});
   PrintRange();
-  EXPECT_EQ(1u, BellCount);
-  EXPECT_EQ("  Printer not ready.  Press any key.  ",
-            PresentedRowText(BottomRow).substr(0, 38));
-  // Every waiting key is taken at a line as a possible Esc, so the key that
-  // ends the message cannot be scripted ahead: the script's Esc stands in.
-  EXPECT_TRUE(KeyScriptRanOut);
-  KeyScriptRanOut = false;
+  ExpectJobEndedNotReady();
 }
 
 TEST_F(PrintingTest, RefusedPageEndsTheJobWithoutAskingToContinue) {
@@ -348,12 +356,7 @@ TEST_F(PrintingTest, RefusedPageEndsTheJobWithoutAskingToContinue) {
   ScriptText("13");
   ScriptKeys({Key(KeyEnter), Key('y'), Key(KeyEnter)});
   PrintRange();
-  EXPECT_EQ(1u, BellCount);
-  EXPECT_EQ("  Printer not ready.  Press any key.  ",
-            PresentedRowText(BottomRow).substr(0, 38));
-  // The message's key: see FailedWriteEndsTheJobWithPrinterNotReady.
-  EXPECT_TRUE(KeyScriptRanOut);
-  KeyScriptRanOut = false;
+  ExpectJobEndedNotReady();
 }
 
 TEST_F(PrintingTest, YesNoQuestionShowsItsAnswerAndIgnoresEsc) {
