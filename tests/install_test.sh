@@ -3,15 +3,7 @@
 # finding the installed HELP.DOC from anywhere.
 #   bash install_test.sh BUILD_DIR
 
-set -u
-BUILD=$(cd "${1:?usage: bash install_test.sh BUILD_DIR}" && pwd)
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-install.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh" "$1" quire-install
 
 PREFIX=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
 DESTDIR="$TMP/stage" cmake --install "$BUILD" >"$TMP/install.log" 2>&1 ||
@@ -94,5 +86,4 @@ else
   echo "install: no mount namespace here; the help look-up is not run"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
-echo "install: all checks passed"
+check_done install

@@ -3,18 +3,9 @@
 # --info and an --unbind round trip.
 #   bash cli_test.sh BUILD_DIR
 
-set -u
-BUILD=$(cd "${1:?usage: bash cli_test.sh BUILD_DIR}" && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/check_lib.sh" "$1" quire-bind-cli
 BIND="$BUILD/quire-bind"
 VIEWER="$BUILD/quire"
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/quire-bind-cli.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # expect CODE TEXT COMMAND...: the command ends with CODE and prints TEXT
 # (on standard output or error).
@@ -241,5 +232,4 @@ printf '"Quoted" -- "again"...\n%s\nThe Code is ______.\n' \
 expect 1 "typo.txt:1:1: character U+201C has no code page 437 form (2 times" \
   "$BIND" typo.txt -o typo --strict --viewer "$VIEWER"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "quire-bind command line: all checks passed"
+check_done "quire-bind command line"
