@@ -14,11 +14,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 } | e2e_manuscript book.txt
 e2e_bind book.txt book
 
-# Row `n` of the pane with its attributes.
-styled_row() {
-  e2e_screen_styled | sed -n "${1}p"
-}
-
 e2e_start_shell
 e2e_launch "./book"
 e2e_wait_row 2 "Line 1"
@@ -37,8 +32,8 @@ e2e_wait_row 2 "Line 290"
 e2e_wait_match "^ L: "
 # The found word, in its own case, in black (30) on cyan (46).
 black_on_cyan=$'(\e\\[30m\e\\[46m|\e\\[46m\e\\[30m|\e\\[(30;46|46;30)m)'
-styled_row 12 | grep -qE "${black_on_cyan}Needle" ||
-  e2e_fail "the hit is not black on cyan: $(styled_row 12 | cat -v)"
+e2e_styled_row 12 | grep -qE "${black_on_cyan}Needle" ||
+  e2e_fail "the hit is not black on cyan: $(e2e_styled_row 12 | cat -v)"
 e2e_expect_golden find_hit
 
 # Enter repeats: the next hit, again on row 12.

@@ -47,9 +47,6 @@ make_book plain -e '3s/.*/[X:notprog.dat]Not a program/'
 make_book nopause -e '3s/.*/[X -p:child.sh quick]No pause/'
 make_book waiter -e '3s/.*/[X:waiter.sh]Wait/'
 
-styled_row() {
-  e2e_screen_styled | sed -n "${1}p"
-}
 pane_tty() {
   tm display-message -p -t "$E2E_TARGET" '#{pane_tty}'
 }
@@ -60,7 +57,7 @@ cursor() {
 # (as tmux writes them: "30", "46", "38;5;0", ...) in force.
 shown_in() {
   local row=$1 text=$2 fore=$3 back=$4 styled prefix
-  styled=$(styled_row "$row")
+  styled=$(e2e_styled_row "$row")
   [[ "$styled" == *"$text"* ]] || return 1
   prefix=${styled%%"$text"*}
   # Only what comes after the last reset counts.
@@ -71,7 +68,7 @@ shown_in() {
 highlighted() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
   until shown_in "$1" "$2" "30|38;5;0" "46|48;5;6"; do
-    [ $SECONDS -ge $deadline ] && e2e_fail "row $1 is not highlighted: $(styled_row "$1" | cat -v)"
+    [ $SECONDS -ge $deadline ] && e2e_fail "row $1 is not highlighted: $(e2e_styled_row "$1" | cat -v)"
     sleep 0.05
   done
 }
@@ -122,7 +119,7 @@ e2e_wait_row 2 "child ran with one two"
   e2e_fail "the return prompt is not centred on row 25"
 # Yellow (PC 14, bright yellow) on black.
 shown_in 25 "Press any key" "93|38;5;11" "40|48;5;0" ||
-  e2e_fail "the return prompt is not yellow on black: $(styled_row 25 | cat -v)"
+  e2e_fail "the return prompt is not yellow on black: $(e2e_styled_row 25 | cat -v)"
 [ "$(cat "$E2E_TMP/child.out")" == "one two" ] || e2e_fail "arguments: $(cat "$E2E_TMP/child.out")"
 [ "$(cat "$E2E_TMP/child.modes")" == "$(cat "$E2E_TMP/program.modes")" ] ||
   e2e_fail "the child did not get the shell's terminal modes"

@@ -71,6 +71,11 @@ e2e_row() {
   e2e_screen | sed -n "${1}p"
 }
 
+# Row `n` of the pane with its attributes.
+e2e_styled_row() {
+  e2e_screen_styled | sed -n "${1}p"
+}
+
 e2e_fail() {
   echo "FAIL${E2E_TERM:+ [$E2E_TERM]}: $*" >&2
   echo "---- screen ----" >&2

@@ -15,22 +15,17 @@ e2e_bind book.txt book
 
 e2e_start_shell
 
-# Row `n` of the pane with its attributes.
-styled_row() {
-  e2e_screen_styled | sed -n "${1}p"
-}
-
 # Eight colours: the dark grey bars of schemes 3 and 6 are black on light
 # grey, not black on black; the text keeps its own colours.
 for scheme in 3 6; do
   e2e_launch "TERM=xterm ./book $scheme"
   e2e_wait_row 2 "Line 1"
   e2e_wait_for "Terminal book"
-  bar=$(styled_row 1)
+  bar=$(e2e_styled_row 1)
   [[ "$bar" == *$'\e[30m'*$'\e[47m'* || "$bar" == *$'\e[47m'*$'\e[30m'* ]] ||
     e2e_fail "scheme $scheme: the top bar is not black on light grey: $(echo "$bar" | cat -v)"
   [[ "$bar" != *$'\e[40m'* ]] || e2e_fail "scheme $scheme: black background in the top bar"
-  [[ "$(styled_row 25)" == *$'\e[47m'* ]] || e2e_fail "scheme $scheme: bottom bar"
+  [[ "$(e2e_styled_row 25)" == *$'\e[47m'* ]] || e2e_fail "scheme $scheme: bottom bar"
   e2e_keys q
   e2e_expect_exit 0
 done
