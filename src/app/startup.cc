@@ -71,10 +71,8 @@ std::vector<std::string> HelpFileDirectories() {
 
 // The directories the full search at the first wait reads: those of the
 // start, up to the one where a usual form of the name was found, since no
-// later one can come before it; the later ones only if none of those can be
-// listed.
+// later one can come before it.
 std::vector<std::string> FullSearchDirectories;
-std::vector<std::string> LaterDirectories;
 
 }  // namespace
 
@@ -124,13 +122,11 @@ std::string FindHelpFile() {
 }
 
 void FinishHelpFileSearch() {
-  std::string found = FindInDirectories(FullSearchDirectories, HelpFileName,
-                                        FileWanted::Regular);
-  if (found.empty()) {
-    found =
-        FindInDirectories(LaterDirectories, HelpFileName, FileWanted::Regular);
-  }
-  if (found == HelpFilePath) {
+  const std::string found = FindInDirectories(
+      FullSearchDirectories, HelpFileName, FileWanted::Regular);
+  // A directory that may be searched but not listed hides the name from the
+  // full search; the file looked up there directly is still the one to show.
+  if (found.empty() || found == HelpFilePath) {
     return;
   }
   const bool wasFound = HelpFound;
@@ -188,14 +184,11 @@ void StartViewer(const ColourArgument& argument) {
   // name's usual forms, looked up directly; the full search follows once it
   // is shown, and puts F1 on the bar should it find what they missed.
   FullSearchDirectories = HelpFileDirectories();
-  LaterDirectories.clear();
   HelpFilePath.clear();
   for (std::size_t i = 0; i < FullSearchDirectories.size(); ++i) {
     HelpFilePath = FindUsualFormInDirectories(
         {FullSearchDirectories[i]}, HelpFileName, FileWanted::Regular);
     if (!HelpFilePath.empty()) {
-      LaterDirectories.assign(FullSearchDirectories.begin() + i + 1,
-                              FullSearchDirectories.end());
       FullSearchDirectories.resize(i + 1);
       break;
     }

@@ -260,6 +260,28 @@ TEST_F(HelpFileTest, NameInAnotherCaseIsFoundBeforeTheFirstKey) {
   }
 }
 
+// A directory that may be searched but not listed keeps the help file the
+// first screen found there, and a later directory's does not take its place.
+TEST_F(HelpFileTest, FileInADirectoryThatCannotBeListedStaysFound) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "every directory can be listed as root";
+  }
+  const std::string hidden = MakeHelpFile("hidden/help.doc");
+  MakeHelpFile("docs/HELP.DOC");
+  std::filesystem::permissions(Root / "hidden",
+                               std::filesystem::perms::owner_exec);
+  setenv("PATH",
+         ((Root / "hidden").string() + ":" + (Root / "docs").string()).c_str(),
+         1);
+  Start(OneSection());
+  ScriptKeys({Key('x')});
+  EXPECT_EQ('x', ReadPcKey().Ascii);
+  std::filesystem::permissions(Root / "hidden",
+                               std::filesystem::perms::owner_all);
+  EXPECT_EQ(hidden, HelpFilePath);
+  EXPECT_NE(std::string::npos, RowText(1).find(" F1, "));
+}
+
 TEST_F(HelpFileTest, NoneFoundLeavesF1OffTheBar) {
   setenv("PATH", (Root / "docs").c_str(), 1);
   Start(OneSection());
