@@ -15,11 +15,13 @@
 namespace quire {
 namespace {
 
-TerminalCodes Codes;
-TerminalLooks Looks;
-TerminalState State;
+// Constant-initialised, so that no code touches their pages before they
+// are used.
+constinit TerminalCodes Codes;
+constinit TerminalLooks Looks;
+constinit TerminalState State;
 bool NoticeShown = false;
-std::string Output;
+constinit std::string Output;
 
 void ReadParm(ParmCode& code, const char* name) {
   code = {};

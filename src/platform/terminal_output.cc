@@ -317,11 +317,14 @@ class Composer {
 
   // Empty when the terminal lacks the capability or `value` is out of range.
   std::string_view Parm(ParmCode& code, int value) {
-    if (code.Capability.empty() || value < 0 ||
-        value >= static_cast<int>(code.Expanded.size())) {
+    if (code.Capability.empty() || value < 0 || value >= ParmCode::Values) {
       return {};
     }
-    ParmCode::Expansion& entry = code.Expanded[value];
+    if (code.Expanded == nullptr) {
+      code.Expanded =
+          std::make_unique<std::array<ParmCode::Expansion, ParmCode::Values>>();
+    }
+    ParmCode::Expansion& entry = (*code.Expanded)[value];
     if (entry.Length == 0) {
       std::string expanded = Codes.Expand(code.Capability, value, 0);
       if (expanded.size() <= sizeof entry.Bytes) {
@@ -329,7 +332,8 @@ class Composer {
         entry.Length = static_cast<uint8_t>(expanded.size());
       } else {
         if (code.Long == nullptr) {
-          code.Long = std::make_unique<std::array<std::string, 128>>();
+          code.Long =
+              std::make_unique<std::array<std::string, ParmCode::Values>>();
         }
         (*code.Long)[value] = std::move(expanded);
         entry.Length = UINT8_MAX;

@@ -47,14 +47,17 @@ struct Glyph {
 
 // A capability with parameters, expanded once per parameter value (0-127).
 struct ParmCode {
+  static constexpr int Values = 128;
   std::string Capability = {};  // Empty: the terminal has none.
   struct Expansion {
     uint8_t Length = 0;  // 0: not expanded yet; UINT8_MAX: in Long.
     char Bytes[15] = {};
   };
-  std::array<Expansion, 128> Expanded = {};
+  // Made at the first expansion: most of a terminal's codes are never used,
+  // and memory first touched is a good part of the start's cost.
+  std::unique_ptr<std::array<Expansion, Values>> Expanded;
   // The rare expansions too long for an entry, made when first needed.
-  std::unique_ptr<std::array<std::string, 128>> Long = {};
+  std::unique_ptr<std::array<std::string, Values>> Long;
 };
 
 // The terminal's strings, as terminfo names them. An empty string is a
@@ -66,30 +69,30 @@ struct TerminalCodes {
   std::string CursorUp = {};  // One row; may be reverse index (tmux).
   std::string CursorLeft = {};
   std::string CursorRight = {};
-  ParmCode ColumnAddress = {};  // hpa
-  ParmCode RowAddress = {};     // vpa
-  ParmCode ParmUp = {};
-  ParmCode ParmDown = {};
-  ParmCode ParmLeft = {};
-  ParmCode ParmRight = {};
-  std::string InsertChar = {};    // ich1
-  ParmCode ParmInsertChars = {};  // ich
-  std::string EnterInsert = {};   // smir
-  std::string ExitInsert = {};    // rmir
-  std::string ClearScreen = {};   // Also homes the cursor.
+  ParmCode ColumnAddress;  // hpa
+  ParmCode RowAddress;     // vpa
+  ParmCode ParmUp;
+  ParmCode ParmDown;
+  ParmCode ParmLeft;
+  ParmCode ParmRight;
+  std::string InsertChar = {};   // ich1
+  ParmCode ParmInsertChars;      // ich
+  std::string EnterInsert = {};  // smir
+  std::string ExitInsert = {};   // rmir
+  std::string ClearScreen = {};  // Also homes the cursor.
   std::string ClearToEndOfLine = {};
-  ParmCode EraseChars = {};
+  ParmCode EraseChars;
   std::string ScrollRegion = {};  // csr: top and bottom row, from 0.
   std::string Index = {};         // ind: up one row at the window's bottom.
   std::string ReverseIndex = {};  // ri: down one row at the window's top.
-  ParmCode ParmIndex = {};
-  ParmCode ParmReverseIndex = {};
+  ParmCode ParmIndex;
+  ParmCode ParmReverseIndex;
   std::string ResetAttributes = {};  // sgr0
   std::string Bold = {};
   std::string Reverse = {};
   std::string Underline = {};
-  ParmCode Foreground = {};  // setaf, or setf when PcColourOrder.
-  ParmCode Background = {};
+  ParmCode Foreground;  // setaf, or setf when PcColourOrder.
+  ParmCode Background;
   bool PcColourOrder = false;  // setf/setb number colours as the PC does.
   std::string AltCharsetOn = {};
   std::string AltCharsetOff = {};

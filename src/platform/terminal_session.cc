@@ -5,14 +5,12 @@
 #include "platform/terminal_session.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
+#include "platform/settings.h"
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
 
@@ -101,6 +100,19 @@ struct SavedAction {
   struct sigaction Action;
 };
 std::vector<SavedAction> SavedActions;
+// Those that had the default action with no flags or mask, as nearly all
+// do: their numbers are all it takes to put them back.
+std::vector<int> DefaultedSignals;
+
+// `action` must have been zeroed before sigaction filled it: the C library
+// copies only the kernel's part of the mask. Anything unexpected in the rest
+// only means the action is kept whole.
+bool IsPlainDefault(const struct sigaction& action) {
+  sigset_t empty;
+  sigemptyset(&empty);
+  return action.sa_handler == SIG_DFL && action.sa_flags == 0 &&
+         std::memcmp(&action.sa_mask, &empty, sizeof empty) == 0;
+}
 
 void WriteSignalString(const SignalString& string) {
   WriteAll(Session.OutputFd, std::string_view(string.Bytes, string.Length));
@@ -194,41 +206,51 @@ void OnResize(int) {
   Wake();
 }
 
-void Install(int signal, void (*handler)(int), int flags) {
+// Puts `handler` in for `signal` and keeps the old action for the end;
+// `restoreIfIgnored` puts an ignored one straight back.
+void Install(int signal, void (*handler)(int), int flags,
+             bool restoreIfIgnored) {
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   action.sa_mask = HeldSignals();
   SavedAction saved = {.Signal = signal, .Action = {}};
-  if (sigaction(signal, &action, &saved.Action) == 0) {
+  if (sigaction(signal, &action, &saved.Action) != 0) {
+    return;
+  }
+  if (restoreIfIgnored && saved.Action.sa_handler == SIG_IGN) {
+    sigaction(signal, &saved.Action, nullptr);
+    return;
+  }
+  if (IsPlainDefault(saved.Action)) {
+    DefaultedSignals.push_back(signal);
+  } else {
     SavedActions.push_back(saved);
   }
 }
 
-// A signal the reader was started ignoring (nohup, a background job) stays
-// ignored.
-void InstallUnlessIgnored(int signal) {
-  struct sigaction current = {};
-  if (sigaction(signal, nullptr, &current) == 0 &&
-      current.sa_handler == SIG_IGN) {
-    return;
-  }
-  Install(signal, OnTerminatingSignal, 0);
-}
-
 void InstallSignalHandlers() {
+  // A signal the reader was started ignoring (nohup, a background job)
+  // stays ignored. Each handler goes in with one call that also reports the
+  // old action; held meanwhile, an ignored signal that comes before its
+  // action is put back is dropped as it would have been.
+  HoldTerminalSignals(true);
+  DefaultedSignals.reserve(std::size(TerminatingSignals) + 40 +
+                           std::size(FatalSignals) +
+                           std::size(TerminalEventSignals));
   for (int signal : TerminatingSignals) {
-    InstallUnlessIgnored(signal);
+    Install(signal, OnTerminatingSignal, 0, true);
   }
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    InstallUnlessIgnored(signal);
+    Install(signal, OnTerminatingSignal, 0, true);
   }
   for (int signal : FatalSignals) {
-    Install(signal, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
+    Install(signal, OnFatalSignal, SA_RESETHAND | SA_NODEFER, false);
   }
-  Install(SIGTSTP, OnStop, SA_RESTART);
-  Install(SIGCONT, OnContinue, SA_RESTART);
-  Install(SIGWINCH, OnResize, SA_RESTART);
+  Install(SIGTSTP, OnStop, SA_RESTART, false);
+  Install(SIGCONT, OnContinue, SA_RESTART, false);
+  Install(SIGWINCH, OnResize, SA_RESTART, false);
+  HoldTerminalSignals(false);
 }
 
 void RestoreSignalHandlers() {
@@ -236,6 +258,12 @@ void RestoreSignalHandlers() {
     sigaction(it->Signal, &it->Action, nullptr);
   }
   SavedActions.clear();
+  struct sigaction plain = {};
+  plain.sa_handler = SIG_DFL;
+  for (int signal : DefaultedSignals) {
+    sigaction(signal, &plain, nullptr);
+  }
+  DefaultedSignals.clear();
 }
 
 // Keys raw, but Ctrl+Z still suspends: every other control key, Ctrl+C,
@@ -393,8 +421,7 @@ bool OpenTerminalOn(int inputFd, int outputFd, std::string* error) {
     *error = "standard output is not a terminal";
     return false;
   }
-  std::setlocale(LC_CTYPE, "");
-  Session.Utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  Session.Utf8 = EnvironmentLocaleIsUtf8();
   Session.InputFd = inputFd;
   Session.OutputFd = outputFd;
   if (tcgetattr(outputFd, &ShellModes) != 0) {
