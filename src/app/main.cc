@@ -65,6 +65,8 @@ std::string ProgramPath(const char* name) {
   return {};
 }
 
+uint32_t BookCrc = 0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,12 +117,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quire: %s\n", error.c_str());
     return 1;
   }
-  RecallPlace(check.BookCrc);
+  BookCrc = check.BookCrc;
   // Every way the viewer ends goes through exit: Q here, the quit questions
   // and the menu's Q inside a command.
   std::atexit(KeepPlace);
   StartModules();
-  StartViewer(colour);
+  // The remembered place is needed only for Ctrl+S: read once the first
+  // screen is out.
+  StartViewer(colour, [] { RecallPlace(BookCrc); });
   NotePlace();
   CommandLoop();
   ShutdownViewer();

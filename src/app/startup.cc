@@ -63,16 +63,31 @@ std::vector<std::string> DistinctDirectories(
 
 constexpr std::string_view HelpFileName = "HELP.DOC";
 
-std::vector<std::string> HelpFileDirectories() {
+// The places in the order they are searched, as named, without looking at
+// them.
+std::vector<std::string> HelpFilePlaces() {
   const char* path = std::getenv("PATH");
-  return DistinctDirectories(HelpSearchDirectories(
-      path == nullptr ? "" : path, ExecutableDirectory(), DataDirectory));
+  return HelpSearchDirectories(path == nullptr ? "" : path,
+                               ExecutableDirectory(), DataDirectory);
 }
 
-// The directories the full search at the first wait reads: those of the
-// start, up to the one where a usual form of the name was found, since no
-// later one can come before it.
-std::vector<std::string> FullSearchDirectories;
+std::vector<std::string> HelpFileDirectories() {
+  return DistinctDirectories(HelpFilePlaces());
+}
+
+// The places the full search at the first wait reads: those of the start,
+// up to the one where a usual form of the name was found, since no later one
+// can come before it.
+std::vector<std::string> FullSearchPlaces;
+
+void (*AfterFirstScreen)() = nullptr;
+
+void FinishStart() {
+  FinishHelpFileSearch();
+  if (AfterFirstScreen != nullptr) {
+    AfterFirstScreen();
+  }
+}
 
 }  // namespace
 
@@ -123,7 +138,7 @@ std::string FindHelpFile() {
 
 void FinishHelpFileSearch() {
   const std::string found = FindInDirectories(
-      FullSearchDirectories, HelpFileName, FileWanted::Regular);
+      DistinctDirectories(FullSearchPlaces), HelpFileName, FileWanted::Regular);
   // A directory that may be searched but not listed hides the name from the
   // full search; the file looked up there directly is still the one to show.
   if (found.empty() || found == HelpFilePath) {
@@ -158,7 +173,7 @@ void PrepareSectionTitles() {
   }
 }
 
-void StartViewer(const ColourArgument& argument) {
+void StartViewer(const ColourArgument& argument, void (*afterFirstScreen)()) {
   SavedTextAttr = Console.TextAttr;
   SetUpScreen();
   ResetSearchState();
@@ -183,18 +198,23 @@ void StartViewer(const ColourArgument& argument) {
   // than the rest of the start together, so the first screen goes by the
   // name's usual forms, looked up directly; the full search follows once it
   // is shown, and puts F1 on the bar should it find what they missed.
-  FullSearchDirectories = HelpFileDirectories();
+  FullSearchPlaces = HelpFilePlaces();
   HelpFilePath.clear();
-  for (std::size_t i = 0; i < FullSearchDirectories.size(); ++i) {
+  for (std::size_t i = 0; i < FullSearchPlaces.size(); ++i) {
+    const auto earlier = FullSearchPlaces.begin() + static_cast<long>(i);
+    if (std::find(FullSearchPlaces.begin(), earlier, *earlier) != earlier) {
+      continue;  // Named twice along PATH: looked at already.
+    }
     HelpFilePath = FindUsualFormInDirectories(
-        {FullSearchDirectories[i]}, HelpFileName, FileWanted::Regular);
+        {FullSearchPlaces[i]}, HelpFileName, FileWanted::Regular);
     if (!HelpFilePath.empty()) {
-      FullSearchDirectories.resize(i + 1);
+      FullSearchPlaces.resize(i + 1);
       break;
     }
   }
   HelpFound = !HelpFilePath.empty();
-  FirstWaitHook = FinishHelpFileSearch;
+  AfterFirstScreen = afterFirstScreen;
+  FirstWaitHook = FinishStart;
   FillArea(1, 1, ScreenColumns, ScreenRows, 7, 0, ' ');
   HideCursor();
   Viewer.TopLine = 1;

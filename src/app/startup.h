@@ -54,9 +54,11 @@ void PrepareSectionTitles();
 // Everything the viewer sets up before the reader sees a screen, ending with
 // the first screen: the section menu with more than one section, else the
 // bars and the first page. Sets ResizeHook to RedrawViewer, and
-// FirstWaitHook to FinishHelpFileSearch: until then the help file is the
-// first of HELP.DOC's usual forms along the search.
-void StartViewer(const ColourArgument& argument);
+// FirstWaitHook to FinishHelpFileSearch followed by `afterFirstScreen`
+// (when given): until then the help file is the first of HELP.DOC's usual
+// forms along the search.
+void StartViewer(const ColourArgument& argument,
+                 void (*afterFirstScreen)() = nullptr);
 
 }  // namespace quire
 

@@ -176,18 +176,24 @@ bool RunsAreWhole(std::span<const uint8_t> store, std::size_t p,
 // Which bytes of a plain line name a fragment entry that does not hold 2 to
 // 6 characters: one look-up per byte instead of a range test and an entry
 // read.
-using FragmentCodeTable = std::array<bool, 256>;
+// The fragment codes whose entries no line may use; `Any` is false for
+// every sound book, whose lines then need no byte-by-byte look.
+struct FragmentCodeTable {
+  std::array<bool, 256> Bad = {};
+  bool Any = false;
+};
 
 FragmentCodeTable BadFragmentCodes(const FragmentTableBlock& fragments) {
-  FragmentCodeTable bad = {};
+  FragmentCodeTable table;
   for (std::size_t i = 0; i < FragmentCount; ++i) {
     const std::size_t code = FirstFragmentCode + i;
     if (code <= LastFragmentCode &&
         (fragments[i].Length < 2 || fragments[i].Length > 6)) {
-      bad[code] = true;
+      table.Bad[code] = true;
+      table.Any = true;
     }
   }
-  return bad;
+  return table;
 }
 
 std::string CheckLineBytes(const PayloadView& view,
@@ -205,11 +211,11 @@ std::string CheckLineBytes(const PayloadView& view,
     }
     return {};
   }
-  if (view.Header.Compressed == 0 || first == LiteralMarker) {
+  if (view.Header.Compressed == 0 || first == LiteralMarker || !bad.Any) {
     return {};
   }
   for (std::size_t p = start; p < end; ++p) {
-    if (!bad[store[p]]) {
+    if (!bad.Bad[store[p]]) {
       continue;
     }
     const FragmentEntry& entry = view.Fragments[store[p] - FirstFragmentCode];
