@@ -185,22 +185,24 @@ TextScan ScanForCharacters(std::string_view characters) {
   for (std::size_t k = 0; k < count; ++k) {
     const auto character = static_cast<uint8_t>(characters[k]);
     const auto bit = static_cast<uint8_t>(1u << k);
-    const auto shows = [&](char c) {
-      const auto b = static_cast<uint8_t>(c);
-      return b == character || b == lower(character);
-    };
     scan.Shows[character] |= bit;
     scan.Shows[lower(character)] |= bit;
-    if (character == ' ') {
-      scan.Shows[Tab] |= bit;
-    }
-    for (std::size_t f = 0; f < FragmentTable.size(); ++f) {
-      const std::string_view text = FragmentTable[f].View();
-      if (std::any_of(text.begin(), text.end(), shows)) {
-        scan.Shows[FirstFragmentCode + f] |= bit;
-      }
-    }
     scan.All |= bit;
+  }
+  // A fragment shows what its characters show as bytes of their own: one
+  // pass over the table, whatever the number of characters.
+  const std::array<uint8_t, 256> direct = scan.Shows;
+  for (std::size_t f = 0; f < FragmentTable.size(); ++f) {
+    uint8_t bits = 0;
+    for (char c : FragmentTable[f].View()) {
+      bits |= direct[static_cast<uint8_t>(c)];
+    }
+    scan.Shows[FirstFragmentCode + f] |= bits;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (characters[k] == ' ') {
+      scan.Shows[Tab] |= static_cast<uint8_t>(1u << k);
+    }
   }
   // No decoded plain line holds its carriage return.
   scan.Shows[CarriageReturn] = LineEndBit;

@@ -157,13 +157,27 @@ bool KeyWaiting() {
   if (!Session.Open) {
     return false;
   }
-  const bool redrawn = HandleTerminalEvents();
+  // One poll tells whether bytes came and whether a signal asked for a
+  // redraw (its handler writes to the wake pipe), so that the common answer,
+  // nothing, costs a single system call.
+  struct pollfd fds[2] = {
+      {.fd = Session.InputFd, .events = POLLIN, .revents = 0},
+      {.fd = TerminalWakeFd(), .events = POLLIN, .revents = 0},
+  };
+  bool redrawn = false;
+  bool input = false;
+  if (poll(fds, 2, 0) > 0) {
+    redrawn = fds[1].revents != 0 && HandleTerminalEvents();
+    input = fds[0].revents != 0;
+  }
   const uint64_t now = NowMs();
   if (redrawn || now - LastFrameMs >= PollFrameMs) {
     PresentScreen();
     LastFrameMs = now;
   }
-  TakeWaitingInput();
+  if (input) {
+    TakeWaitingInput();
+  }
   return !Keys.empty() && !Session.TooSmall;
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "display/colour_schemes.h"
 #include "display/line_layout.h"
@@ -18,6 +16,7 @@
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
+#include "search/candidate_lines.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {
@@ -162,80 +161,70 @@ const char* FailureMessage() {
 
 enum class ScanResult { Hit, Miss, Cancelled };
 
-// The distinct characters of the upper-case text, those the fewest lines
-// are likely to show first, so that a scan for as many as it can look for
-// passes over the most lines undecoded: letters by how often English uses
-// them, a blank as the most common of all, anything else as rare; each
-// fragment that holds a character counts against it.
-std::string RarestCharacters(std::string_view upperText) {
-  constexpr std::string_view ByFrequency = "ZQJXKVBPYGFWMUCLDRHSNIOATE";
-  std::vector<std::pair<int, char>> scored;
-  for (char c : upperText) {
-    if (std::any_of(scored.begin(), scored.end(),
-                    [c](const auto& s) { return s.second == c; })) {
-      continue;
-    }
-    const std::size_t rank = ByFrequency.find(c);
-    int score = c == ' '                         ? 40
-                : rank != std::string_view::npos ? static_cast<int>(rank)
-                                                 : 2;
-    for (const FragmentEntry& entry : FragmentTable) {
-      const std::string_view text = entry.View();
-      if (std::any_of(text.begin(), text.end(),
-                      [c](char b) { return UpperCased(b) == c; })) {
-        score += 2;
-      }
-    }
-    scored.emplace_back(score, c);
+// Whether `line`, decoded and upper-cased, holds `wanted`; if so `position`
+// is where (from 1).
+bool LineHolds(uint16_t line, std::string_view wanted, std::size_t& position) {
+  GetLineTextInto(line, false, LineBuffer);
+  UpperCaseInPlace(LineBuffer);
+  const std::size_t found = std::string_view(LineBuffer).find(wanted);
+  if (found == std::string_view::npos) {
+    return false;
   }
-  std::stable_sort(
-      scored.begin(), scored.end(),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string rarest;
-  for (const auto& s : scored) {
-    rarest += s.second;
+  position = found + 1;
+  return true;
+}
+
+// The figure for `line` and a look at the keyboard; true when Esc cancels.
+bool ShowProgressAndPoll(uint16_t line) {
+  // The figure goes up before the poll, which is when the terminal is
+  // brought up to date.
+  WriteAt(ProgressColumn, ScreenRows, MessageAttr,
+          NumberText(ProgressPercent(line), 3) + "%");
+  if (KeyWaiting()) {
+    uint8_t key = GetKey();
+    if (key == KeyEsc && !ExtendedKey) {
+      return true;
+    }
   }
-  return rarest;
+  return false;
 }
 
 // Looks for the upper-case text from Search.CurrentLine to the end of the
 // range; on a hit Search.CurrentLine is the line after it and `position`
-// the place of the text in LineBuffer (from 1).
+// the place of the text in LineBuffer (from 1). Only the lines whose stored
+// bytes may show the text are decoded; the figure and the keyboard check of
+// every line in between that is a multiple of 80 come first, in order, as
+// if each line had been examined.
 ScanResult Scan(std::size_t& position) {
-  std::string_view wanted = Search.UpperText;
-  // A line is decoded only when its stored bytes may show the text's rarest
-  // characters, all of them; on a search that finds nothing most lines are
-  // not.
-  const TextScan rarest = ScanForCharacters(RarestCharacters(wanted));
-  bool firstLine = true;
-  while (Search.CurrentLine <= Search.LastLine) {
-    uint16_t line = Search.CurrentLine;
-    // A Repeat goes on from a hit without stopping at the line it resumes at.
-    if (line % ProgressInterval == 0 && !(firstLine && Search.Repeat)) {
-      // The figure goes up before the poll, which is when the terminal is
-      // brought up to date.
-      WriteAt(ProgressColumn, ScreenRows, MessageAttr,
-              NumberText(ProgressPercent(line), 3) + "%");
-      if (KeyWaiting()) {
-        uint8_t key = GetKey();
-        if (key == KeyEsc && !ExtendedKey) {
-          return ScanResult::Cancelled;
-        }
+  const std::string_view wanted = Search.UpperText;
+  CandidateLines candidates(wanted);
+  const uint16_t last = Search.LastLine;
+  uint16_t line = Search.CurrentLine;
+  unsigned poll =
+      (line + ProgressInterval - 1u) / ProgressInterval * ProgressInterval;
+  // A Repeat goes on from a hit without stopping at the line it resumes at.
+  if (Search.Repeat && poll == line) {
+    poll += ProgressInterval;
+  }
+  while (line <= last) {
+    const uint16_t next = candidates.Next(line, last);
+    for (; poll <= next && poll <= last; poll += ProgressInterval) {
+      Search.CurrentLine = static_cast<uint16_t>(poll);
+      if (ShowProgressAndPoll(Search.CurrentLine)) {
+        return ScanResult::Cancelled;
       }
     }
-    firstLine = false;
-    ++Search.CurrentLine;
-    if (wanted.empty() || !LineMayShow(line, rarest)) {
-      continue;
+    if (next > last) {
+      break;
     }
-    GetLineTextInto(line, false, LineBuffer);
-    UpperCaseInPlace(LineBuffer);
-    std::size_t found = std::string_view(LineBuffer).find(wanted);
-    if (found != std::string_view::npos) {
-      position = found + 1;
+    line = next + 1;
+    Search.CurrentLine = line;
+    if (LineHolds(next, wanted, position)) {
       return ScanResult::Hit;
     }
   }
+  // A range already behind the start leaves the current line where it was.
+  Search.CurrentLine = std::max<uint16_t>(Search.CurrentLine, last + 1);
   return ScanResult::Miss;
 }
 

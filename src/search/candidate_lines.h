@@ -1,0 +1,67 @@
+// The lines a search has to decode: those whose stored bytes could show the
+// upper-case search text. The rest are passed over on their stored bytes
+// alone, mostly by memchr over whole stretches of lines for the bytes that
+// can put the text's rarest character into a line. Only the search uses it.
+
+#ifndef QUIRE_SEARCH_CANDIDATE_LINES_H_
+#define QUIRE_SEARCH_CANDIDATE_LINES_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "document/line_decoding.h"
+
+namespace quire {
+
+// The most bytes looked for with memchr; a character that more bytes can
+// show (through many fragments) is looked for line by line instead.
+constexpr std::size_t MaxKeyBytes = 4;
+
+// For one upper-case text in the loaded book. Lines that Next passes over
+// never hold the text once decoded and upper-cased; a line it returns may.
+class CandidateLines {
+ public:
+  explicit CandidateLines(std::string_view upperText);
+
+  // The first line from `from` to `last` that may hold the text, or last + 1
+  // when none does (always for an empty text). Calls that go forward with
+  // the same `last` share what memchr found.
+  uint16_t Next(uint16_t from, uint16_t last);
+
+  // How many bytes are looked for with memchr; 0 when lines are taken one by
+  // one.
+  std::size_t KeyByteCount() const { return keyCount_; }
+
+ private:
+  // The filter that every line returned passes, built when first needed.
+  const TextScan& Filter();
+
+  // The first position from `position` on, before end_, that holds key byte
+  // `k`; end_ when there is none.
+  std::size_t NextKeyByte(std::size_t k, std::size_t position);
+
+  bool empty_ = true;
+  std::string rarest_ = {};
+  TextScan scan_ = {};
+  bool scanReady_ = false;
+  std::array<uint8_t, MaxKeyBytes> key_ = {};
+  std::size_t keyCount_ = 0;
+  // What memchr found for each key byte, looking from searched_ to end_.
+  std::array<std::size_t, MaxKeyBytes> found_ = {};
+  std::array<std::size_t, MaxKeyBytes> searched_ = {};
+  uint16_t last_ = 0;  // The line whose end end_ is.
+  std::size_t end_ = 0;
+};
+
+// The distinct characters of the upper-case text, those the fewest lines are
+// likely to show first: letters by how often English uses them, a blank as
+// the most common of all, anything else as rare; in a compressed book each
+// fragment that holds a character counts against it.
+std::string RarestCharacters(std::string_view upperText);
+
+}  // namespace quire
+
+#endif  // QUIRE_SEARCH_CANDIDATE_LINES_H_
