@@ -1,8 +1,11 @@
 // The cost of a search that finds nothing in a full text store: the whole
 // command as the reader meets it (a Repeat over the whole book, so that no
-// prompt is involved), and the line decoding alone for comparison.
+// prompt is involved), and the line decoding alone for comparison. The miss
+// is for a text of common letters, which most lines may show, or for one
+// with a letter that no line holds.
 //
-// `find_bench --one-miss` runs one such search and exits, for callgrind.
+// `find_bench --one-miss` runs one search of common letters and exits, for
+// callgrind.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 #include "document/line_decoding.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
+#include "screen/keyboard.h"
 #include "search/find.h"
 #include "viewer/viewer_state.h"
 
@@ -131,10 +135,13 @@ void PrepareViewer() {
   ResetSearchState();
 }
 
+constexpr const char* CommonMiss = "a word not there";
+constexpr const char* RareMiss = "quixotic";
+
 // A Repeat over the whole book for a text that is not in it.
-void RunMiss() {
-  Search.Text = "a word not there";
-  Search.UpperText = "A WORD NOT THERE";
+void RunMiss(const char* text) {
+  Search.Text = text;
+  Search.UpperText = UpperCase(text);
   Search.Global = true;
   Search.FirstLine = 1;
   Search.LastLine = LineCount;
@@ -147,8 +154,9 @@ void RunMiss() {
 void BM_FindMiss(benchmark::State& state) {
   PrepareViewer();
   std::size_t bytes = InstallBook(state.range(0) != 0);
+  const char* text = state.range(1) != 0 ? RareMiss : CommonMiss;
   for (auto _ : state) {
-    RunMiss();
+    RunMiss(text);
   }
   state.SetItemsProcessed(state.iterations() * LineCount);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
@@ -157,7 +165,9 @@ void BM_FindMiss(benchmark::State& state) {
       static_cast<double>(state.iterations()) * LineCount,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FindMiss)->ArgName("compressed")->Arg(0)->Arg(1);
+BENCHMARK(BM_FindMiss)
+    ->ArgNames({"compressed", "rare"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
 
 // What the scan costs before any comparing: every line decoded.
 void BM_DecodeEveryLine(benchmark::State& state) {
@@ -182,7 +192,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--one-miss") {
     quire::PrepareViewer();
     quire::InstallBook(false);
-    quire::RunMiss();
+    quire::RunMiss(quire::CommonMiss);
     return quire::VirtualClockMs == 1500 ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::size_t NotSearched = std::numeric_limits<std::size_t>::max();
 
+// Lines the key leads to before it is judged: when it passes over fewer
+// lines than it leads to, memchr does not pay.
+constexpr std::size_t KeyedLinesToJudge = 32;
+
 // Bytes that show one character.
 struct KeyBytes {
   std::array<uint8_t, MaxKeyBytes + 1> Bytes = {};
@@ -220,7 +224,14 @@ uint16_t CandidateLines::Next(uint16_t from, uint16_t last) {
     if (key >= end_) {
       break;
     }
-    line = LineHolding(key, line, stop);
+    const uint16_t holding = LineHolding(key, line, stop);
+    passedOver_ += holding - line;
+    line = holding;
+    // A key byte in most lines saves nothing: the rest line by line.
+    if (++keyed_ >= KeyedLinesToJudge && passedOver_ < keyed_) {
+      keyCount_ = 0;
+      return Next(line, last);
+    }
     if (LineMayShow(line, Filter())) {
       return line;
     }

@@ -32,7 +32,7 @@ class CandidateLines {
   uint16_t Next(uint16_t from, uint16_t last);
 
   // How many bytes are looked for with memchr; 0 when lines are taken one by
-  // one.
+  // one (also once the key turns out to be in most lines).
   std::size_t KeyByteCount() const { return keyCount_; }
 
  private:
@@ -52,7 +52,9 @@ class CandidateLines {
   // What memchr found for each key byte, looking from searched_ to end_.
   std::array<std::size_t, MaxKeyBytes> found_ = {};
   std::array<std::size_t, MaxKeyBytes> searched_ = {};
-  uint16_t last_ = 0;  // The line whose end end_ is.
+  std::size_t keyed_ = 0;       // Lines a key byte led to.
+  std::size_t passedOver_ = 0;  // Lines memchr passed over on the way.
+  uint16_t last_ = 0;           // The line whose end end_ is.
   std::size_t end_ = 0;
 };
 
