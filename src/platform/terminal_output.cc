@@ -764,6 +764,34 @@ class Composer {
     }
   }
 
+  // The cells from `column` on, before `end`, that PutCell would write as
+  // they are, with the cursor already there, the look and character set
+  // unchanged and no erase to weigh; a full repaint is mostly such runs.
+  // Returns the first column not written.
+  int PutPlainRun(int row, int column, int end, const uint8_t* cells,
+                  bool known, const uint8_t* shown) {
+    if (!State.LookKnown || !State.AltCharsetKnown || !CursorAt(row, column)) {
+      return column;
+    }
+    const bool mayErase = !Codes.EraseChars.Capability.empty();
+    for (; column < end && column <= ScreenColumns; ++column) {
+      const uint8_t* cell = cells + 2 * (column - 1);
+      const uint8_t* was = shown + 2 * (column - 1);
+      if (known && cell[0] == was[0] && cell[1] == was[1]) {
+        break;
+      }
+      const Glyph& glyph = GlyphOf(cell);
+      if ((mayErase && ErasableBlank(cell)) ||
+          !(State.Look == Looks->Looks[cell[1]]) ||
+          State.AltCharsetOn != glyph.AltCharset) {
+        break;
+      }
+      Out.append(glyph.Bytes, glyph.Length);
+    }
+    State.CursorColumn = column;
+    return column;
+  }
+
   // The last cell of a row where the terminal would wrap and scroll at once:
   // written one column early, then pushed into place by inserting the cell
   // before it. Left out on a terminal that cannot insert.
@@ -904,6 +932,9 @@ class Composer {
         }
       }
       PutCell(row, column, cells);
+      column = PutPlainRun(row, column + 1, std::min(trail, State.Columns),
+                           cells, known, shown) -
+               1;
       int next = nextDiffering(column + 1);
       if (next <= ScreenColumns && next > column + 1) {
         RewriteGap(row, column + 1, next - 1, cells);
