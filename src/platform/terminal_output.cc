@@ -774,6 +774,8 @@ class Composer {
       return column;
     }
     const bool mayErase = !Codes.EraseChars.Capability.empty();
+    char bytes[sizeof(Glyph::Bytes) * ScreenColumns];
+    std::size_t length = 0;
     for (; column < end && column <= ScreenColumns; ++column) {
       const uint8_t* cell = cells + 2 * (column - 1);
       const uint8_t* was = shown + 2 * (column - 1);
@@ -786,8 +788,10 @@ class Composer {
           State.AltCharsetOn != glyph.AltCharset) {
         break;
       }
-      Out.append(glyph.Bytes, glyph.Length);
+      std::memcpy(bytes + length, glyph.Bytes, sizeof glyph.Bytes);
+      length += glyph.Length;
     }
+    Out.append(bytes, length);
     State.CursorColumn = column;
     return column;
   }
