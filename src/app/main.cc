@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     std::puts("quire " QUIRE_VERSION);
     return 0;
   }
-  PayloadCheck check = LoadBook(ProgramPath(argc > 0 ? argv[0] : nullptr));
+  PayloadCheck check =
+      LoadBook(ExecutablePath(), ProgramPath(argc > 0 ? argv[0] : nullptr));
   if (check.FileUnreadable) {
     // The book may be there, in a file this reader may run but not read:
     // the built-in guide would be the wrong book.

@@ -19,16 +19,22 @@ static_assert(std::string_view(quire::BuiltinSection) == ".quire_guide");
 
 namespace quire {
 
-PayloadCheck LoadBook(const std::string& fallbackPath) {
-  // Opened by its real name, so that a refusal names the book the reader ran.
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+PayloadCheck LoadBook(const std::string& selfPath,
+                      const std::string& fallbackPath) {
   PayloadCheck check;
-  if (length <= 0) {
-    check = LoadBookFromFile("/proc/self/exe");
+  if (!selfPath.empty()) {
+    check = LoadBookFromFile(selfPath.c_str());
   } else {
-    path[length] = '\0';
-    check = LoadBookFromFile(path);
+    // Opened by its real name, so that a refusal names the book the reader
+    // ran.
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+      check = LoadBookFromFile("/proc/self/exe");
+    } else {
+      path[length] = '\0';
+      check = LoadBookFromFile(path);
+    }
   }
   // Without /proc, or where the system's name for it cannot be opened.
   if (check.FileUnreadable && !fallbackPath.empty()) {

@@ -15,10 +15,12 @@ namespace quire {
 
 // Installs the book appended to the running executable, else the built-in
 // one it carries. Returns the check; nothing is installed when it fails. The
-// executable is the one the system names (/proc/self/exe); when that cannot be
-// read, `fallbackPath` (the program as it was started, found along PATH),
-// unless it is empty. FileUnreadable when neither could be read.
-PayloadCheck LoadBook(const std::string& fallbackPath);
+// executable is `selfPath`, its real path, or when that is empty the one the
+// system names (/proc/self/exe); when that cannot be read, `fallbackPath`
+// (the program as it was started, found along PATH), unless it is empty.
+// FileUnreadable when neither could be read.
+PayloadCheck LoadBook(const std::string& selfPath,
+                      const std::string& fallbackPath);
 
 }  // namespace quire
 

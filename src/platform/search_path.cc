@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <limits.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quire {
 namespace {
@@ -186,13 +188,27 @@ std::string FindUsualFormInDirectories(
   return {};
 }
 
+std::string ExecutablePath() {
+  static const std::string path = [] {
+    char buffer[PATH_MAX];
+    // The name the kernel started the program by, made real, is the file
+    // that /proc/self/exe names, and is known without the first reading of
+    // /proc, which costs more than the rest of finding the book.
+    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (started != nullptr && realpath(started, buffer) != nullptr) {
+      return std::string(buffer);
+    }
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+      return std::string();
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
+  }();
+  return path;
+}
+
 std::string ExecutableDirectory() {
-  char buffer[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
-    return {};
-  }
-  std::string self(buffer, static_cast<std::size_t>(length));
+  const std::string self = ExecutablePath();
   std::size_t slash = self.rfind('/');
   if (slash == std::string::npos) {
     return {};

@@ -44,6 +44,10 @@ std::string FindUsualFormInDirectories(
     const std::vector<std::string>& directories, std::string_view name,
     FileWanted wanted);
 
+// The real path of the running executable's file (what /proc/self/exe
+// names); empty when the system does not say.
+std::string ExecutablePath();
+
 // The directory of the running executable; empty when the system does not
 // say.
 std::string ExecutableDirectory();

@@ -213,6 +213,17 @@ TEST(HelpSearchDirectories, CurrentThenPathThenExecutableThenData) {
   EXPECT_EQ((std::vector<std::string>{"."}), HelpSearchDirectories("", "", ""));
 }
 
+// Found without /proc, it names the file /proc names.
+TEST(ExecutablePath, IsTheFileTheSystemNames) {
+  std::error_code error;
+  const std::filesystem::path named =
+      std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    GTEST_SKIP() << "no /proc here";
+  }
+  EXPECT_EQ(named.string(), ExecutablePath());
+}
+
 TEST(ExecutableDirectory, HoldsTheRunningProgram) {
   std::string directory = ExecutableDirectory();
   ASSERT_FALSE(directory.empty());
