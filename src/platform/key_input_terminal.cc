@@ -35,14 +35,24 @@ constexpr uint8_t CtrlC = 3;
 constexpr uint64_t PollFrameMs = 40;
 uint64_t LastFrameMs = 0;  // When a poll last presented or a command began.
 
+// Such a command asks the terminal for keys no more often than this: each
+// question is a system call that costs more than the lines between two
+// polls, and an Esc a millisecond late is still at once to the reader.
+constexpr uint64_t KeyPollUs = 1000;
+uint64_t LastKeyPollUs = 0;  // When the terminal was last asked for keys.
+
 std::string Bytes;  // Read but not yet decoded.
 std::deque<PcKey> Keys;
 
-uint64_t NowMs() {
+uint64_t NowUs() {
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 +
-         static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  return static_cast<uint64_t>(now.tv_sec) * 1000000 +
+         static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+uint64_t NowMs() {
+  return NowUs() / 1000;
 }
 
 void QueueKey(PcKey key) {
@@ -139,7 +149,9 @@ PcKey ReadPcKey() {
     if (!Keys.empty() && !Session.TooSmall) {
       PcKey key = Keys.front();
       Keys.pop_front();
-      LastFrameMs = NowMs();
+      // The terminal has just been asked, and the command begins.
+      LastKeyPollUs = NowUs();
+      LastFrameMs = LastKeyPollUs / 1000;
       return key;
     }
     PresentScreen();
@@ -157,20 +169,23 @@ bool KeyWaiting() {
   if (!Session.Open) {
     return false;
   }
-  // One poll tells whether bytes came and whether a signal asked for a
-  // redraw (its handler writes to the wake pipe), so that the common answer,
-  // nothing, costs a single system call.
-  struct pollfd fds[2] = {
-      {.fd = Session.InputFd, .events = POLLIN, .revents = 0},
-      {.fd = TerminalWakeFd(), .events = POLLIN, .revents = 0},
-  };
+  const uint64_t nowUs = NowUs();
   bool redrawn = false;
   bool input = false;
-  if (poll(fds, 2, 0) > 0) {
-    redrawn = fds[1].revents != 0 && HandleTerminalEvents();
-    input = fds[0].revents != 0;
+  if (nowUs - LastKeyPollUs >= KeyPollUs) {
+    LastKeyPollUs = nowUs;
+    // One poll tells whether bytes came and whether a signal asked for a
+    // redraw (its handler writes to the wake pipe).
+    struct pollfd fds[2] = {
+        {.fd = Session.InputFd, .events = POLLIN, .revents = 0},
+        {.fd = TerminalWakeFd(), .events = POLLIN, .revents = 0},
+    };
+    if (poll(fds, 2, 0) > 0) {
+      redrawn = fds[1].revents != 0 && HandleTerminalEvents();
+      input = fds[0].revents != 0;
+    }
   }
-  const uint64_t now = NowMs();
+  const uint64_t now = nowUs / 1000;
   if (redrawn || now - LastFrameMs >= PollFrameMs) {
     PresentScreen();
     LastFrameMs = now;
