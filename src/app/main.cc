@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_loop.h"
@@ -81,8 +82,18 @@ int main(int argc, char** argv) {
     std::puts("quire " QUIRE_VERSION);
     return 0;
   }
-  PayloadCheck check =
-      LoadBook(ExecutablePath(), ProgramPath(argc > 0 ? argv[0] : nullptr));
+  PayloadCheck check = LoadBook(ExecutablePath());
+  // Where the system's name for it cannot be opened: the program as it was
+  // started, looked for along PATH only now.
+  if (check.FileUnreadable) {
+    const std::string started = ProgramPath(argc > 0 ? argv[0] : nullptr);
+    if (!started.empty()) {
+      PayloadCheck fallback = LoadBookFromFile(started.c_str());
+      if (!fallback.FileUnreadable) {
+        check = std::move(fallback);
+      }
+    }
+  }
   if (check.FileUnreadable) {
     // The book may be there, in a file this reader may run but not read:
     // the built-in guide would be the wrong book.

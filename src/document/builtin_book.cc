@@ -19,31 +19,18 @@ static_assert(std::string_view(quire::BuiltinSection) == ".quire_guide");
 
 namespace quire {
 
-PayloadCheck LoadBook(const std::string& selfPath,
-                      const std::string& fallbackPath) {
-  PayloadCheck check;
+PayloadCheck LoadBook(const std::string& selfPath) {
   if (!selfPath.empty()) {
-    check = LoadBookFromFile(selfPath.c_str());
-  } else {
-    // Opened by its real name, so that a refusal names the book the reader
-    // ran.
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-      check = LoadBookFromFile("/proc/self/exe");
-    } else {
-      path[length] = '\0';
-      check = LoadBookFromFile(path);
-    }
+    return LoadBookFromFile(selfPath.c_str());
   }
-  // Without /proc, or where the system's name for it cannot be opened.
-  if (check.FileUnreadable && !fallbackPath.empty()) {
-    PayloadCheck fallback = LoadBookFromFile(fallbackPath.c_str());
-    if (!fallback.FileUnreadable) {
-      return fallback;
-    }
+  // Opened by its real name, so that a refusal names the book the reader ran.
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) {
+    return LoadBookFromFile("/proc/self/exe");
   }
-  return check;
+  path[length] = '\0';
+  return LoadBookFromFile(path);
 }
 
 }  // namespace quire
