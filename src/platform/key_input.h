@@ -23,7 +23,8 @@ PcKey ReadPcKey();
 // Whether a key is waiting, for long commands that poll for Esc. Presents
 // the screen first, since the poll marks progress the reader should see;
 // on a terminal, no more often than every few tens of milliseconds of the
-// command (a resize is shown at once all the same).
+// command (a resize is shown at once all the same). A terminal is asked for
+// new keys at most once a millisecond; keys already read count at once.
 bool KeyWaiting();
 
 // Presents the screen, then waits `milliseconds` (keys typed meanwhile stay
