@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <utility>
-#include <vector>
 
 #include "document/code_page_437.h"
 #include "document/document_header.h"
@@ -105,34 +103,39 @@ KeyBytes BytesShowing(uint8_t character) {
 std::string RarestCharacters(std::string_view upperText) {
   constexpr std::string_view ByFrequency = "ZQJXKVBPYGFWMUCLDRHSNIOATE";
   std::array<bool, 256> seen = {};
-  std::vector<std::pair<int, char>> scored;
+  std::array<int, 256> score = {};
+  std::string rarest;
   for (char c : upperText) {
     const auto byte = static_cast<uint8_t>(c);
     if (seen[byte]) {
       continue;
     }
     seen[byte] = true;
+    rarest += c;
     const std::size_t rank = ByFrequency.find(c);
-    scored.emplace_back(c == ' ' ? 40
-                        : rank != std::string_view::npos
-                            ? static_cast<int>(rank)
-                            : 2,
-                        c);
+    score[byte] = c == ' '                         ? 40
+                  : rank != std::string_view::npos ? static_cast<int>(rank)
+                                                   : 2;
   }
   // Only a text of more characters than one scan looks for needs the
   // fragments to choose among them.
-  if (scored.size() > MaxScanCharacters) {
+  if (rarest.size() > MaxScanCharacters) {
     const std::array<uint8_t, 256> holding = FragmentsHolding();
-    for (auto& s : scored) {
-      s.first += 2 * holding[static_cast<uint8_t>(s.second)];
+    for (char c : rarest) {
+      score[static_cast<uint8_t>(c)] += 2 * holding[static_cast<uint8_t>(c)];
     }
   }
-  std::stable_sort(
-      scored.begin(), scored.end(),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string rarest;
-  for (const auto& s : scored) {
-    rarest += s.second;
+  // An insertion sort: stable, and it needs no buffer for a few characters.
+  const auto scoreOf = [&score](char c) {
+    return score[static_cast<uint8_t>(c)];
+  };
+  for (std::size_t i = 1; i < rarest.size(); ++i) {
+    const char c = rarest[i];
+    std::size_t j = i;
+    for (; j > 0 && scoreOf(rarest[j - 1]) > scoreOf(c); --j) {
+      rarest[j] = rarest[j - 1];
+    }
+    rarest[j] = c;
   }
   return rarest;
 }
