@@ -15,13 +15,11 @@
 namespace quire {
 namespace {
 
-// Constant-initialised, so that no code touches their pages before they
-// are used.
-constinit TerminalCodes Codes;
-constinit TerminalLooks Looks;
-constinit TerminalState State;
+TerminalCodes Codes;
+TerminalLooks Looks;
+TerminalState State;
 bool NoticeShown = false;
-constinit std::string Output;
+std::string Output;
 
 void ReadParm(ParmCode& code, const char* name) {
   code = {};
