@@ -30,6 +30,12 @@ constexpr Byte UpperCased(Byte c) {
   return (c >= 'a' && c <= 'z') ? static_cast<Byte>(c - ('a' - 'A')) : c;
 }
 
+// A-Z as a-z, every other byte as it is.
+template <typename Byte>
+constexpr Byte LowerCased(Byte c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<Byte>(c + ('a' - 'A')) : c;
+}
+
 // Every byte as the UTF-8 form of its glyph (bytes below 32 and 127 as
 // well: callers drop or keep control codes before they convert).
 std::string Cp437ToUtf8(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "document/code_page_437.h"
 #include "document/document_header.h"
 
 namespace quire {
@@ -178,15 +179,12 @@ static_assert(MaxScanCharacters < 8);
 
 TextScan ScanForCharacters(std::string_view characters) {
   TextScan scan;
-  const auto lower = [](uint8_t c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + ('a' - 'A')) : c;
-  };
   const std::size_t count = std::min(characters.size(), MaxScanCharacters);
   for (std::size_t k = 0; k < count; ++k) {
     const auto character = static_cast<uint8_t>(characters[k]);
     const auto bit = static_cast<uint8_t>(1u << k);
     scan.Shows[character] |= bit;
-    scan.Shows[lower(character)] |= bit;
+    scan.Shows[LowerCased(character)] |= bit;
     scan.All |= bit;
   }
   // A fragment shows what its characters show as bytes of their own: one

@@ -44,10 +44,6 @@ std::array<uint8_t, 256> FragmentsHolding() {
   return holding;
 }
 
-uint8_t LowerCased(uint8_t c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + ('a' - 'A')) : c;
-}
-
 // The line of `from` .. `stop` that holds TextStore position `position`:
 // the last one that starts at or before it.
 uint16_t LineHolding(std::size_t position, uint16_t from, uint16_t stop) {

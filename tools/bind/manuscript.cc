@@ -199,9 +199,7 @@ constexpr char StyleMarkers[3] = {'*', '/', '_'};
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
+    c = LowerCased(c);
   }
   return out;
 }
