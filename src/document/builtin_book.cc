@@ -1,7 +1,5 @@
 #include "document/builtin_book.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
 #ifndef QUIRE_BUILTIN_PAYLOAD
@@ -20,17 +18,9 @@ static_assert(std::string_view(quire::BuiltinSection) == ".quire_guide");
 namespace quire {
 
 PayloadCheck LoadBook(const std::string& selfPath) {
-  if (!selfPath.empty()) {
-    return LoadBookFromFile(selfPath.c_str());
-  }
-  // Opened by its real name, so that a refusal names the book the reader ran.
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) {
-    return LoadBookFromFile("/proc/self/exe");
-  }
-  path[length] = '\0';
-  return LoadBookFromFile(path);
+  // Without a name for it, the system's own handle on the file.
+  return LoadBookFromFile(selfPath.empty() ? "/proc/self/exe"
+                                           : selfPath.c_str());
 }
 
 }  // namespace quire

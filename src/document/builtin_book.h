@@ -15,8 +15,8 @@ namespace quire {
 
 // Installs the book appended to the running executable, else the built-in
 // one it carries. Returns the check; nothing is installed when it fails. The
-// executable is `selfPath`, its real path, or when that is empty the one the
-// system names (/proc/self/exe). FileUnreadable when it could not be read.
+// executable is `selfPath`, its real path, or when that is empty
+// /proc/self/exe. FileUnreadable when it could not be read.
 PayloadCheck LoadBook(const std::string& selfPath);
 
 }  // namespace quire

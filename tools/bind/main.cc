@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/book_payload.h"
+#include "platform/search_path.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/unbind.h"
@@ -174,16 +175,11 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
 
 // The quire beside this program.
 std::string DefaultViewer() {
-  std::vector<char> path(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) {
+  const std::string directory = ExecutableDirectory();
+  if (directory.empty()) {
     return "quire";
   }
-  std::string self(path.data(), static_cast<std::size_t>(n));
-  const std::size_t slash = self.find_last_of('/');
-  return (slash == std::string::npos ? std::string(".")
-                                     : self.substr(0, slash)) +
-         "/quire";
+  return (directory == "/" ? "" : directory) + "/quire";
 }
 
 bool ReadBook(const std::string& path, std::vector<uint8_t>* payload,
