@@ -13,29 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/bind/characters.h"
+#include "tools/bind/settings.h"
+
 namespace quire {
 
 constexpr std::size_t MaxPictureLines = 255;
-constexpr uint8_t MaxLeftMarginSetting = 40;
-constexpr std::size_t MinWrapWidth = 10;
-constexpr std::size_t MaxReportedErrors = 50;
-
-// The header values of a book, with the defaults a manuscript gets when it
-// does not name them.
-struct BookSettings {
-  std::string Banner = {};
-  std::vector<std::string> TitleLines = {};
-  std::vector<std::string> InfoLines = {};
-  uint8_t StartScheme = 0;
-  uint8_t CustomScheme[5] = {0x70, 0x07, 0x0E, 0x0A, 0x0F};  // Bar first.
-  uint8_t MenuStyle = 2;
-  uint8_t MenuColours[2] = {0x1F, 0x30};
-  uint8_t LeftMargin = 0;
-  uint8_t OutputPermission = 2;
-  uint8_t PageBreakMarker = 0;  // 0: none.
-  bool Compressed = true;
-  std::size_t WrapWidth = 0;  // 0: off. Only shapes the lines; not stored.
-};
 
 enum class LineKind {
   Text,        // An ordinary line: characters and style codes.
@@ -91,24 +74,19 @@ struct ManuscriptSource {
 bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
                      Manuscript* out, std::string* error);
 
-// Decodes one UTF-8 sequence at `*p` into `code` and moves `*p` past it;
-// false for any malformed, overlong or surrogate form.
-bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code);
+// Lines past the last that fits are only counted, so that the memory stays
+// that of a full book and the message can say how much to cut.
+struct LineOverflow {
+  std::size_t Extra = 0;
+};
 
-// "U+00E9": a character as messages name it.
-std::string CodePointName(char32_t code);
+// Adds `line` to the text or the picture of `out`, or counts it when the
+// book is full.
+void StoreLine(BookLine line, bool picture, Manuscript* out,
+               LineOverflow* overflow);
 
-// Whether `bytes` is valid UTF-8 holding at least one character above 127.
-bool LooksLikeUtf8(std::string_view bytes);
-
-// A colour as the manuscript writes it: "yellow on blue", "white", "1E".
-bool ParseColour(std::string_view text, uint8_t* attr);
-
-// The name form of an attribute, which ParseColour reads back.
-std::string ColourName(uint8_t attr);
-
-// "64,512": sizes in messages are easier to compare with separators.
-std::string Grouped(std::size_t value);
+// What to cut when lines overflowed: "the book has ... lines ...".
+std::string TooManyLines(const Manuscript& book, const LineOverflow& overflow);
 
 }  // namespace quire
 

@@ -1,0 +1,349 @@
+#include "tools/bind/characters.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "document/code_page_437.h"
+
+namespace quire {
+namespace {
+
+std::string Num(std::size_t value) {
+  return std::to_string(value);
+}
+
+// A typographic character and what it becomes: an obvious ASCII form that
+// every reader recognises, or nothing for the invisible ones.
+struct StandIn {
+  char32_t Code;
+  const char* Text;
+  const char* Name;
+};
+constexpr StandIn StandIns[] = {
+    {0x2018, "'", "left single quotation mark"},
+    {0x2019, "'", "right single quotation mark"},
+    {0x201A, "'", "single low-9 quotation mark"},
+    {0x201B, "'", "single high-reversed-9 quotation mark"},
+    {0x2032, "'", "prime"},
+    {0x02BC, "'", "modifier letter apostrophe"},
+    {0x00B4, "'", "acute accent"},
+    {0x201C, "\"", "left double quotation mark"},
+    {0x201D, "\"", "right double quotation mark"},
+    {0x201E, "\"", "double low-9 quotation mark"},
+    {0x201F, "\"", "double high-reversed-9 quotation mark"},
+    {0x2033, "\"", "double prime"},
+    {0x2039, "<", "single left-pointing angle quotation mark"},
+    {0x203A, ">", "single right-pointing angle quotation mark"},
+    {0x2010, "-", "hyphen"},
+    {0x2011, "-", "non-breaking hyphen"},
+    {0x2012, "-", "figure dash"},
+    {0x2013, "-", "en dash"},
+    {0x2014, "--", "em dash"},
+    {0x2015, "--", "horizontal bar"},
+    {0x2212, "-", "minus sign"},
+    {0x2026, "...", "horizontal ellipsis"},
+    {0x2000, " ", "en quad"},
+    {0x2001, " ", "em quad"},
+    {0x2002, " ", "en space"},
+    {0x2003, " ", "em space"},
+    {0x2004, " ", "three-per-em space"},
+    {0x2005, " ", "four-per-em space"},
+    {0x2006, " ", "six-per-em space"},
+    {0x2007, " ", "figure space"},
+    {0x2008, " ", "punctuation space"},
+    {0x2009, " ", "thin space"},
+    {0x200A, " ", "hair space"},
+    {0x202F, " ", "narrow no-break space"},
+    {0x205F, " ", "medium mathematical space"},
+    {0x3000, " ", "ideographic space"},
+    {0x200B, "", "zero width space"},
+    {0x200C, "", "zero width non-joiner"},
+    {0x200D, "", "zero width joiner"},
+    {0x2060, "", "word joiner"},
+    {0xFEFF, "", "zero width no-break space"},
+    {0x00AD, "", "soft hyphen"},
+    {0x2023, ">", "triangular bullet"},
+    {0x2043, "-", "hyphen bullet"},
+    {0x25E6, "o", "white bullet"},
+    {0x2020, "+", "dagger"},
+    {0x2021, "+", "double dagger"},
+    {0x00D7, "x", "multiplication sign"},
+    {0x02C6, "^", "modifier letter circumflex accent"},
+    {0x02DC, "~", "small tilde"},
+    {0x20AC, "EUR", "euro sign"},
+    {0x00A9, "(c)", "copyright sign"},
+    {0x00AE, "(R)", "registered sign"},
+    {0x2122, "(TM)", "trade mark sign"},
+};
+
+// A stand-in as messages show it, in the quotes it does not contain.
+std::string Quoted(std::string_view text) {
+  const char quote = text.find('"') == std::string_view::npos ? '"' : '\'';
+  return quote + std::string(text) + quote;
+}
+
+// Latin letters with marks that code page 437 lacks become the letter
+// without them ("-": none), from U+00C0 and from U+1E00 on.
+constexpr std::string_view LatinLetters =
+    "AAAA----E-EEIIIID-OOOO--OUUU-Y-----a------------d----o--o----y--"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi--JjKkkLlLlLlL"
+    "lLlNnNnNn-NnOoOoOo--RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs"
+    "bB-----Cc-D------F-G---IKkl--Nn-Oo--Pp-----tTtTUu-VYyZz---------"
+    "-------------AaIiOoUuUuUuUuUu-AaAa--GgGgKkOoOo--j---Gg--NnAa----"
+    "AaAaEeEeIiIiOoOoRrRrUuUuSsTt--Hh-d----AaEeOoOoOoOoYylntj--ACcLTs"
+    "z--BU-EeJjQqRrYy";
+constexpr std::string_view LatinExtendedLetters =
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+    "WwWwWwWwWwXxXxYyZzZzZzhtwy------AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy------";
+
+}  // namespace
+
+bool IsAsciiPunct(char32_t code) {
+  return (code >= 33 && code <= 47) || (code >= 58 && code <= 64) ||
+         (code >= 91 && code <= 96) || (code >= 123 && code <= 126);
+}
+
+int HexValue(char32_t code) {
+  if (code >= '0' && code <= '9')
+    return static_cast<int>(code - '0');
+  if (code >= 'a' && code <= 'f')
+    return static_cast<int>(code - 'a' + 10);
+  if (code >= 'A' && code <= 'F')
+    return static_cast<int>(code - 'A' + 10);
+  return -1;
+}
+
+// The line at `*p` as characters, each with its column, and `*p` moved past
+// its end (LF or CR LF). Returns 0, or the column of the first byte that is
+// not UTF-8; the rest of such a line is passed over.
+int NextLine(std::string_view bytes, bool utf8, std::size_t* p,
+             SourceText* line) {
+  line->clear();
+  int bad = 0;
+  while (*p < bytes.size()) {
+    const auto byte = static_cast<uint8_t>(bytes[*p]);
+    if (byte == '\n') {
+      ++*p;
+      break;
+    }
+    char32_t code = byte;
+    if (bad != 0) {
+      ++*p;
+      continue;
+    }
+    if (!utf8) {
+      code = byte < 0x80 ? byte : Cp437ToUnicode(byte);
+      ++*p;
+    } else if (!DecodeUtf8(bytes, p, &code)) {
+      bad = static_cast<int>(line->size()) + 1;
+      ++*p;
+      continue;
+    }
+    line->push_back({code, static_cast<int>(line->size()) + 1});
+  }
+  if (!line->empty() && line->back().Code == '\r') {
+    line->pop_back();
+  }
+  return bad;
+}
+
+// The stand-in of a character without a code page 437 form, if it has one.
+bool FindStandIn(char32_t code, Replacement* out) {
+  for (const StandIn& s : StandIns) {
+    if (s.Code == code) {
+      *out = {s.Text, s.Name};
+      return true;
+    }
+  }
+  for (const auto& [first, letters] :
+       {std::pair{char32_t{0xC0}, LatinLetters},
+        std::pair{char32_t{0x1E00}, LatinExtendedLetters}}) {
+    if (code >= first && code - first < letters.size() &&
+        letters[code - first] != '-') {
+      std::string glyph;
+      AppendUtf8(code, glyph);
+      *out = {letters.substr(code - first, 1), "\"" + glyph + "\""};
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string CodePointName(char32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+  return name;
+}
+
+bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code) {
+  const auto b0 = static_cast<uint8_t>(bytes[*p]);
+  int extra = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (b0 < 0x80) {
+    *code = b0;
+    ++*p;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, value = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, value = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, value = b0 & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (*p + extra >= bytes.size()) {
+    return false;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[*p + i]);
+    if ((b & 0xC0) != 0x80) {
+      return false;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF ||
+      (value >= 0xD800 && value <= 0xDFFF)) {
+    return false;
+  }
+  *p += extra + 1;
+  *code = value;
+  return true;
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  bool high = false;
+  for (std::size_t p = 0; p < bytes.size();) {
+    char32_t code = 0;
+    if (!DecodeUtf8(bytes, &p, &code)) {
+      return false;
+    }
+    high = high || code >= 0x80;
+  }
+  return high;
+}
+
+std::string Grouped(std::size_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) {
+      out += ',';
+    }
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string ParseReport::Where(int line, int column) const {
+  return FileName + ":" + Num(static_cast<std::size_t>(line)) + ":" +
+         Num(static_cast<std::size_t>(column)) + ": ";
+}
+
+void ParseReport::Error(std::string message) {
+  if (Errors.size() < MaxReportedErrors) {
+    Errors.push_back(std::move(message));
+  } else {
+    StoppedEarly = true;
+  }
+}
+
+void ParseReport::Error(int line, int column, const std::string& message) {
+  Error(Where(line, column) + message);
+}
+
+void ParseReport::Warning(int line, int column, const std::string& message) {
+  Warnings.push_back(Where(line, column) + "warning: " + message);
+}
+
+uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
+  uint8_t byte = 0;
+  if (UnicodeToCp437(code, &byte)) {
+    return byte;
+  }
+  for (Tally& t : Unknown) {
+    if (t.Code == code) {
+      ++t.Count;
+      return '?';
+    }
+  }
+  Unknown.push_back({.Code = code, .Message = Errors.size()});
+  Error(line, column,
+        "character " + CodePointName(code) + " has no code page 437 form");
+  return '?';
+}
+
+void ParseReport::PutStandIns(SourceText* text, int line) {
+  uint8_t byte = 0;
+  SourceText out;
+  for (const SourceChar& c : *text) {
+    Replacement standIn;
+    if (UnicodeToCp437(c.Code, &byte) || !FindStandIn(c.Code, &standIn)) {
+      out.push_back(c);
+      continue;
+    }
+    for (const char t : standIn.Text) {
+      out.push_back({.Code = static_cast<unsigned char>(t),
+                     .Column = c.Column,
+                     .StandIn = true});
+    }
+    auto seen = std::find_if(Replaced.begin(), Replaced.end(),
+                             [&](const Tally& t) { return t.Code == c.Code; });
+    if (seen != Replaced.end()) {
+      ++seen->Count;
+    } else {
+      Replaced.push_back({.Code = c.Code, .Line = line, .Column = c.Column});
+    }
+  }
+  *text = std::move(out);
+}
+
+// The messages of the whole run: the errors, each a line, and the summary
+// of the replacements.
+std::string ParseReport::Finish(std::vector<std::string>* warnings,
+                                std::vector<std::string>* replacements) {
+  for (std::string& w : Warnings) {
+    warnings->push_back(std::move(w));
+  }
+  Warnings.clear();
+  for (const Tally& t : Unknown) {
+    Replacement standIn;
+    const bool hasStandIn = FindStandIn(t.Code, &standIn);
+    std::string more;
+    if (t.Count > 1) {
+      more = Grouped(t.Count) + " times";
+    }
+    if (hasStandIn) {
+      more += (more.empty() ? "" : "; ") +
+              std::string("without --strict it becomes ") +
+              Quoted(standIn.Text);
+    }
+    if (!more.empty() && t.Message < Errors.size()) {
+      Errors[t.Message] += " (" + more + ")";
+    }
+  }
+  for (const Tally& t : Replaced) {
+    Replacement standIn;
+    FindStandIn(t.Code, &standIn);
+    replacements->push_back(
+        Where(t.Line, t.Column) + CodePointName(t.Code) + " " + standIn.Name +
+        (standIn.Text.empty()
+             ? std::string(" removed")
+             : std::string(" replaced by ") + Quoted(standIn.Text)) +
+        " (" + Grouped(t.Count) + (t.Count == 1 ? " time)" : " times)"));
+  }
+  std::string all;
+  for (const std::string& e : Errors) {
+    all += (all.empty() ? "" : "\n") + e;
+  }
+  if (StoppedEarly) {
+    all += "\n" + FileName + ": stopped after " + Num(MaxReportedErrors) +
+           " errors";
+  }
+  return all;
+}
+
+}  // namespace quire

@@ -1,0 +1,111 @@
+// The characters of a source text on their way into a book: UTF-8 (or code
+// page 437) decoded with the column of each character, typographic
+// characters put in as their stand-ins, code page 437 bytes out, and the
+// messages of one parse, where each such character is reported once.
+
+#ifndef QUIRE_TOOLS_BIND_CHARACTERS_H_
+#define QUIRE_TOOLS_BIND_CHARACTERS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quire {
+
+constexpr std::size_t MaxReportedErrors = 50;
+
+struct SourceChar {
+  char32_t Code = 0;
+  int Column = 0;
+  bool StandIn = false;  // Put in for a typographic character: never markup.
+};
+using SourceText = std::vector<SourceChar>;
+
+// The line at `*p` as characters, each with its column, and `*p` moved past
+// its end (LF or CR LF). Returns 0, or the column of the first byte that is
+// not UTF-8; the rest of such a line is passed over.
+int NextLine(std::string_view bytes, bool utf8, std::size_t* p,
+             SourceText* line);
+
+// Decodes one UTF-8 sequence at `*p` into `code` and moves `*p` past it;
+// false for any malformed, overlong or surrogate form.
+bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code);
+
+// "U+00E9": a character as messages name it.
+std::string CodePointName(char32_t code);
+
+// Whether `bytes` is valid UTF-8 holding at least one character above 127.
+bool LooksLikeUtf8(std::string_view bytes);
+
+// "64,512": sizes in messages are easier to compare with separators.
+std::string Grouped(std::size_t value);
+
+bool IsAsciiPunct(char32_t code);
+int HexValue(char32_t code);  // -1 for anything but a hex digit.
+
+// What a typographic character without a code page 437 form becomes: an
+// obvious ASCII form that every reader recognises, or nothing for the
+// invisible ones.
+struct Replacement {
+  std::string_view Text = {};
+  std::string Name = {};
+};
+bool FindStandIn(char32_t code, Replacement* out);
+
+// The errors, warnings and character reports of one parse of `fileName`.
+// Errors are kept up to MaxReportedErrors, so that one run shows them all.
+class ParseReport {
+ public:
+  explicit ParseReport(std::string fileName) : FileName(std::move(fileName)) {}
+
+  // "file:line:column: ".
+  std::string Where(int line, int column) const;
+
+  // Records an error, whole ("file: ...") or at a place.
+  void Error(std::string message);
+  void Error(int line, int column, const std::string& message);
+  // "file:line:column: warning: ...".
+  void Warning(int line, int column, const std::string& message);
+
+  // Too many errors to go on.
+  bool Stopped() const { return StoppedEarly; }
+  bool HasErrors() const { return !Errors.empty(); }
+
+  // The byte of a character; one without a code page 437 form is an error,
+  // once for each, at its first place, with a count; '?' stands in so that
+  // the rest is still read.
+  uint8_t ToCp437(char32_t code, int line, int column);
+
+  // Typographic characters become their stand-ins, each kind counted.
+  void PutStandIns(SourceText* text, int line);
+
+  // The warnings and replacements of the run into `warnings` and
+  // `replacements`; returns the errors, one a line, or "" when there are
+  // none.
+  std::string Finish(std::vector<std::string>* warnings,
+                     std::vector<std::string>* replacements);
+
+  const std::string FileName;
+
+ private:
+  // How often a character was met, and where it was reported first.
+  struct Tally {
+    char32_t Code = 0;
+    std::size_t Count = 1;
+    std::size_t Message = 0;  // Unknown: the index of its error.
+    int Line = 0;             // Replaced: its first place.
+    int Column = 0;
+  };
+
+  std::vector<std::string> Errors;
+  std::vector<std::string> Warnings;
+  bool StoppedEarly = false;
+  std::vector<Tally> Unknown;
+  std::vector<Tally> Replaced;
+};
+
+}  // namespace quire
+
+#endif  // QUIRE_TOOLS_BIND_CHARACTERS_H_

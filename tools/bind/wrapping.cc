@@ -1,0 +1,228 @@
+#include "tools/bind/wrapping.h"
+
+#include <algorithm>
+
+#include "document/document_header.h"
+#include "tools/bind/manuscript.h"
+
+namespace quire {
+namespace {
+
+// Characters that an ordinary line would read as something else.
+bool NeedsRuns(uint8_t byte) {
+  return byte == NulByte || byte == Tab || byte == CarriageReturn ||
+         IsStyleCode(byte);
+}
+
+}  // namespace
+
+bool IsBlank(const Piece& p) {
+  return !p.Style && !p.Tag && p.Byte == ' ';
+}
+
+bool BeginsWith(const Pieces& pieces, std::size_t from, std::string_view text) {
+  if (from > pieces.size() || pieces.size() - from < text.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const Piece& p = pieces[from + k];
+    if (p.Style || p.Byte != static_cast<uint8_t>(text[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The widest run of characters without a blank, where no wrapping can break.
+std::size_t LongestWord(const Pieces& pieces) {
+  std::size_t longest = 0;
+  std::size_t word = 0;
+  for (const Piece& p : pieces) {
+    word = IsBlank(p) ? 0 : word + (p.Style || p.Tag ? 0 : 1);
+    longest = std::max(longest, word);
+  }
+  return longest;
+}
+
+std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t wrapWidth,
+                               uint8_t pageBreakMarker) {
+  const uint8_t marker = pageBreakMarker;
+  auto visible = [marker](const Piece& p) {
+    return !p.Style && !p.Tag &&
+           !(p.Byte == marker && marker != 0 && !p.Escaped);
+  };
+  Pieces prefix;
+  std::size_t start = 0;
+  while (start < pieces.size() && pieces[start].Tag) {
+    prefix.push_back(pieces[start++]);
+  }
+  const bool screenOnly = prefix.empty() && BeginsWith(pieces, 0, "-C-") &&
+                          !pieces[0].Escaped && !pieces[1].Escaped &&
+                          !pieces[2].Escaped;
+  if (screenOnly) {
+    prefix.assign(pieces.begin(), pieces.begin() + 3);
+    start = 3;
+  }
+  std::size_t width = 0;
+  for (std::size_t i = start; i < pieces.size(); ++i) {
+    width += visible(pieces[i]) ? 1 : 0;
+  }
+  if (width <= wrapWidth) {
+    return {pieces};
+  }
+  // Words with the blanks before them; blanks at a break are dropped.
+  struct Span {
+    std::size_t BlanksFrom, From, To, BlankWidth, Width;
+  };
+  std::vector<Span> words;
+  for (std::size_t i = start; i < pieces.size();) {
+    Span w{i, i, i, 0, 0};
+    while (i < pieces.size() && IsBlank(pieces[i])) {
+      ++i, ++w.BlankWidth;
+    }
+    w.From = i;
+    while (i < pieces.size() && !IsBlank(pieces[i])) {
+      w.Width += visible(pieces[i]) ? 1 : 0;
+      ++i;
+    }
+    w.To = i;
+    words.push_back(w);
+  }
+  // Lines as ranges of words, filled greedily.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::size_t first = 0;
+  std::size_t used = words[0].BlankWidth + words[0].Width;
+  for (std::size_t k = 1; k < words.size(); ++k) {
+    if (used + words[k].BlankWidth + words[k].Width > wrapWidth) {
+      ranges.push_back({first, k});
+      first = k;
+      used = words[k].Width;
+    } else {
+      used += words[k].BlankWidth + words[k].Width;
+    }
+  }
+  ranges.push_back({first, words.size()});
+  // A continuation that began with "-C-" or "[X" would change what the
+  // line is: the last word of the line before moves down in front of it,
+  // or, when that cannot help, the word joins the line before, overlong.
+  const auto marked = [&](std::size_t k) {
+    return BeginsWith(pieces, words[k].From, ScreenOnlyPrefix) ||
+           BeginsWith(pieces, words[k].From, ProgramTagPrefix);
+  };
+  for (std::size_t r = 1; r < ranges.size();) {
+    auto& before = ranges[r - 1];
+    if (!marked(ranges[r].first)) {
+      ++r;
+    } else if (before.second - before.first > 1 && !marked(before.second - 1)) {
+      --before.second;
+      --ranges[r].first;
+      ++r;
+    } else {
+      ++before.second;
+      if (++ranges[r].first == ranges[r].second) {
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(r));
+      }
+    }
+  }
+  std::vector<Pieces> lines;
+  bool on[3] = {false, false, false};
+  int onColumn[3] = {0, 0, 0};  // Where the author switched it on.
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    Pieces line = r == 0 || screenOnly ? prefix : Pieces{};
+    const Span& head = words[ranges[r].first];
+    const std::size_t from = r == 0 ? head.BlanksFrom : head.From;
+    if (r > 0) {
+      for (int s = 0; s < 3; ++s) {
+        // A style the line switches off at once is not carried into it:
+        // the pair would unbind as four markers, which are text.
+        const bool endsAtOnce = from < pieces.size() && pieces[from].Style &&
+                                pieces[from].Byte == StyleOffCodes[s];
+        if (on[s] && !endsAtOnce) {
+          line.push_back(
+              {.Byte = StyleOnCodes[s], .Style = true, .Column = onColumn[s]});
+        }
+      }
+    }
+    const std::size_t to = words[ranges[r].second - 1].To;
+    for (std::size_t i = from; i < to; ++i) {
+      line.push_back(pieces[i]);
+    }
+    for (std::size_t i = from; i < words[ranges[r].second - 1].To; ++i) {
+      const Piece& p = pieces[i];
+      if (!p.Style) {
+        continue;
+      }
+      for (int s = 0; s < 3; ++s) {
+        if (p.Byte == StyleOnCodes[s] || p.Byte == StyleOffCodes[s]) {
+          on[s] = p.Byte == StyleOnCodes[s];
+          onColumn[s] = p.Column;
+        }
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool MakeLine(const Pieces& pieces, uint8_t pageBreakMarker, BookLine* out,
+              int* column, std::string* problem) {
+  const uint8_t marker = pageBreakMarker;
+  BookLine& line = *out;
+  line.Kind = LineKind::Text;
+  line.Chars.clear();
+  bool runs = false;
+  int runsColumn = 1;
+  const Piece* markup = nullptr;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    line.Chars += static_cast<char>(p.Byte);
+    if (p.Style || (p.Byte == marker && marker != 0 && !p.Escaped)) {
+      markup = markup ? markup : &p;
+      continue;
+    }
+    const bool collides = NeedsRuns(p.Byte) ||
+                          (p.Byte == marker && p.Escaped) ||
+                          (i == 0 && p.Byte == EscByte);
+    if (collides && !runs) {
+      runs = true;
+      runsColumn = p.Column;
+    }
+  }
+  // An escaped "-C-" or "[X" is shown, not obeyed: only runs can show it.
+  for (const char* prefix : {ScreenOnlyPrefix, ProgramTagPrefix}) {
+    const std::size_t n = std::string_view(prefix).size();
+    if (BeginsWith(pieces, 0, prefix)) {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (pieces[k].Escaped && !runs) {
+          runs = true;
+          runsColumn = pieces[k].Column;
+        }
+      }
+    }
+  }
+  // The NUL form has no screen-only mark or program tag: the reader would
+  // show them as text.
+  const bool obeyedPrefix =
+      (!pieces.empty() && pieces[0].Tag) ||
+      (BeginsWith(pieces, 0, ScreenOnlyPrefix) && !pieces[0].Escaped &&
+       !pieces[1].Escaped && !pieces[2].Escaped);
+  if (obeyedPrefix) {
+    markup = &pieces[0];
+  }
+  if (runs) {
+    if (markup != nullptr) {
+      *column = runsColumn;
+      *problem =
+          "this character can only be stored in a line without bold, italic, "
+          "underline, page breaks, a screen-only mark or a program tag (the "
+          "markup at column " +
+          std::to_string(markup->Column) + ")";
+      return false;
+    }
+    line.Kind = LineKind::Runs;
+  }
+  *column = pieces.empty() ? 1 : pieces.back().Column;
+  return true;
+}
+
+}  // namespace quire

@@ -1,0 +1,57 @@
+// A line of text as pieces, characters and style codes, each with the
+// column it came from: wrapped to a width with the styles carried across
+// the breaks, and made into the book line that stores it.
+
+#ifndef QUIRE_TOOLS_BIND_WRAPPING_H_
+#define QUIRE_TOOLS_BIND_WRAPPING_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/line_decoding.h"
+
+namespace quire {
+
+struct BookLine;
+
+constexpr uint8_t StyleOnCodes[3] = {BoldOn, ItalicOn, UnderlineOn};
+constexpr uint8_t StyleOffCodes[3] = {BoldOff, ItalicOff, UnderlineOff};
+
+// One unit of a parsed line: a character or a style code.
+struct Piece {
+  uint8_t Byte = 0;
+  bool Style = false;    // Byte is a style code.
+  bool Escaped = false;  // Written with a backslash: never markup.
+  bool Tag = false;      // Part of a program tag.
+  int Column = 0;
+};
+using Pieces = std::vector<Piece>;
+
+bool IsBlank(const Piece& p);
+
+// Whether the characters from `from` on are `text`, no style code between.
+bool BeginsWith(const Pieces& pieces, std::size_t from, std::string_view text);
+
+// The widest run of characters without a blank, where no wrapping can break.
+std::size_t LongestWord(const Pieces& pieces);
+
+// `pieces` as lines of at most `width` characters where the words allow,
+// broken at blanks, which are dropped at a break. A program tag or a
+// screen-only mark in front stays in front (the mark on every line), and
+// no line after the first begins with either.
+std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t width,
+                               uint8_t pageBreakMarker);
+
+// The book line of `pieces`: an ordinary line, or the characters alone
+// (runs) when one of them would otherwise be read as something else.
+// Returns false with the column and `problem` when such a character shares
+// the line with markup.
+bool MakeLine(const Pieces& pieces, uint8_t pageBreakMarker, BookLine* line,
+              int* column, std::string* problem);
+
+}  // namespace quire
+
+#endif  // QUIRE_TOOLS_BIND_WRAPPING_H_
