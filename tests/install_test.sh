@@ -12,6 +12,7 @@ ROOT="$TMP/stage$PREFIX"
 
 expected="bin/quire
 bin/quire-bind
+lib/quire/$(uname -m)/quire
 share/man/man1/quire-bind.1
 share/man/man1/quire.1
 share/quire/HELP.DOC"
@@ -58,6 +59,11 @@ mkdir -p "$TMP/elsewhere"
 printf 'Banner: Installed\n\nOne line.\n' >"$TMP/elsewhere/book.txt"
 "$ROOT/bin/quire-bind" "$TMP/elsewhere/book.txt" -o "$TMP/elsewhere/book" ||
   fail "the installed binder did not bind"
+# The installed binder finds the installed readers.
+"$ROOT/bin/quire-bind" "$TMP/elsewhere/book.txt" -o "$TMP/elsewhere/for" \
+  --for "$(uname -m)" || fail "the installed binder did not bind --for $(uname -m)"
+cmp -s "$TMP/elsewhere/book" "$TMP/elsewhere/for" ||
+  fail "--for $(uname -m) bound onto another reader than bin/quire"
 SOCKET="quire-install-$$"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 trap 'tm kill-server >/dev/null 2>&1; rm -rf "$TMP"' EXIT

@@ -2,17 +2,13 @@
 
 #include <array>
 
-// The processor's features come from the C library, which has asked the
-// processor already: asking again costs a trap to the hypervisor on a
-// virtual machine, more than the folding saves. The C library's header is
-// C with GCC's extensions, which clang refuses in C++; there the compiler's
-// runtime asks once at start-up.
-#if defined(__x86_64__) && defined(__clang__)
+// The processor is asked once, at the first long CRC, with the one
+// question that says whether it multiplies without carry: on a virtual
+// machine each question is a trap to the hypervisor, and the C library's
+// own answers are private to it.
+#if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
-#define QUIRE_CRC32_FOLDING 1
-#elif defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
-#include <immintrin.h>
-#include <sys/platform/x86.h>
 #define QUIRE_CRC32_FOLDING 1
 #endif
 
@@ -50,11 +46,13 @@ uint32_t UpdateCrc32Bytewise(uint32_t crc, std::span<const uint8_t> bytes) {
 namespace {
 
 bool MultipliesWithoutCarry() {
-#ifdef __clang__
-  return __builtin_cpu_supports("pclmul");
-#else
-  return CPU_FEATURE_ACTIVE(PCLMULQDQ);
-#endif
+  static const bool answer = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    // Leaf 1 is there on every x86-64 processor.
+    __cpuid(1, eax, ebx, ecx, edx);
+    return (ecx & bit_PCLMUL) != 0;
+  }();
+  return answer;
 }
 
 // The folding constants of the reflected polynomial 0xEDB88320: x^(n-32)

@@ -6,6 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/check_lib.sh" "$1" quire-bind-cli
 BIND="$BUILD/quire-bind"
 VIEWER="$BUILD/quire"
+HOST=$(uname -m)  # The processor of the reader of this build.
 
 # expect CODE TEXT COMMAND...: the command ends with CODE and prints TEXT
 # (on standard output or error).
@@ -46,6 +47,11 @@ usage_cases=(
   "--info takes no other file|--info a -o b"
   "one manuscript at a time|book.txt other.txt -o a"
   "-o needs a value|book.txt -o"
+  "--for needs a value|book.txt -o a --for"
+  "--for needs a value|book.txt -o a --for="
+  "--for goes with -o, not --payload or --viewer|book.txt -o a --for $HOST --viewer $VIEWER"
+  "--for goes with -o, not --payload or --viewer|book.txt --payload a --for $HOST"
+  "--unbind takes only -o|--unbind a --for $HOST"
 )
 for entry in "${usage_cases[@]}"; do
   # shellcheck disable=SC2086  # The arguments are split on purpose.
@@ -67,12 +73,29 @@ book_size=$(stat -c %s mybook)
   fail "a book of $book_size bytes from a reader of $reader_size"
 if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
   readelf -S mybook | grep -q '\.debug_' && fail "the book carries debug information"
-  # The bound on the whole holds for the optimised builds a book comes from.
+  # The bound holds for the optimised static reader a book comes from.
   build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
-  if [ "$build_type" != Debug ]; then
-    [ "$book_size" -lt 716800 ] || fail "a book of $book_size bytes, not under 700 KB"
+  if [ "$build_type" != Debug ] && ! readelf -l "$VIEWER" | grep -q INTERP; then
+    [ "$reader_size" -le 1300000 ] ||
+      fail "a static reader of $reader_size bytes, more than 1,300,000"
   fi
 fi
+
+# --for binds onto the reader of the readers folder; a processor without one
+# there is refused with the list of those there are, and so is any name that
+# is no folder of it.
+expect 0 "" "$BIND" book.txt -o forbook --for $HOST
+cmp -s mybook forbook || fail "--for $HOST bound another book than --viewer"
+for arch in riscv64 ../readers/$HOST $HOST/ .; do
+  expect 1 "no reader for $arch (there are readers for " \
+    "$BIND" book.txt -o nobook --for "$arch"
+  expect 1 "$HOST in $BUILD/readers)" "$BIND" book.txt -o nobook --for "$arch"
+done
+mkdir alone
+cp "$BIND" alone/
+expect 1 "no reader for $HOST: no readers folder beside quire-bind" \
+  alone/quire-bind book.txt -o nobook --for $HOST
+[ ! -e nobook ] || fail "a refused --for wrote a book"
 
 # A book used as the viewer has its book replaced, not a second one added.
 expect 0 "" "$BIND" book.txt -o again --viewer mybook

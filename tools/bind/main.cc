@@ -12,6 +12,7 @@
 #include "platform/search_path.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
+#include "tools/bind/readers.h"
 #include "tools/bind/unbind.h"
 
 #ifndef QUIRE_VERSION
@@ -26,7 +27,8 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 constexpr char HelpText[] =
-    "Usage: quire-bind MANUSCRIPT -o BOOK [--viewer PATH] [OPTIONS]\n"
+    "Usage: quire-bind MANUSCRIPT -o BOOK [--for ARCH | --viewer PATH] "
+    "[OPTIONS]\n"
     "       quire-bind MANUSCRIPT --payload FILE [OPTIONS]\n"
     "       quire-bind --info BOOK\n"
     "       quire-bind --unbind BOOK [-o MANUSCRIPT]\n"
@@ -39,6 +41,8 @@ constexpr char HelpText[] =
     "                      standard output\n"
     "  --viewer PATH       the reader to copy (default: the quire beside\n"
     "                      quire-bind); a book it already carries is replaced\n"
+    "  --for ARCH          bind onto the installed reader for ARCH (x86_64,\n"
+    "                      aarch64), for readers on another processor\n"
     "  --payload FILE      write only the book's payload and trailer\n"
     "  --cp437             the manuscript is code page 437, not UTF-8\n"
     "  --strict            refuse typographic characters (curly quotes,\n"
@@ -56,6 +60,7 @@ struct Options {
   std::string Manuscript = {};
   std::string Output = {};
   std::string Viewer = {};
+  std::string For = {};
   std::string Payload = {};
   std::string Info = {};
   std::string Unbind = {};
@@ -115,6 +120,7 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
   const Valued valued[] = {
       {"--output", "-o", &Options::Output},
       {"--viewer", nullptr, &Options::Viewer},
+      {"--for", nullptr, &Options::For},
       {"--payload", nullptr, &Options::Payload},
       {"--info", nullptr, &Options::Info},
       {"--unbind", nullptr, &Options::Unbind},
@@ -150,6 +156,9 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
         value = arg.substr(prefix.size());
       } else {
         continue;
+      }
+      if (value.empty()) {
+        return std::string(v.Long) + " needs a value";
       }
       if (!(options->*v.Field).empty()) {
         return std::string(v.Long) + " given twice";
@@ -271,12 +280,18 @@ int Bind(const Options& options) {
   std::vector<uint8_t> viewer;
   std::size_t length = 0;
   if (!payloadOnly) {
-    const std::string viewerPath =
+    std::string viewerPath =
         options.Viewer.empty() ? DefaultViewer() : options.Viewer;
+    if (!options.For.empty() &&
+        !FindTerminalReader(ReadersDirectory(ExecutableDirectory()),
+                            options.For, &viewerPath, &error)) {
+      return Failed(error);
+    }
     if (!ReadWholeFile(viewerPath, &viewer, &error, ViewerLimits)) {
-      return Failed(
-          "cannot read the reader " + viewerPath + ": " + error +
-          (options.Viewer.empty() ? " (name one with --viewer)" : ""));
+      return Failed("cannot read the reader " + viewerPath + ": " + error +
+                    (options.Viewer.empty() && options.For.empty()
+                         ? " (name one with --viewer)"
+                         : ""));
     }
     if (!ViewerLength(viewer, &length, &error)) {
       return Failed(viewerPath + ": " + error);
@@ -331,7 +346,8 @@ int Run(int argc, char** argv) {
                : Usage("--info takes no other file");
   }
   if (!options.Unbind.empty()) {
-    return options.Payload.empty() && options.Viewer.empty()
+    return options.Payload.empty() && options.Viewer.empty() &&
+                   options.For.empty()
                ? Unbind(options)
                : Usage("--unbind takes only -o");
   }
@@ -340,6 +356,10 @@ int Run(int argc, char** argv) {
   }
   if (!options.Payload.empty() && !options.Viewer.empty()) {
     return Usage("--viewer goes with -o, not --payload");
+  }
+  if (!options.For.empty() &&
+      (!options.Payload.empty() || !options.Viewer.empty())) {
+    return Usage("--for goes with -o, not --payload or --viewer");
   }
   return Bind(options);
 }
