@@ -118,6 +118,23 @@ int HexValue(char32_t code) {
 // The line at `*p` as characters, each with its column, and `*p` moved past
 // its end (LF or CR LF). Returns 0, or the column of the first byte that is
 // not UTF-8; the rest of such a line is passed over.
+bool ReadEscape(const SourceText& text, std::size_t i, uint8_t* byte,
+                std::size_t* length) {
+  if (i + 1 < text.size() && IsAsciiPunct(text[i + 1].Code)) {
+    *byte = static_cast<uint8_t>(text[i + 1].Code);
+    *length = 2;
+    return true;
+  }
+  if (i + 3 < text.size() && text[i + 1].Code == 'x' &&
+      HexValue(text[i + 2].Code) >= 0 && HexValue(text[i + 3].Code) >= 0) {
+    *byte = static_cast<uint8_t>(HexValue(text[i + 2].Code) * 16 +
+                                 HexValue(text[i + 3].Code));
+    *length = 4;
+    return true;
+  }
+  return false;
+}
+
 int NextLine(std::string_view bytes, bool utf8, std::size_t* p,
              SourceText* line) {
   line->clear();

@@ -45,6 +45,12 @@ std::string Grouped(std::size_t value);
 bool IsAsciiPunct(char32_t code);
 int HexValue(char32_t code);  // -1 for anything but a hex digit.
 
+// A backslash escape at `i` (\ before ASCII punctuation, or \xHH): fills
+// `byte` and the characters it takes. False when the backslash is just a
+// backslash.
+bool ReadEscape(const SourceText& text, std::size_t i, uint8_t* byte,
+                std::size_t* length);
+
 // What a typographic character without a code page 437 form becomes: an
 // obvious ASCII form that every reader recognises, or nothing for the
 // invisible ones.

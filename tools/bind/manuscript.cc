@@ -64,26 +64,11 @@ class Parser {
 
   void CheckStyles(const Pieces& pieces);
 
-  // A backslash escape at `i`: fills `byte` and the characters it takes.
-  // False when the backslash is just a backslash.
-  static bool ReadEscape(const SourceText& text, std::size_t i, uint8_t* byte,
-                         std::size_t* length) {
-    if (i + 1 < text.size() && IsAsciiPunct(text[i + 1].Code)) {
-      *byte = static_cast<uint8_t>(text[i + 1].Code);
-      *length = 2;
-      return true;
-    }
-    if (i + 3 < text.size() && text[i + 1].Code == 'x' &&
-        HexValue(text[i + 2].Code) >= 0 && HexValue(text[i + 3].Code) >= 0) {
-      *byte = static_cast<uint8_t>(HexValue(text[i + 2].Code) * 16 +
-                                   HexValue(text[i + 3].Code));
-      *length = 4;
-      return true;
-    }
-    return false;
+  bool ParseValue(const SourceText& text, std::size_t from,
+                  std::string* value) {
+    *value = SettingValue(text, from, LineNumber, &Messages);
+    return true;
   }
-
-  bool ParseValue(const SourceText& text, std::size_t from, std::string* value);
   bool ParseSetting(const SourceText& text);
   bool ParseTextPieces(const SourceText& text, Pieces* pieces);
   bool AddTextLine(const SourceText& text);
@@ -105,67 +90,23 @@ class Parser {
   std::size_t WrapWidth = 0;
 };
 
-bool Parser::ParseValue(const SourceText& text, std::size_t from,
-                        std::string* value) {
-  std::size_t end = text.size();
-  while (from < end && (text[from].Code == ' ' || text[from].Code == '\t')) {
-    ++from;
-  }
-  while (end > from &&
-         (text[end - 1].Code == ' ' || text[end - 1].Code == '\t')) {
-    --end;
-  }
-  if (end - from >= 2 && text[from].Code == '"' && text[end - 1].Code == '"' &&
-      !text[from].StandIn && !text[end - 1].StandIn) {
-    ++from;
-    --end;
-  }
-  value->clear();
-  for (std::size_t i = from; i < end;) {
-    uint8_t byte = 0;
-    std::size_t length = 1;
-    if (text[i].Code == '\\' && ReadEscape(text, i, &byte, &length)) {
-      *value += static_cast<char>(byte);
-    } else if (text[i].Code == '\t') {
-      value->append(TabWidth, ' ');
-    } else {
-      *value += static_cast<char>(ToCp437(text[i]));
-    }
-    i += length;
-  }
-  return true;
-}
-
 bool Parser::ParseSetting(const SourceText& text) {
-  std::size_t colon = 0;
-  while (colon < text.size() && text[colon].Code != ':') {
-    ++colon;
+  std::string name;
+  switch (ReadSetting(text, LineNumber, &Messages, &Out->Settings, &name)) {
+    case SettingLine::Taken:
+      return true;
+    case SettingLine::Refused:
+      return false;
+    case SettingLine::Unknown:
+      return Fail(1, "unknown setting \"" + name +
+                         "\" (a text that begins with such a line starts "
+                         "with a backslash)");
+    case SettingLine::NoColon:
+      break;
   }
-  if (colon == text.size()) {
-    return Fail(1,
-                "expected a setting (Name: value), or a blank line to end the "
-                "settings");
-  }
-  const std::string name = Normalised(AsciiOf(text, 0, colon));
-  std::string value;
-  if (!ParseValue(text, colon + 1, &value)) {
-    return false;
-  }
-  std::size_t valueStart = colon + 1;
-  while (valueStart < text.size() && text[valueStart].Code == ' ') {
-    ++valueStart;
-  }
-  const SettingProblem problem = ApplySetting(name, value, &Out->Settings);
-  if (problem.Message.empty()) {
-    return true;
-  }
-  if (problem.Unknown) {
-    return Fail(1, problem.Message +
-                       " (a text that begins with such a line starts with a "
-                       "backslash)");
-  }
-  return Fail(problem.AtValue ? static_cast<int>(valueStart) + 1 : 1,
-              problem.Message);
+  return Fail(1,
+              "expected a setting (Name: value), or a blank line to end the "
+              "settings");
 }
 
 bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {

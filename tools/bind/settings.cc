@@ -78,6 +78,69 @@ bool ParseNumber(std::string_view text, std::size_t low, std::size_t high,
   return true;
 }
 
+std::string SettingValue(const SourceText& text, std::size_t from, int line,
+                         ParseReport* report) {
+  std::string value;
+  std::size_t end = text.size();
+  while (from < end && (text[from].Code == ' ' || text[from].Code == '\t')) {
+    ++from;
+  }
+  while (end > from &&
+         (text[end - 1].Code == ' ' || text[end - 1].Code == '\t')) {
+    --end;
+  }
+  if (end - from >= 2 && text[from].Code == '"' && text[end - 1].Code == '"' &&
+      !text[from].StandIn && !text[end - 1].StandIn) {
+    ++from;
+    --end;
+  }
+  for (std::size_t i = from; i < end;) {
+    uint8_t byte = 0;
+    std::size_t length = 1;
+    if (text[i].Code == '\\' && ReadEscape(text, i, &byte, &length)) {
+      value += static_cast<char>(byte);
+    } else if (text[i].Code == '\t') {
+      value.append(TabWidth, ' ');
+    } else {
+      value += static_cast<char>(
+          report->ToCp437(text[i].Code, line, text[i].Column));
+    }
+    i += length;
+  }
+  return value;
+}
+
+SettingLine ReadSetting(const SourceText& text, int line, ParseReport* report,
+                        BookSettings* settings, std::string* name) {
+  std::size_t colon = 0;
+  while (colon < text.size() && text[colon].Code != ':') {
+    ++colon;
+  }
+  if (colon == text.size()) {
+    return SettingLine::NoColon;
+  }
+  std::string ascii;
+  for (std::size_t i = 0; i < colon; ++i) {
+    ascii += text[i].Code < 0x80 ? static_cast<char>(text[i].Code) : '?';
+  }
+  *name = Normalised(ascii);
+  const std::string value = SettingValue(text, colon + 1, line, report);
+  std::size_t valueStart = colon + 1;
+  while (valueStart < text.size() && text[valueStart].Code == ' ') {
+    ++valueStart;
+  }
+  const SettingProblem problem = ApplySetting(*name, value, settings);
+  if (problem.Message.empty()) {
+    return SettingLine::Taken;
+  }
+  if (problem.Unknown) {
+    return SettingLine::Unknown;
+  }
+  report->Error(line, problem.AtValue ? static_cast<int>(valueStart) + 1 : 1,
+                problem.Message);
+  return SettingLine::Refused;
+}
+
 bool IsSettingName(std::string_view name) {
   for (const char* known : SettingNames) {
     if (name == known) {

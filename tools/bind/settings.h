@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/bind/characters.h"
+
 namespace quire {
 
 constexpr uint8_t MaxLeftMarginSetting = 40;
@@ -39,6 +41,23 @@ struct SettingProblem {
   bool AtValue = false;      // The message is about the value, not the line.
   bool Unknown = false;      // No setting has this name.
 };
+
+// A setting's value from `from` on: trimmed, out of its double quotes, its
+// escapes read and its characters in code page 437.
+std::string SettingValue(const SourceText& text, std::size_t from, int line,
+                         ParseReport* report);
+
+enum class SettingLine {
+  Taken,
+  Refused,  // The value is wrong: the error is in the report.
+  Unknown,  // No setting has this name.
+  NoColon,  // Not "Name: value" at all.
+};
+
+// Reads the "Name: value" line `text` (line `line` of the source) into
+// `settings`, and fills `name` with the name as Normalised.
+SettingLine ReadSetting(const SourceText& text, int line, ParseReport* report,
+                        BookSettings* settings, std::string* name);
 
 // Whether `name`, as Normalised, names a setting.
 bool IsSettingName(std::string_view name);
