@@ -5,7 +5,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
-CONFIGURE = cmake -S . -DQUIRE_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+# Readers for other processors, built with Debian's cross compilers.
+CROSS_READERS ?= aarch64
+CONFIGURE = cmake -S . -DQUIRE_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+  -DQUIRE_CROSS_READERS="$(CROSS_READERS)" $(CMAKE_FLAGS)
 
 .PHONY: all configure run test bench fuzz install format deps clean
 
@@ -23,7 +26,8 @@ run: configure
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(CONFIGURE) -B $(ASAN_BUILD) -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF >/dev/null
+	$(CONFIGURE) -B $(ASAN_BUILD) -DQUIRE_SANITIZE=ON -DQUIRE_BENCH=OFF \
+	  -DQUIRE_CROSS_READERS= >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 

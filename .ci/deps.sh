@@ -12,17 +12,33 @@ have_all() {
   for f in term.h curses.h zlib.h gtest/gtest.h benchmark/benchmark.h; do
     [ -e "/usr/include/$f" ] || [ -e "/usr/local/include/$f" ] || return 1
   done
+  # The static reader's libraries, and the ARM reader's: Debian's cross
+  # compiler, terminfo of the arm64 packages, and qemu to run its books.
+  for f in /usr/lib/x86_64-linux-gnu/libc.a /usr/lib/x86_64-linux-gnu/libtinfo.a \
+    /usr/bin/aarch64-linux-gnu-g++ /usr/aarch64-linux-gnu/lib/libc.a \
+    /usr/lib/aarch64-linux-gnu/libtinfo.a /usr/bin/qemu-aarch64-static; do
+    [ -e "$f" ] || return 1
+  done
 }
 have_all && exit 0
 need=()
 check() { dpkg -s "$1" >/dev/null 2>&1 || need+=("$1"); }
-for p in cmake g++ make libncurses-dev zlib1g-dev libgtest-dev libbenchmark-dev tmux valgrind less most clang libclang-rt-14-dev; do
+for p in cmake g++ make "libncurses-dev:$(dpkg --print-architecture)" zlib1g-dev libgtest-dev libbenchmark-dev tmux valgrind less most clang libclang-rt-14-dev; do
+  check "$p"
+done
+# The ARM reader's terminfo comes from the arm64 package, beside the host's.
+arm64=yes
+dpkg --print-foreign-architectures | grep -qx arm64 || arm64=no
+for p in g++-aarch64-linux-gnu qemu-user-static libncurses-dev:arm64; do
   check "$p"
 done
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
+  [ "$arm64" = yes ] || dpkg --add-architecture arm64
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 else
-  echo "Missing packages; install them with: sudo apt-get install ${need[*]}" >&2
+  add=""
+  [ "$arm64" = yes ] || add="sudo dpkg --add-architecture arm64 && sudo apt-get update && "
+  echo "Missing packages; install them with: ${add}sudo apt-get install ${need[*]}" >&2
   exit 1
 fi

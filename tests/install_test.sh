@@ -10,12 +10,17 @@ DESTDIR="$TMP/stage" cmake --install "$BUILD" >"$TMP/install.log" 2>&1 ||
   fail "cmake --install failed: $(cat "$TMP/install.log")"
 ROOT="$TMP/stage$PREFIX"
 
-expected="bin/quire
+# Every reader of the build's readers folder, for each processor.
+readers=$(cd "$BUILD/readers" && ls -d */quire | sed 's|^|lib/quire/|')
+expected=$(LC_ALL=C sort <<EOF
+bin/quire
 bin/quire-bind
-lib/quire/$(uname -m)/quire
+$readers
 share/man/man1/quire-bind.1
 share/man/man1/quire.1
-share/quire/HELP.DOC"
+share/quire/HELP.DOC
+EOF
+)
 landed=$(cd "$ROOT" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$landed" = "$expected" ] || fail "installed files differ:
 $landed"

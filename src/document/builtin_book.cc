@@ -25,12 +25,15 @@ PayloadCheck LoadBook(const std::string& selfPath) {
 
 }  // namespace quire
 
-// A page of address space, no bytes of the file, between the read-only data
-// and the unwind tables after it: the linker starts the tables' segment
-// anew, and the kernel, which maps the file's pages around each page touched
-// but never past the end of a mapping, leaves the tables (20 KB that no
+// On x86-64, a page of address space, no bytes of the file, between the
+// read-only data and the unwind tables after it: the linker starts the tables'
+// segment anew, and the kernel, which maps the file's pages around each page
+// touched but never past the end of a mapping, leaves the tables (20 KB that no
 // run reads) out of the reader's memory.
+// Other processors' assemblers take .rodata1 only with contents.
+#if defined(__x86_64__)
 asm(".pushsection .rodata1, \"aR\", @nobits\n"
     ".balign 4096\n"
     ".skip 4096\n"
     ".popsection\n");
+#endif

@@ -31,12 +31,37 @@ std::string WithoutPadding(std::string_view value) {
   return out;
 }
 
+// Where the distributions keep their terminfo, after the user's own places
+// ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS), which terminfo itself looks in
+// first: a reader linked with one distribution's terminfo library knows
+// only that one's.
+constexpr char UsualTerminfoDirectories[] =
+    "/etc/terminfo:/lib/terminfo:/usr/share/terminfo:/usr/lib/terminfo";
+
+// setupterm with the usual places added to TERMINFO_DIRS for the look-up
+// only: the programs the reader starts get the environment it was given.
+int SetUpTermAnywhere(int fd) {
+  const char* given = std::getenv("TERMINFO_DIRS");
+  const std::string saved = given != nullptr ? given : "";
+  const std::string searched = saved.empty()
+                                   ? UsualTerminfoDirectories
+                                   : saved + ":" + UsualTerminfoDirectories;
+  setenv("TERMINFO_DIRS", searched.c_str(), 1);
+  int status = 0;
+  const int result = setupterm(nullptr, fd, &status);
+  if (given != nullptr) {
+    setenv("TERMINFO_DIRS", saved.c_str(), 1);
+  } else {
+    unsetenv("TERMINFO_DIRS");
+  }
+  return result;
+}
+
 }  // namespace
 
 bool LoadTerminfo(int fd) {
   UnloadTerminfo();
-  int status = 0;
-  if (setupterm(nullptr, fd, &status) != 0) {
+  if (SetUpTermAnywhere(fd) != 0) {
     Builtin = true;
     return false;
   }
