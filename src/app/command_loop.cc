@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/reading_place.h"
+#include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -199,40 +200,14 @@ void OpenSectionMenu() {
   }
 }
 
-void ShowQuitQuestion() {
-  MoveCursor(1, ScreenRows);
-  Console.TextAttr = 0x07;
-  WriteAtCursor(QuitQuestion);
-  // Onto the default answer, the Y after the question.
-  MoveCursor(CursorColumn() - 3, CursorRow());
-  ShowCursor();
-}
-
-// A resize while the question waits moves the bottom row: the page and the
-// bars for the new size, and the question on its new row.
-void RedrawWithQuitQuestion() {
-  RedrawViewer();
-  ShowQuitQuestion();
-}
-
 void AskToQuit() {
-  {
-    ScopedResizeHook resize(RedrawWithQuitQuestion);
-    ShowQuitQuestion();
-    for (;;) {
-      const uint8_t key = UpperCased(GetKey());
-      if (ExtendedKey) {
-        continue;
-      }
-      if (key == KeyEnter || key == 'Y') {
-        EndViewer(0);
-      }
-      if (key == KeyEsc || key == 'N') {
-        break;
-      }
-    }
+  const char answers[] = {KeyEnter, KeyEsc, 'Y', 'N'};
+  const uint8_t key =
+      AskOnBottomRow({.Text = std::string(QuitQuestion), .Attr = 0x07},
+                     std::string_view(answers, sizeof answers));
+  if (key == KeyEnter || key == 'Y') {
+    EndViewer(0);
   }
-  HideCursor();
   DrawBars();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/status_line.h"
 #include "document/program_tag.h"
@@ -86,80 +87,58 @@ uint16_t Today() {
   return static_cast<uint16_t>(PackedDosDateTime(std::time(nullptr)) >> 16);
 }
 
-// The question before a program runs, kept for a redraw after a resize.
-struct Confirmation {
-  std::string Question = {};
-  std::vector<std::string> WindowLines = {};  // Empty: no window.
-};
-Confirmation Asked;
+// The command of a question too long for the bottom row, in a window above
+// it, kept for a redraw after a resize.
+std::vector<std::string> CommandLines;
 
-void ShowConfirmation() {
+void OpenCommandWindow() {
   const uint8_t attr = MessageAttr;
-  if (!Asked.WindowLines.empty()) {
-    const int lines = static_cast<int>(Asked.WindowLines.size());
-    const int top = 2 + (ScreenRows - 2 - (lines + 2)) / 2;
-    OpenWindow(1, top, ScreenColumns, top + lines + 1, attr & 0x0F, attr >> 4,
-               FrameSingle);
-    for (int i = 0; i < lines; ++i) {
-      WriteAt(1 + WindowMargin, top + 1 + i, attr,
-              Asked.WindowLines[static_cast<std::size_t>(i)]);
-    }
+  const int lines = static_cast<int>(CommandLines.size());
+  const int top = 2 + (ScreenRows - 2 - (lines + 2)) / 2;
+  OpenWindow(1, top, ScreenColumns, top + lines + 1, attr & 0x0F, attr >> 4,
+             FrameSingle);
+  for (int i = 0; i < lines; ++i) {
+    WriteAt(1 + WindowMargin, top + 1 + i, attr,
+            CommandLines[static_cast<std::size_t>(i)]);
   }
-  std::string row = Asked.Question;
-  row.resize(ScreenColumns, ' ');
-  WriteAt(1, ScreenRows, attr, row);
-  // Onto the default answer, the N before the last blank.
-  MoveCursor(static_cast<int>(Asked.Question.size()) - 1, ScreenRows);
-  ShowCursor();
 }
 
-void RedrawConfirmation() {
-  if (!Asked.WindowLines.empty()) {
-    CloseWindow();
-  }
+void RedrawCommandWindow() {
+  CloseWindow();
   ScopedResizeHook::RedrawUnderneath();
-  ShowConfirmation();
+  OpenCommandWindow();
 }
 
 // Shows the command whole and asks; Y runs it, N, Esc and Enter do not. A
 // command too long for the bottom row is shown in a window above it.
 bool ConfirmRun(const std::string& command) {
-  Asked = {};
-  Asked.Question = " " + command + " ? (Y/N) N ";
-  if (Asked.Question.size() > ScreenColumns) {
-    Asked.Question = ShownQuestion;
+  const char answers[] = {KeyEnter, KeyEsc, 'Y', 'N'};
+  const BottomQuestion question = {.Text = " " + command + " ? (Y/N) N ",
+                                   .ClearRow = true};
+  uint8_t key = 0;
+  if (question.Text.size() <= ScreenColumns) {
+    key = AskOnBottomRow(question, std::string_view(answers, sizeof answers));
+  } else {
+    CommandLines.clear();
     for (std::size_t i = 0; i < command.size(); i += WindowTextWidth) {
-      Asked.WindowLines.push_back(command.substr(i, WindowTextWidth));
+      CommandLines.push_back(command.substr(i, WindowTextWidth));
     }
-    if (static_cast<int>(Asked.WindowLines.size()) + 2 > ScreenRows - 2) {
+    if (static_cast<int>(CommandLines.size()) + 2 > ScreenRows - 2) {
       MessageAndWait(TooLongText);
       return false;
     }
-  }
-  ShowConfirmation();
-  bool yes = false;
-  {
-    ScopedResizeHook resize(RedrawConfirmation);
-    for (;;) {
-      const uint8_t key = GetKey();
-      if (ExtendedKey) {
-        continue;
-      }
-      if (key == 'y' || key == 'Y') {
-        yes = true;
-        break;
-      }
-      if (key == 'n' || key == 'N' || key == KeyEsc || key == KeyEnter) {
-        break;
-      }
+    OpenCommandWindow();
+    {
+      ScopedResizeHook resize(RedrawCommandWindow);
+      key =
+          AskOnBottomRow({.Text = std::string(ShownQuestion), .ClearRow = true},
+                         std::string_view(answers, sizeof answers));
     }
-  }
-  if (!Asked.WindowLines.empty()) {
     CloseWindow();
   }
-  HideCursor();
+  ResetTextAttr();
   DrawBars();
-  return yes;
+  return key == 'Y';
 }
 
 // The failure message of the last run, kept for a redraw after a resize.
@@ -342,6 +321,8 @@ void LaunchProgram(std::string_view tagText) {
         1 + (ScreenColumns - static_cast<int>(ReturnPrompt.size())) / 2;
     WriteOverChildScreen(column, rowsBefore, MakeAttr(Yellow, Black),
                          ReturnPrompt);
+    // Keys the child left unread were typed for it, not for the prompt.
+    DiscardTypedKeys();
     GetKey();
   }
   ResumeTerminalAfterChild();
@@ -355,7 +336,7 @@ void ResetLaunchState() {
   PrepareSwapHook = nullptr;
   RunSwappedHook = nullptr;
   ReleaseSwapHook = nullptr;
-  Asked = {};
+  CommandLines.clear();
 }
 
 }  // namespace quire

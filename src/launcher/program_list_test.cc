@@ -93,6 +93,24 @@ TEST_F(ProgramListTest, OnlyYesRuns) {
   EXPECT_TRUE(Exists("out"));
 }
 
+TEST_F(ProgramListTest, KeysTypedAheadAnswerNeitherQuestionNorReturnPrompt) {
+  MakeFile("bin/prog", "#!/bin/sh\necho ran >>\"" + Root + "/runs\"\n", 0755);
+  ShowBook(Lines({{3, "[X:prog]Run it"}}));
+  // A Y typed with the X does not run it.
+  ScriptTypeAhead({Key('y')});
+  ScriptKeys({Key('n')});
+  SelectAndRunProgram();
+  EXPECT_FALSE(Exists("runs"));
+  // Keys typed while the child ran, which it did not read: z for the
+  // return prompt, then x and y for a second run.
+  ScriptKeys({Key('y')});
+  ScriptTypeAhead({Key('z'), Key('x'), Key('y')});
+  ScriptKeys({Key(' ')});
+  SelectAndRunProgram();
+  EXPECT_EQ("ran\n", Read("runs"));
+  EXPECT_EQ(0u, ScriptedKeysLeft());
+}
+
 TEST_F(ProgramListTest, NoPauseGoesStraightBack) {
   MakeScript("bin/prog", "out");
   ShowBook(Lines({{3, "[X -p:prog]Run it"}}));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
-#include "output/bottom_question.h"
 #include "screen/keyboard.h"
 #include "viewer/viewer_state.h"
 

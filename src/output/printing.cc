@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/prompt_line.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
-#include "output/bottom_question.h"
 #include "output/output_line.h"
 #include "output/output_range.h"
 #include "platform/key_input.h"

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/prompt_line.h"
 #include "display/status_line.h"
 #include "document/code_page_437.h"
-#include "output/bottom_question.h"
 #include "output/output_line.h"
 #include "output/output_range.h"
 #include "platform/key_input.h"

@@ -27,6 +27,10 @@ PcKey ReadPcKey();
 // new keys at most once a millisecond; keys already read count at once.
 bool KeyWaiting();
 
+// Throws away every key typed and not yet read: before a question, so that
+// only a key pressed once the question shows answers it.
+void DiscardTypedKeys();
+
 // Presents the screen, then waits `milliseconds` (keys typed meanwhile stay
 // queued).
 void WaitMilliseconds(unsigned milliseconds);

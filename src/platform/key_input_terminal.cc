@@ -2,6 +2,7 @@
 // sequence table, waited for in poll() so that the reader never spins.
 
 #include <poll.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -194,6 +195,16 @@ bool KeyWaiting() {
     TakeWaitingInput();
   }
   return !Keys.empty() && !Session.TooSmall;
+}
+
+void DiscardTypedKeys() {
+  if (!Session.Open) {
+    return;
+  }
+  // What the terminal still holds, then what was read of it before.
+  tcflush(Session.InputFd, TCIFLUSH);
+  Bytes.clear();
+  Keys.clear();
 }
 
 void WaitMilliseconds(unsigned milliseconds) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/line_layout.h"
 #include "display/page.h"
@@ -92,52 +93,18 @@ unsigned ProgressPercent(uint16_t line) {
   return (200u * done + total) / (2u * total);
 }
 
-// The question on the bottom row, the cursor on its default answer.
-void ShowScopeQuestion() {
-  Console.TextAttr = MessageAttr;
-  MoveCursor(1, ScreenRows);
-  WriteAtCursor(ScopeQuestion);
-  WriteAtCursor(Search.Global ? "G " : "L ");
-  MoveCursor(CursorColumn() - 2, CursorRow());
-  ShowCursor();
-}
-
-// A resize while the question waits moves the bottom row: the viewer for the
-// new size, and the question again on its new row.
-void RedrawWithScopeQuestion() {
-  ScopedResizeHook::RedrawUnderneath();
-  ShowScopeQuestion();
-}
-
 // Asks global or local on the bottom row; false when Esc cancels.
 bool AskScope() {
-  bool answered = true;
-  {
-    ScopedResizeHook resize(RedrawWithScopeQuestion);
-    ShowScopeQuestion();
-    for (;;) {
-      uint8_t key = GetKey();
-      if (ExtendedKey) {
-        continue;
-      }
-      key = UpperCased(key);
-      if (key == 'G' || key == 'L') {
-        Search.Global = key == 'G';
-        break;
-      }
-      if (key == KeyEnter) {
-        break;
-      }
-      if (key == KeyEsc) {
-        answered = false;
-        break;
-      }
-    }
+  const char answers[] = {KeyEnter, KeyEsc, 'G', 'L'};
+  const uint8_t key = AskOnBottomRow(
+      {.Text = std::string(ScopeQuestion) + (Search.Global ? "G " : "L ")},
+      std::string_view(answers, sizeof answers));
+  if (key == 'G' || key == 'L') {
+    Search.Global = key == 'G';
   }
-  HideCursor();
   ResetTextAttr();
   DrawBars();
-  return answered;
+  return key != KeyEsc;
 }
 
 void SetSearchRange() {

@@ -24,8 +24,20 @@ echo "waiting"
 while [ ! -f "$E2E_TMP/go" ]; do sleep 0.05; done
 echo finished >"$E2E_TMP/waiter.out"
 EOF
+# One that counts its runs and ends with three keys, unread, in the
+# terminal's queue.
+cat >"$BIN/counter.sh" <<EOF
+#!/bin/sh
+echo ran >>"$E2E_TMP/counter.out"
+stty -icanon -echo
+echo counting
+/usr/bin/python3 -c '
+import fcntl, struct, termios, time
+while struct.unpack("i", fcntl.ioctl(0, termios.FIONREAD, b"    "))[0] < 3:
+    time.sleep(0.02)'
+EOF
 echo "not a program" >"$BIN/notprog.dat"
-chmod 755 "$BIN/child.sh" "$BIN/waiter.sh"
+chmod 755 "$BIN/child.sh" "$BIN/waiter.sh" "$BIN/counter.sh"
 chmod 644 "$BIN/notprog.dat"
 
 # Books of 30 numbered lines with program lines in place of some.
@@ -46,6 +58,7 @@ make_book missing -e '3s/.*/[X:nothere]Missing program/'
 make_book plain -e '3s/.*/[X:notprog.dat]Not a program/'
 make_book nopause -e '3s/.*/[X -p:child.sh quick]No pause/'
 make_book waiter -e '3s/.*/[X:waiter.sh]Wait/'
+make_book counter -e '3s/.*/[X:counter.sh]Count/'
 
 pane_tty() {
   tm display-message -p -t "$E2E_TARGET" '#{pane_tty}'
@@ -206,6 +219,32 @@ e2e_wait_for "$bottom_bar"
 wait_alternate 1
 [ "$(cat "$E2E_TMP/child.out")" == "quick" ] || e2e_fail "the NoPause program did not run"
 [ -f "$E2E_TMP/child.input" ] || e2e_fail "the child's input is not the terminal"
+e2e_keys q
+e2e_expect_exit 0
+
+# Keys typed before a question answer nothing: a y typed with the X does not
+# run the program, and keys the child left unread answer neither the return
+# prompt nor, after it, the next X's question.
+e2e_run "clear"
+e2e_launch "./counter"
+e2e_wait_for "$bottom_bar"
+e2e_keys x y
+e2e_wait_for "counter.sh ? (Y/N) N"
+sleep 0.3
+e2e_screen | grep -qF "counter.sh ? (Y/N) N" || e2e_fail "a key typed ahead answered the question"
+[ -e "$E2E_TMP/counter.out" ] && e2e_fail "a key typed ahead ran the program"
+e2e_keys y
+e2e_wait_row 2 "counting"
+e2e_type "zxy"
+e2e_wait_for "Press any key to return to text viewer"
+sleep 0.3
+e2e_screen | grep -qF "Press any key to return to text viewer" ||
+  e2e_fail "a key typed during the child answered the return prompt"
+e2e_keys Space
+e2e_wait_row 4 "Count"
+sleep 0.3
+[ "$(cat "$E2E_TMP/counter.out")" == "ran" ] || e2e_fail "the keys typed during the child ran it again"
+e2e_screen | grep -qF "(Y/N)" && e2e_fail "the keys typed during the child asked again"
 e2e_keys q
 e2e_expect_exit 0
 

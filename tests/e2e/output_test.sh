@@ -174,7 +174,11 @@ e2e_resize 80 30
 e2e_wait_row 30 " <W>hole manuscript, <S>ection, s<C>reen, or <M>arked text? (or Esc) S"
 e2e_keys w
 e2e_wait_for "Printing page length: 66"
-e2e_keys Enter Enter Enter
+e2e_keys Enter
+e2e_wait_for " Pause after each page ? (Y/N) N "
+e2e_keys Enter
+e2e_wait_for " Use alternative line drawing characters ? (Y/N) N "
+e2e_keys Enter
 e2e_wait_match "^  Printer not ready\.  Press any key\.  "
 [ "$(e2e_row 30 | cut -c1-20)" == "  Printer not ready." ] || e2e_fail "the message is not on row 30"
 e2e_keys x
@@ -198,7 +202,9 @@ for job in 1 2; do
   e2e_wait_for "(or Esc) S"
   e2e_keys w
   e2e_wait_for "Printing page length: 66"
-  e2e_keys Enter Enter
+  e2e_keys Enter
+  e2e_wait_for " Pause after each page ? (Y/N) N "
+  e2e_keys Enter
   # The answer is kept for the run: Y the first time, the default after.
   if [ $job == 1 ]; then
     e2e_wait_for "alternative line drawing characters ? (Y/N) N "

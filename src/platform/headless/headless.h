@@ -5,6 +5,7 @@
 #ifndef QUIRE_PLATFORM_HEADLESS_HEADLESS_H_
 #define QUIRE_PLATFORM_HEADLESS_HEADLESS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -24,6 +25,11 @@ constexpr PcKey Scan(uint8_t scanCode) {
 }
 void ScriptKeys(std::initializer_list<PcKey> keys);
 void ScriptText(const std::string& text);  // One plain key per character.
+// Keys typed before the program asks: read as any others, unless a
+// DiscardTypedKeys finds them at the front of the script and drops them.
+void ScriptTypeAhead(std::initializer_list<PcKey> keys);
+// The scripted keys not read (nor dropped) yet.
+std::size_t ScriptedKeysLeft();
 void ClearKeyScript();
 
 // Set when ReadPcKey found the script empty; it then answers Esc.

@@ -20,7 +20,11 @@ void (*FirstWaitHook)() = nullptr;
 
 namespace {
 
-std::deque<PcKey> ScriptedKeys;
+struct ScriptedKey {
+  PcKey Key;
+  bool TypedAhead;  // Already typed when the program next throws keys away.
+};
+std::deque<ScriptedKey> ScriptedKeys;
 unsigned ReadsPastTheEnd = 0;
 bool ResizeScripted = false;
 uint8_t ScriptedRows = 25;
@@ -39,12 +43,22 @@ void ApplyScriptedResize() {
 
 void ScriptKeys(std::initializer_list<PcKey> keys) {
   ReadsPastTheEnd = 0;
-  ScriptedKeys.insert(ScriptedKeys.end(), keys);
+  for (const PcKey& key : keys) {
+    ScriptedKeys.push_back({.Key = key, .TypedAhead = false});
+  }
+}
+
+void ScriptTypeAhead(std::initializer_list<PcKey> keys) {
+  ReadsPastTheEnd = 0;
+  for (const PcKey& key : keys) {
+    ScriptedKeys.push_back({.Key = key, .TypedAhead = true});
+  }
 }
 
 void ScriptText(const std::string& text) {
   for (char c : text) {
-    ScriptedKeys.push_back(Key(static_cast<uint8_t>(c)));
+    ScriptedKeys.push_back(
+        {.Key = Key(static_cast<uint8_t>(c)), .TypedAhead = false});
   }
 }
 
@@ -84,7 +98,7 @@ PcKey ReadPcKey() {
     }
     return Key(27);
   }
-  PcKey key = ScriptedKeys.front();
+  PcKey key = ScriptedKeys.front().Key;
   ScriptedKeys.pop_front();
   return key;
 }
@@ -92,6 +106,16 @@ PcKey ReadPcKey() {
 bool KeyWaiting() {
   PresentScreen();
   return !ScriptedKeys.empty();
+}
+
+void DiscardTypedKeys() {
+  while (!ScriptedKeys.empty() && ScriptedKeys.front().TypedAhead) {
+    ScriptedKeys.pop_front();
+  }
+}
+
+std::size_t ScriptedKeysLeft() {
+  return ScriptedKeys.size();
 }
 
 void WaitMilliseconds(unsigned milliseconds) {

@@ -1,4 +1,4 @@
-#include "output/bottom_question.h"
+#include "display/bottom_question.h"
 
 #include <utility>
 
@@ -19,17 +19,21 @@ const BottomQuestion* Asked = nullptr;
 const BottomRowNotice* Notice = nullptr;
 
 void ShowQuestion() {
+  const uint8_t attr = Asked->Attr.value_or(MessageAttr);
   if (Asked->ClearRow) {
-    WriteAt(1, ScreenRows, MessageAttr, std::string(ScreenColumns, ' '));
+    WriteAt(1, ScreenRows, attr, std::string(ScreenColumns, ' '));
   }
   MoveCursor(1, ScreenRows);
   if (Asked->BarsFirst) {
     DrawBars();
   }
-  Console.TextAttr = MessageAttr;
+  Console.TextAttr = attr;
   WriteAtCursor(Asked->Text);
-  // Back over the blank onto the default answer.
-  MoveCursor(CursorColumn() - 2, CursorRow());
+  // Back over the blanks onto the default answer.
+  const std::size_t answer = Asked->Text.find_last_not_of(' ');
+  const int back = static_cast<int>(
+      answer == std::string::npos ? 0 : Asked->Text.size() - answer);
+  MoveCursor(CursorColumn() - back, CursorRow());
   ShowCursor();
 }
 
@@ -59,6 +63,9 @@ void BottomRowNotice::Show() const {
 
 uint8_t AskOnBottomRow(const BottomQuestion& question,
                        std::string_view answers) {
+  // What was typed before the question was there (during a child program,
+  // or ahead of a slow command) is no answer to it.
+  DiscardTypedKeys();
   Asked = &question;
   uint8_t key = 0;
   {
