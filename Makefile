@@ -34,11 +34,15 @@ test: all
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
-# The programs, HELP.DOC and the manual pages under PREFIX (staged under
-# DESTDIR when it is set).
-install: configure
-	cmake --build $(BUILD) -j $(JOBS) --target quire quire-bind
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+# The programs, the readers for each processor, HELP.DOC, the manuscript
+# format and the manual pages under PREFIX (staged under DESTDIR when it is
+# set). The readers look for HELP.DOC under the PREFIX they are built for,
+# so they are built for it in a folder of their own: BUILD stays as it is.
+INSTALL_BUILD ?= build-install
+install: deps
+	$(CONFIGURE) -B $(INSTALL_BUILD) -DQUIRE_TESTS=OFF -DQUIRE_BENCH=OFF >/dev/null
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD)
 
 # The fuzzers build with clang in a folder of their own; new inputs go to a
 # scratch corpus there, the seeds in fuzz/corpus stay as they are.
@@ -57,4 +61,4 @@ deps:
 	@bash .ci/deps.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-release
+	rm -rf $(BUILD) $(ASAN_BUILD) $(INSTALL_BUILD) build-fuzz build-release

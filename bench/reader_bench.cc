@@ -540,10 +540,10 @@ int Run(const Options& options) {
                           })));
   rows.push_back(
       WithTarget(RoundsRow("first complete screen 80x25, ms", first25),
-                 "<= 0.8 x less", 1, true, 0.8));
+                 "< 0.8 x less", 1, false, 0.8));
   rows.push_back(
       WithTarget(RoundsRow("first complete screen 80x50, ms", first50),
-                 "<= 0.8 x less", 1, true, 0.8));
+                 "< 0.8 x less", 1, false, 0.8));
   const int most = programs.size() > 2 ? 2 : -1;
   rows.push_back(WithTarget(RoundsRow("miss search over the book, ms", miss),
                             "<= most", most, true, 1));

@@ -16,6 +16,7 @@ expected=$(LC_ALL=C sort <<EOF
 bin/quire
 bin/quire-bind
 $readers
+share/doc/quire/manuscript-format.md
 share/man/man1/quire-bind.1
 share/man/man1/quire.1
 share/quire/HELP.DOC
@@ -33,6 +34,23 @@ for page in quire quire-bind; do
     man -l "$ROOT/share/man/man1/$page.1" >/dev/null 2>&1 ||
       fail "man cannot read $page.1"
   fi
+done
+
+# The binder comes without its debug information; its help and manual page
+# name the installed manuscript format, and the manual pages the installed
+# readers.
+readelf -S "$ROOT/bin/quire-bind" | grep -q '\.debug_' &&
+  fail "the installed quire-bind carries debug information"
+format="$PREFIX/share/doc/quire/manuscript-format.md"
+"$ROOT/bin/quire-bind" --help | grep -qF "$format" ||
+  fail "quire-bind --help does not name $format"
+grep -qF "$(sed 's/-/\\-/g' <<<"$format")" "$ROOT/share/man/man1/quire-bind.1" ||
+  fail "quire-bind.1 does not name $format"
+for page in quire quire-bind; do
+  grep -q '@[A-Z_]*@' "$ROOT/share/man/man1/$page.1" &&
+    fail "$page.1 keeps a name to be filled in"
+  grep -qF "$PREFIX/lib/quire/" "$ROOT/share/man/man1/$page.1" ||
+    fail "$page.1 does not name the installed readers"
 done
 
 # --help and --version answer and exit 0; they are no colour numbers.

@@ -30,7 +30,7 @@ PayloadCheck LoadBook(const std::string& selfPath) {
 // segment anew, and the kernel, which maps the file's pages around each page
 // touched but never past the end of a mapping, leaves the tables (20 KB that no
 // run reads) out of the reader's memory.
-// Other processors' assemblers take .rodata1 only with contents.
+// The layout it counts on is the x86-64 linker's; elsewhere it is left out.
 #if defined(__x86_64__)
 asm(".pushsection .rodata1, \"aR\", @nobits\n"
     ".balign 4096\n"

@@ -18,6 +18,9 @@
 #ifndef QUIRE_VERSION
 #define QUIRE_VERSION "unknown"
 #endif
+#ifndef QUIRE_DOC_DIRECTORY
+#define QUIRE_DOC_DIRECTORY "/usr/local/share/doc/quire"
+#endif
 
 namespace quire {
 namespace {
@@ -53,7 +56,10 @@ constexpr char HelpText[] =
     "  -h, --help          this help\n"
     "  --version           the version\n"
     "\n"
-    "The manuscript format is described in docs/manuscript-format.md.\n"
+    "The manuscript format is described in\n"
+    "  " QUIRE_DOC_DIRECTORY
+    "/manuscript-format.md\n"
+    "(docs/manuscript-format.md in Quire's source).\n"
     "Exit status: 0 done, 1 the input or a file was refused, 2 bad usage.\n";
 
 struct Options {
