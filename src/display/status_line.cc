@@ -8,6 +8,7 @@
 #include "document/document_header.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
+#include "platform/settings.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -45,7 +46,8 @@ std::string BottomBarText() {
   if (Header.OutputPermission == 1) {
     output = PrintPiece;
   } else if (Header.OutputPermission == 2) {
-    output = PrintAndFilePiece;
+    // In secure mode T writes no file: the bar offers what P alone does.
+    output = SecureMode() ? PrintPiece : PrintAndFilePiece;
   }
   std::string text = " L: ";
   text.append(10, ' ');

@@ -1,6 +1,7 @@
 #include "display/status_line.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "tests/support/display_fixture.h"
+#include "tests/support/saved_environment.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
 
@@ -92,6 +94,7 @@ struct OutputCase {
   const char* Name;
   uint8_t Permission;
   std::string Piece;  // Columns 54-72.
+  const char* Secure = "";
 };
 
 const OutputCase OutputCases[] = {
@@ -99,11 +102,16 @@ const OutputCase OutputCases[] = {
     {"PrintOnly", 1, "<P>rint,           "},
     {"PrintAndFileFillsThePiece", 2, "<P>rint, <T>o file,"},
     {"UnknownCountsAsNone", 7, Repeat(' ', 19)},
+    // T does nothing then, so it is not offered.
+    {"SecureOffersOnlyPrint", 2, "<P>rint,           ", "1"},
+    {"SecureOtherThanOne", 2, "<P>rint, <T>o file,", "0"},
 };
 
 TEST_F(StatusLineTest, BottomBarListsKeysAndPosition) {
+  SavedEnvironment saved{"QUIRE_SECURE"};
   for (const OutputCase& c : OutputCases) {
     SCOPED_TRACE(c.Name);
+    setenv("QUIRE_SECURE", c.Secure, 1);
     TestBook book = NumberedLines(400);
     book.OutputPermission = c.Permission;
     UseTestBook(book);

@@ -394,12 +394,7 @@ void ReportUnknownType() {
     std::fputs("quire: TERM is not set; shown as an ANSI terminal\n", stderr);
   } else {
     // Whatever TERM holds must not act on the terminal it is shown on.
-    std::string shown = term;
-    for (char& c : shown) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        c = '?';
-      }
-    }
+    const std::string shown = WithControlsShownAsQuestionMarks(term);
     std::fprintf(stderr,
                  "quire: the terminal type \"%s\" is not known; shown as an "
                  "ANSI terminal\n",

@@ -44,6 +44,18 @@ e2e_expect_exit 0
 e2e_wait_row 2 'quire: the terminal type "xterm-kitty" is not known; shown as an ANSI terminal'
 [ "$(e2e_screen | grep -c 'is not known')" == 1 ] || e2e_fail "said more than once"
 
+# Controls in TERM reach the terminal as "?", C1 ones too: as bytes of
+# their own (9Bh is CSI to a terminal that takes 8 bits) and in UTF-8.
+e2e_run clear
+e2e_wait_row 1 '$'
+e2e_launch "TERM=\$'k\\e[2J\\x9b31m\\xc2\\x9b32m\\xc3\\xa9' ./book 2>type.err"
+e2e_wait_row 2 "Line 1"
+e2e_keys q
+e2e_expect_exit 0
+expected=$'quire: the terminal type "k?[2J?31m?32m\xc3\xa9" is not known; shown as an ANSI terminal'
+[ "$(cat "$E2E_TMP/type.err")" == "$expected" ] ||
+  e2e_fail "the type was shown as: $(cat -v "$E2E_TMP/type.err")"
+
 e2e_run clear
 e2e_wait_row 1 '$'
 e2e_launch "env -u TERM ./book"
