@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/files.h"
-#include "platform/output_file.h"
 
 namespace quire {
 namespace {
@@ -31,6 +31,17 @@ bool MakeDirectories(const std::string& path) {
   }
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether the state file at `path` may be replaced: it is missing, or a
+// regular file of the user's. A link, a device, a FIFO or another user's
+// file is left alone.
+bool MayReplace(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT;
+  }
+  return S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
 struct FdCloser {
@@ -59,8 +70,10 @@ std::string StateDirectory() {
 bool ReadStateFile(const std::string& directory, std::string_view name,
                    std::string* contents) {
   const std::string path = directory + "/" + std::string(name);
-  // O_NONBLOCK: a FIFO put in its place must not hang the reader.
-  FdCloser file{.Fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  // O_NONBLOCK: a FIFO put in its place must not hang the reader; a link
+  // there is not followed.
+  FdCloser file{
+      .Fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
   struct stat info;
   if (file.Fd < 0 || fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::size_t>(info.st_size) > MaxStateFileSize) {
@@ -80,19 +93,27 @@ bool WriteStateFile(const std::string& directory, std::string_view name,
   if (directory.empty() || directory[0] != '/' || !MakeDirectories(directory)) {
     return false;
   }
-  // The output file's own care: a new file beside the old one, renamed over
-  // it once complete.
   const std::string path = directory + "/" + std::string(name);
-  OutputFile file;
-  if (!OpenOutputFile(
-          path,
-          OutputNameExists(path) ? OutputMode::Overwrite : OutputMode::Create,
-          &file)) {
+  if (!MayReplace(path)) {
     return false;
   }
-  // A write that fails is seen by the finish, which then gives up the file.
-  WriteOutputFile(file, contents);
-  return FinishOutputFile(file);
+  // A new file beside the old one, renamed over it once complete. mkstemp
+  // makes it new (O_EXCL), so nothing put in its way is followed.
+  std::string temporary = path + ".XXXXXX";
+  FdCloser file{.Fd = mkostemp(temporary.data(), O_CLOEXEC)};
+  if (file.Fd < 0) {
+    return false;
+  }
+  const bool written = WriteAll(file.Fd, contents) && close(file.Fd) == 0;
+  file.Fd = -1;
+  // Asked again at the last moment: rename replaces whatever stands there
+  // then, a link itself rather than what it names.
+  if (!written || !MayReplace(path) ||
+      rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quire

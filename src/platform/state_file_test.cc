@@ -85,6 +85,88 @@ TEST_F(StateFileTest, ReadsNothingThatIsNotASmallRegularFile) {
   EXPECT_EQ("untouched", contents);
 }
 
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+    char buffer[256];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      text.append(buffer, n);
+    }
+    std::fclose(file);
+  }
+  return text;
+}
+
+TEST_F(StateFileTest, OnlyARegularFileOfTheUsersIsReadOrReplaced) {
+  const std::string places = root_ + "/quire";
+  const std::string outside = root_ + "/outside";
+  ASSERT_EQ(0, mkdir(places.c_str(), 0700));
+  {
+    std::FILE* file = std::fopen(outside.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs("line 5 column 0\n", file);
+    std::fclose(file);
+  }
+  struct Case {
+    const char* Name;
+    // Puts what stands at the name; false when this system cannot.
+    bool (*Make)(const std::string& path, const std::string& outside);
+  };
+  const Case cases[] = {
+      {"LinkToAFileOutside",
+       [](const std::string& path, const std::string& target) {
+         return symlink(target.c_str(), path.c_str()) == 0;
+       }},
+      {"DanglingLink",
+       [](const std::string& path, const std::string& target) {
+         return symlink((target + ".new").c_str(), path.c_str()) == 0;
+       }},
+      {"Fifo",
+       [](const std::string& path, const std::string&) {
+         return mkfifo(path.c_str(), 0600) == 0;
+       }},
+      {"AnotherUsersFile",
+       [](const std::string& path, const std::string&) {
+         std::FILE* file = std::fopen(path.c_str(), "w");
+         if (file == nullptr) {
+           return false;
+         }
+         std::fputs("line 7 column 0\n", file);
+         std::fclose(file);
+         return chown(path.c_str(), geteuid() + 1, getegid()) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = places + "/book.place";
+    std::filesystem::remove(path);
+    if (!c.Make(path, outside)) {
+      continue;  // Another user's file needs root to make.
+    }
+    struct stat before;
+    ASSERT_EQ(0, lstat(path.c_str(), &before));
+    std::string contents;
+    if (!S_ISREG(before.st_mode)) {
+      EXPECT_FALSE(ReadStateFile(places, "book.place", &contents));
+    }
+    EXPECT_FALSE(WriteStateFile(places, "book.place", "line 9 column 0\n"));
+    struct stat after;
+    ASSERT_EQ(0, lstat(path.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    EXPECT_EQ("line 5 column 0\n", ReadAll(outside));
+    EXPECT_FALSE(std::filesystem::exists(outside + ".new"));
+    // Nothing is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(places)) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(1, entries);
+  }
+}
+
 TEST_F(StateFileTest, FailsWhereTheDirectoryCannotBe) {
   std::FILE* file = std::fopen((root_ + "/plain").c_str(), "w");
   ASSERT_NE(nullptr, file);
