@@ -90,14 +90,18 @@ e2e_wait_row 2 "Line 2"
 e2e_keys q
 e2e_expect_exit 0
 
-# A state directory that cannot be made: the reader ends as always.
+# A state directory that cannot be made: the reader ends as always and says
+# nothing. The command is typed only once the shell has cleared the screen
+# and prompts again, so that it stands alone on row 1.
 e2e_run clear
-e2e_launch "XDG_STATE_HOME=/dev/null/state ./book"
+e2e_wait_row 1 '$'
+e2e_launch "XDG_STATE_HOME=/dev/null/state ./book 2>said.err"
 e2e_wait_row 2 "Line 1"
 e2e_keys PgDn
 e2e_wait_row 2 "Line 23"
 e2e_keys q
 e2e_expect_exit 0
+[ ! -s "$E2E_TMP/said.err" ] || e2e_fail "something was said: $(cat "$E2E_TMP/said.err")"
 [ "$(e2e_row 2)" == "e2e-done-$E2E_RUN_COUNT=0" ] || e2e_fail "something was said"
 
 echo "reader place: ok"
