@@ -35,10 +35,10 @@ allowed() {
   case " ${BELOW[$folder]} " in
     *" $layer "*) return 0 ;;
   esac
-  # The terminal files show each byte as its glyph, from the code page
-  # table of the document module.
+  # The terminal files show each byte as its glyph, and TERM without its
+  # controls, through the code page module of the document layer.
   [ "$folder" = platform ] && [ "$layer" = document ] &&
-    [[ $file == *_terminal.cc ]] && return 0
+    [[ $file == *_terminal.cc || $file == */terminal_session.cc ]] && return 0
   # Tests and their fixtures use the shared test support.
   [ "$layer" = tests ] && [[ $file == *_test.cc || $file == *_fixture.h ]] &&
     return 0

@@ -120,4 +120,89 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code) {
+  const auto b0 = static_cast<uint8_t>(bytes[*p]);
+  int extra = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (b0 < 0x80) {
+    *code = b0;
+    ++*p;
+    return true;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, value = b0 & 0x1F, least = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, value = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, value = b0 & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (*p + extra >= bytes.size()) {
+    return false;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[*p + i]);
+    if ((b & 0xC0) != 0x80) {
+      return false;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF ||
+      (value >= 0xD800 && value <= 0xDFFF)) {
+    return false;
+  }
+  *p += extra + 1;
+  *code = value;
+  return true;
+}
+
+namespace {
+
+bool IsControl(char32_t code) {
+  return code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
+}
+
+}  // namespace
+
+std::string Utf8ToShownCp437(std::string_view utf8) {
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (std::size_t p = 0; p < utf8.size();) {
+    char32_t code = 0;
+    uint8_t byte = 0;
+    if (!DecodeUtf8(utf8, &p, &code)) {
+      ++p;
+      shown += '?';
+    } else if (IsControl(code) || !UnicodeToCp437(code, &byte) ||
+               byte == 0xFF) {
+      shown += '?';
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
+std::string WithControlsShownAsQuestionMarks(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t p = 0; p < text.size();) {
+    const std::size_t start = p;
+    char32_t code = 0;
+    if (DecodeUtf8(text, &p, &code)) {
+      if (IsControl(code)) {
+        shown += '?';
+      } else {
+        shown.append(text.substr(start, p - start));
+      }
+      continue;
+    }
+    // Not UTF-8: a byte of its own.
+    const auto byte = static_cast<uint8_t>(text[p++]);
+    shown += IsControl(byte) ? '?' : static_cast<char>(byte);
+  }
+  return shown;
+}
+
 }  // namespace quire

@@ -5,6 +5,7 @@
 #ifndef QUIRE_DOCUMENT_CODE_PAGE_437_H_
 #define QUIRE_DOCUMENT_CODE_PAGE_437_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,22 @@ constexpr Byte LowerCased(Byte c) {
 // Every byte as the UTF-8 form of its glyph (bytes below 32 and 127 as
 // well: callers drop or keep control codes before they convert).
 std::string Cp437ToUtf8(std::string_view bytes);
+
+// Decodes one UTF-8 sequence at `*p` into `code` and moves `*p` past it;
+// false for any malformed, overlong or surrogate form.
+bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code);
+
+// A name the system gave in UTF-8 (a path) as code page 437 letters to
+// show: each character as its byte, and "?" for one the code page has no
+// letter for, for a control character, for one the screen would show as a
+// blank (U+00A0) and for each byte that is not UTF-8.
+std::string Utf8ToShownCp437(std::string_view utf8);
+
+// `text` as a message may show it whatever the terminal: every control, C0
+// (and DEL) or C1, as "?", whether it stands as one byte (80h-9Fh are C1
+// controls to a terminal that takes 8 bits) or in UTF-8 (U+0080 to
+// U+009F); every other byte as it is.
+std::string WithControlsShownAsQuestionMarks(std::string_view text);
 
 }  // namespace quire
 

@@ -49,45 +49,4 @@ bool EnvironmentLocaleIsUtf8() {
                       std::getenv("LANG"));
 }
 
-std::string WithControlsShownAsQuestionMarks(std::string_view value) {
-  std::string shown;
-  shown.reserve(value.size());
-  for (std::size_t i = 0; i < value.size();) {
-    const auto lead = static_cast<unsigned char>(value[i]);
-    std::size_t length = lead < 0x80             ? 1
-                         : (lead & 0xE0) == 0xC0 ? 2
-                         : (lead & 0xF0) == 0xE0 ? 3
-                         : (lead & 0xF8) == 0xF0 ? 4
-                                                 : 0;
-    char32_t codePoint = length > 1 ? lead & (0x7F >> length) : lead;
-    if (i + length > value.size()) {
-      length = 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(value[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        length = 0;
-        break;
-      }
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    if (length == 0) {
-      // Not UTF-8: a byte from 80h to 9Fh is a C1 control to a terminal
-      // that takes 8 bits.
-      shown += lead >= 0x80 && lead <= 0x9F ? '?' : static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    const bool control = codePoint < 0x20 || codePoint == 0x7F ||
-                         (codePoint >= 0x80 && codePoint <= 0x9F);
-    if (control) {
-      shown += '?';
-    } else {
-      shown.append(value.substr(i, length));
-    }
-    i += length;
-  }
-  return shown;
-}
-
 }  // namespace quire

@@ -3,9 +3,6 @@
 #ifndef QUIRE_PLATFORM_SETTINGS_H_
 #define QUIRE_PLATFORM_SETTINGS_H_
 
-#include <string>
-#include <string_view>
-
 namespace quire {
 
 // QUIRE_SECURE is "1": no program runs, no file is written, no place is
@@ -18,11 +15,6 @@ bool SecureMode();
 // without the hyphen.
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 bool EnvironmentLocaleIsUtf8();
-
-// A setting's value as a message may show it: every control, C0 (and DEL)
-// or C1, as "?", whether it stands as one byte or in UTF-8 (U+0080 to
-// U+009F); every other byte as it is.
-std::string WithControlsShownAsQuestionMarks(std::string_view value);
 
 }  // namespace quire
 

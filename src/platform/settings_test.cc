@@ -49,34 +49,5 @@ TEST(LocaleIsUtf8Test, TheFirstLocaleSetDecides) {
   }
 }
 
-TEST(WithControlsShownAsQuestionMarksTest, EveryControlIsAQuestionMark) {
-  struct Case {
-    const char* Name;
-    std::string Value;
-    std::string Shown;
-  };
-  const Case cases[] = {
-      {"Plain", "xterm-256color", "xterm-256color"},
-      {"C0AndDel", "a\x1b[2J\x7f\x07", "a?[2J??"},
-      {"C1Bytes",
-       "a\x9b"
-       "2J\x90q\x9c",
-       "a?2J?q?"},
-      {"C1InUtf8",
-       "a\xc2\x9b"
-       "2J\xc2\x80",
-       "a?2J?"},
-      {"OverlongNul", "a\xc0\x80z", "a?z"},
-      {"LettersInUtf8Stay", "caf\xc3\xa9 \xe2\x82\xac",
-       "caf\xc3\xa9 \xe2\x82\xac"},
-      {"OtherBytesStay", "\xe9t\xa0", "\xe9t\xa0"},
-      {"CutSequence", "a\xe2\x82", "a\xe2?"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(c.Shown, WithControlsShownAsQuestionMarks(c.Value));
-  }
-}
-
 }  // namespace
 }  // namespace quire

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "document/code_page_437.h"
 #include "platform/files.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"

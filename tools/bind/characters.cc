@@ -194,43 +194,6 @@ std::string CodePointName(char32_t code) {
   return name;
 }
 
-bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code) {
-  const auto b0 = static_cast<uint8_t>(bytes[*p]);
-  int extra = 0;
-  char32_t value = 0;
-  char32_t least = 0;
-  if (b0 < 0x80) {
-    *code = b0;
-    ++*p;
-    return true;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, value = b0 & 0x1F, least = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, value = b0 & 0x0F, least = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, value = b0 & 0x07, least = 0x10000;
-  } else {
-    return false;
-  }
-  if (*p + extra >= bytes.size()) {
-    return false;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const auto b = static_cast<uint8_t>(bytes[*p + i]);
-    if ((b & 0xC0) != 0x80) {
-      return false;
-    }
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF ||
-      (value >= 0xD800 && value <= 0xDFFF)) {
-    return false;
-  }
-  *p += extra + 1;
-  *code = value;
-  return true;
-}
-
 bool LooksLikeUtf8(std::string_view bytes) {
   bool high = false;
   for (std::size_t p = 0; p < bytes.size();) {

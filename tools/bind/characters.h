@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/code_page_437.h"
+
 namespace quire {
 
 constexpr std::size_t MaxReportedErrors = 50;
@@ -28,10 +30,6 @@ using SourceText = std::vector<SourceChar>;
 // not UTF-8; the rest of such a line is passed over.
 int NextLine(std::string_view bytes, bool utf8, std::size_t* p,
              SourceText* line);
-
-// Decodes one UTF-8 sequence at `*p` into `code` and moves `*p` past it;
-// false for any malformed, overlong or surrogate form.
-bool DecodeUtf8(std::string_view bytes, std::size_t* p, char32_t* code);
 
 // "U+00E9": a character as messages name it.
 std::string CodePointName(char32_t code);
