@@ -9,6 +9,7 @@
 #include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/status_line.h"
+#include "document/code_page_437.h"
 #include "document/program_tag.h"
 #include "platform/child_process.h"
 #include "platform/key_input.h"
@@ -141,6 +142,14 @@ bool ConfirmRun(const std::string& command) {
   return key == 'Y';
 }
 
+// Whether the question can show `text` of a tag exactly as it is passed:
+// 00h and FFh look blank on the screen but split nothing, and a NUL would
+// end the argument there.
+bool ShownAsPassed(std::string_view text) {
+  return text.find_first_of(std::string_view("\0\xFF", 2)) ==
+         std::string_view::npos;
+}
+
 // The failure message of the last run, kept for a redraw after a resize.
 std::string FailedName;
 
@@ -192,8 +201,9 @@ LocatedProgram LocateProgram(std::string_view name) {
         break;
       }
       const std::string candidate = std::string(name) + std::string(extension);
+      // As the shell does: a file that may not be executed hides nothing.
       for (const std::string& directory : directories) {
-        found = FindPath(directory, candidate, FileWanted::Regular);
+        found = FindPath(directory, candidate, FileWanted::Executable);
         if (!found.empty()) {
           return {.Path = found, .Found = true};
         }
@@ -292,16 +302,19 @@ void RunProgram(const LocatedProgram& program, std::string_view parameters,
 void LaunchProgram(std::string_view tagText) {
   const uint8_t rowsBefore = ScreenRows;
   const ProgramEntry entry = ParseProgramTag(tagText);
-  if (entry.ProgramName.empty()) {
+  if (entry.ProgramName.empty() || !ShownAsPassed(entry.ProgramName) ||
+      !ShownAsPassed(entry.Parameters)) {
     MessageAndWait(NoProgramText);
     return;
   }
-  const LocatedProgram program = LocateProgram(entry.ProgramName);
+  // The system's names are UTF-8, as every name the reader hands it.
+  const std::string parameters = Cp437ToUtf8(entry.Parameters);
+  const LocatedProgram program = LocateProgram(Cp437ToUtf8(entry.ProgramName));
   if (program.Found) {
-    std::string command = program.Path;
-    for (const std::string& argument : SplitParameters(entry.Parameters)) {
+    std::string command = Utf8ToShownCp437(program.Path);
+    for (const std::string& argument : SplitParameters(parameters)) {
       command += ' ';
-      command += argument;
+      command += Utf8ToShownCp437(argument);
     }
     if (!ConfirmRun(command)) {
       return;
@@ -310,7 +323,7 @@ void LaunchProgram(std::string_view tagText) {
     SuspendTerminalForChild();
     StartChildScreen("Executing " + entry.ProgramName);
   }
-  RunProgram(program, entry.Parameters, entry.NoSwap);
+  RunProgram(program, parameters, entry.NoSwap);
   if (LaunchResult != 0) {
     ResumeTerminalAfterChild();
     ReportFailure(entry.ProgramName);

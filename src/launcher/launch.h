@@ -37,10 +37,10 @@ struct LocatedProgram {
   bool Found = false;
 };
 
-// Looks for `name` (matched without regard to case, part by part): as a
-// directory entry of any kind from the current directory, else as a regular
-// file in the current directory and then along PATH; a name without an
-// extension is then tried with ".com" and with ".exe".
+// Looks for `name` (UTF-8, matched without regard to case, part by part): as
+// a directory entry of any kind from the current directory, else as a file
+// that may be executed in the current directory and then along PATH; a name
+// without an extension is then tried with ".com" and with ".exe".
 LocatedProgram LocateProgram(std::string_view name);
 
 // The parameters as the child gets them: cut to 126 characters, split at
@@ -74,9 +74,10 @@ void RunProgram(const LocatedProgram& program, std::string_view parameters,
                 bool noSwap);
 
 // Runs the program that the tag of `tagText` (a program line's whole text)
-// names, once the reader has confirmed the command; says so on the bottom
-// row when the tag names no program. Afterwards the bars are drawn again;
-// the caller redraws the page.
+// names, its name and parameters in UTF-8, once the reader has confirmed the
+// command; says on the bottom row that the tag names no program when it
+// names none or holds a byte the question cannot show as it is passed.
+// Afterwards the bars are drawn again; the caller redraws the page.
 void LaunchProgram(std::string_view tagText);
 
 // LaunchResult, SwapFileName and the hook slots back to their start, for

@@ -98,6 +98,15 @@ TEST_F(LocateProgramTest, CurrentDirectoryThenPathInOrder) {
   EXPECT_EQ(here, LocateProgram("TOOL").Path);
 }
 
+TEST_F(LocateProgramTest, AlongPathOnlyFilesThatMayBeExecutedCount) {
+  MakeFile("one/Date", "not a program", 0644);
+  const std::string date = MakeFile("two/date", "", 0755);
+  setenv("PATH", (Root + "/one:" + Root + "/two").c_str(), 1);
+  EXPECT_EQ(date, LocateProgram("DATE").Path);
+  MakeFile("one/tool.exe", "", 0600);
+  EXPECT_FALSE(LocateProgram("TOOL").Found);
+}
+
 TEST_F(LocateProgramTest, DirectoryHereIsTakenAlongPathIsNot) {
   // Along PATH only files count; in the current directory any entry does,
   // and its start then fails.

@@ -210,6 +210,49 @@ TEST_F(ProgramListTest, TagWithoutAProgramSaysSoOnTheBottomRow) {
   EXPECT_EQ(0, ChildRunCount);
 }
 
+TEST_F(ProgramListTest, NamesAndParametersReachTheSystemAsUtf8) {
+  // "café.sh" in a directory "jürgen" and one "中", whose letter the code
+  // page has not.
+  const std::string script =
+      MakeScript("j\xc3\xbcrgen/\xe4\xb8\xad/caf\xc3\xa9.sh", "out");
+  setenv("PATH", (Root + "/j\xc3\xbcrgen/\xe4\xb8\xad").c_str(), 1);
+  ShowBook(Lines({{3, "[X:caf\x82.sh d\x82j\x85 \x01]Run it"}}));
+  ScriptKeys({Key('n')});
+  SelectAndRunProgram();
+  EXPECT_EQ(
+      Padded(" " + Root + "/j\x81rgen/?/caf\x82.sh d\x82j\x85 \x01 ? (Y/N) N "),
+      PresentedRowText(25));
+  ScriptKeys({Key('y'), Key(' ')});
+  SelectAndRunProgram();
+  EXPECT_EQ("d\xc3\xa9j\xc3\xa0\n\xe2\x98\xba\n", Read("out"));
+}
+
+TEST_F(ProgramListTest, TagTheQuestionCannotShowAsPassedRunsNothing) {
+  MakeScript("bin/prog", "out");
+  // "a b" with a no-break space: what the last tag would be in UTF-8.
+  MakeScript(
+      "bin/a\xc2\xa0"
+      "b",
+      "out");
+  const std::string tags[] = {
+      std::string("[X:prog a\xFF"
+                  "b c]Run it"),
+      std::string("[X:prog a\0b c]Run it", 19),
+      std::string("[X:a\xFF"
+                  "b]Run it"),
+  };
+  for (const std::string& tag : tags) {
+    SCOPED_TRACE(tag);
+    ShowBook(Lines({{3, tag}}));
+    ScriptKeys({Key(' ')});
+    SelectAndRunProgram();
+    EXPECT_EQ("  This program line names no program.  Press any key.  ",
+              PresentedRowText(25).substr(0, 55));
+    EXPECT_EQ(0, ChildRunCount);
+    EXPECT_FALSE(Exists("out"));
+  }
+}
+
 TEST_F(ProgramListTest, SeveralLinesArePromptedForAndTheTopOneHighlighted) {
   ShowBook(Lines({{2, "[X:first]First"}, {19, "[X:second]Second"}}));
   ScriptKeys({Key(KeyEsc)});

@@ -36,9 +36,13 @@ import fcntl, struct, termios, time
 while struct.unpack("i", fcntl.ioctl(0, termios.FIONREAD, b"    "))[0] < 3:
     time.sleep(0.02)'
 EOF
+# One that may be executed but is no program; and, earlier along PATH, a
+# file of the child's name that may not be executed, which hides nothing.
 echo "not a program" >"$BIN/notprog.dat"
-chmod 755 "$BIN/child.sh" "$BIN/waiter.sh" "$BIN/counter.sh"
-chmod 644 "$BIN/notprog.dat"
+mkdir -p "$E2E_TMP/first"
+echo "echo not me" >"$E2E_TMP/first/Child.sh"
+chmod 644 "$E2E_TMP/first/Child.sh"
+chmod 755 "$BIN/child.sh" "$BIN/waiter.sh" "$BIN/counter.sh" "$BIN/notprog.dat"
 
 # Books of 30 numbered lines with program lines in place of some.
 make_book() {
@@ -153,6 +157,17 @@ done
 e2e_keys q
 e2e_expect_exit 0
 [ "$(stty -F "$(pane_tty)" -g)" == "$shell_modes" ] || e2e_fail "the shell's modes are not back"
+
+# Along PATH, a file that may not be executed is passed over.
+e2e_run "clear"
+e2e_launch "PATH=$E2E_TMP/first:\$PATH ./one"
+e2e_wait_for "$bottom_bar"
+e2e_keys x
+e2e_wait_row 25 "$question"
+e2e_keys n
+e2e_wait_for "$bottom_bar"
+e2e_keys q
+e2e_expect_exit 0
 
 # Two program lines: the prompt, the highlight, wrap-around and Esc.
 rm -f "$E2E_TMP/child.out"
