@@ -1,5 +1,7 @@
 # A thin front for CMake: make run, make test, make bench, make fuzz,
-# make install, make format. Warnings are errors in these builds.
+# make install, make format, make web. Warnings are errors in these builds.
+# The web edition's page reader is built with the rest (WEB=OFF leaves it
+# out, and its browser tests with it).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -7,16 +9,21 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 # Readers for other processors, built with Debian's cross compilers.
 CROSS_READERS ?= aarch64
+WEB ?= ON
 CONFIGURE = cmake -S . -DQUIRE_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
   -DQUIRE_CROSS_READERS="$(CROSS_READERS)" $(CMAKE_FLAGS)
 
-.PHONY: all configure run test bench fuzz install format deps clean
+.PHONY: all configure run test bench fuzz install format deps clean web
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure: deps
-	$(CONFIGURE) -B $(BUILD) >/dev/null
+	$(CONFIGURE) -B $(BUILD) -DQUIRE_WEB_READER=$(WEB) >/dev/null
+
+# The web edition's page reader alone, in $(BUILD)/readers/web/.
+web: configure
+	cmake --build $(BUILD) --target quire_web_reader
 
 # Only what it shows: the two programs, the guide bound into the reader and
 # HELP.DOC beside it.
@@ -34,13 +41,14 @@ test: all
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target bench
 
-# The programs, the readers for each processor, HELP.DOC, the manuscript
-# format and the manual pages under PREFIX (staged under DESTDIR when it is
-# set). The readers look for HELP.DOC under the PREFIX they are built for,
-# so they are built for it in a folder of their own: BUILD stays as it is.
+# The programs, the readers for each processor and the web page reader,
+# HELP.DOC, the manuscript format and the manual pages under PREFIX (staged
+# under DESTDIR when it is set). The readers look for HELP.DOC under the
+# PREFIX they are built for, so they are built for it in a folder of their
+# own: BUILD stays as it is.
 INSTALL_BUILD ?= build-install
 install: deps
-	$(CONFIGURE) -B $(INSTALL_BUILD) -DQUIRE_TESTS=OFF -DQUIRE_BENCH=OFF >/dev/null
+	$(CONFIGURE) -B $(INSTALL_BUILD) -DQUIRE_TESTS=OFF -DQUIRE_BENCH=OFF -DQUIRE_WEB_READER=$(WEB) >/dev/null
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD)
 

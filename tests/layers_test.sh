@@ -39,6 +39,9 @@ allowed() {
   # controls, through the code page module of the document layer.
   [ "$folder" = platform ] && [ "$layer" = document ] &&
     [[ $file == *_terminal.cc || $file == */terminal_session.cc ]] && return 0
+  # So does the web platform, which also loads the book its page carries.
+  [ "$folder" = platform ] && [ "$layer" = document ] &&
+    [[ $file == */platform/web/* ]] && return 0
   # Tests and their fixtures use the shared test support.
   [ "$layer" = tests ] && [[ $file == *_test.cc || $file == *_fixture.h ]] &&
     return 0

@@ -52,6 +52,9 @@ usage_cases=(
   "--for goes with -o, not --payload or --viewer|book.txt -o a --for $HOST --viewer $VIEWER"
   "--for goes with -o, not --payload or --viewer|book.txt --payload a --for $HOST"
   "--unbind takes only -o|--unbind a --for $HOST"
+  "--html writes a page: give -o PAGE|--html book.txt"
+  "--html writes a page: give -o PAGE|--html book.txt --payload p"
+  "--help-file goes with --html|book.txt -o a --help-file h"
 )
 for entry in "${usage_cases[@]}"; do
   # shellcheck disable=SC2086  # The arguments are split on purpose.
@@ -63,6 +66,24 @@ expect 0 "" "$BIND" book.txt -o mybook --viewer "$VIEWER"
 [ "$(tail -c 16 mybook | head -c 8)" = QUIREBK1 ] || fail "no trailer"
 expect 0 "sections: 2" "$BIND" --info mybook
 expect 0 "lines: 4" "$BIND" --info mybook
+
+# The web edition: the page reader with the book's payload and trailer, and
+# the help file, in base64 where its markers were; the same page from the
+# manuscript and from the book bound from it.
+printf '<p>@BOOK@</p><p>@HELP@</p>' >reader.html
+printf 'Help text\n' >help.doc
+expect 0 "" "$BIND" --html -o page.html book.txt --viewer reader.html
+expect 0 "" "$BIND" --html -o bookpage.html mybook --viewer reader.html \
+  --help-file help.doc
+want="<p>$(tail -c 102384 mybook | base64 -w0)</p><p></p>"
+[ "$(cat page.html)" = "$want" ] || fail "the page is not the reader with the book"
+want="<p>$(tail -c 102384 mybook | base64 -w0)</p><p>$(base64 -w0 help.doc)</p>"
+[ "$(cat bookpage.html)" = "$want" ] || fail "the page of the book differs"
+printf 'not a reader' >notreader.html
+expect 1 "not a Quire page reader" "$BIND" --html -o p.html mybook \
+  --viewer notreader.html
+expect 1 "cannot read the page reader missing.html" "$BIND" --html -o p.html \
+  mybook --viewer missing.html
 
 # A book is the reader and the payload, nothing more; the reader that gets
 # copied carries no debug information, only the link to it (the sanitizer

@@ -14,6 +14,7 @@
 #include "tools/bind/manuscript.h"
 #include "tools/bind/readers.h"
 #include "tools/bind/unbind.h"
+#include "tools/bind/web_page.h"
 
 #ifndef QUIRE_VERSION
 #define QUIRE_VERSION "unknown"
@@ -33,6 +34,7 @@ constexpr char HelpText[] =
     "Usage: quire-bind MANUSCRIPT -o BOOK [--for ARCH | --viewer PATH] "
     "[OPTIONS]\n"
     "       quire-bind MANUSCRIPT --payload FILE [OPTIONS]\n"
+    "       quire-bind --html -o PAGE (MANUSCRIPT | BOOK) [--help-file FILE]\n"
     "       quire-bind --info BOOK\n"
     "       quire-bind --unbind BOOK [-o MANUSCRIPT]\n"
     "\n"
@@ -47,6 +49,10 @@ constexpr char HelpText[] =
     "  --for ARCH          bind onto the installed reader for ARCH (x86_64,\n"
     "                      aarch64), for readers on another processor\n"
     "  --payload FILE      write only the book's payload and trailer\n"
+    "  --html              write the web edition: one HTML page that reads\n"
+    "                      the book in any browser (from a manuscript, or\n"
+    "                      from a bound BOOK as it is)\n"
+    "  --help-file FILE    with --html, the HELP.DOC the page shows on F1\n"
     "  --cp437             the manuscript is code page 437, not UTF-8\n"
     "  --strict            refuse typographic characters (curly quotes,\n"
     "                      dashes, ...) instead of replacing them\n"
@@ -70,6 +76,8 @@ struct Options {
   std::string Payload = {};
   std::string Info = {};
   std::string Unbind = {};
+  std::string HelpFile = {};
+  bool Html = false;
   bool Cp437 = false;
   bool Strict = false;
   bool Werror = false;
@@ -130,6 +138,7 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       {"--payload", nullptr, &Options::Payload},
       {"--info", nullptr, &Options::Info},
       {"--unbind", nullptr, &Options::Unbind},
+      {"--help-file", nullptr, &Options::HelpFile},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -144,6 +153,7 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
     bool Options::*flag = arg == "--cp437"    ? &Options::Cp437
                           : arg == "--strict" ? &Options::Strict
                           : arg == "--werror" ? &Options::Werror
+                          : arg == "--html"   ? &Options::Html
                                               : nullptr;
     if (flag != nullptr) {
       options->*flag = true;
@@ -237,11 +247,54 @@ int Unbind(const Options& options) {
   return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
 }
 
+// The web edition of `book` (a payload and its trailer), written to -o.
+int WriteWebPage(const Options& options, std::span<const uint8_t> book,
+                 std::span<const std::string> inputs) {
+  const std::string reader =
+      options.Viewer.empty() ? DefaultPageReader() : options.Viewer;
+  std::vector<uint8_t> readerBytes;
+  std::string error;
+  if (!ReadWholeFile(reader, &readerBytes, &error, ViewerLimits)) {
+    return Failed("cannot read the page reader " + reader + ": " + error +
+                  (options.Viewer.empty() ? " (make web builds it)" : ""));
+  }
+  std::vector<uint8_t> help;
+  if (!options.HelpFile.empty() &&
+      !ReadWholeFile(options.HelpFile, &help, &error, ArtLimits)) {
+    return Failed("cannot read " + options.HelpFile + ": " + error);
+  }
+  std::string page;
+  if (!MakeWebPage({reinterpret_cast<const char*>(readerBytes.data()),
+                    readerBytes.size()},
+                   book, help, &page, &error)) {
+    return Failed(reader + ": " + error);
+  }
+  OutputTarget target;
+  if (!ResolveOutput(options.Output, inputs, &target, &error)) {
+    return Failed(error);
+  }
+  const std::span<const uint8_t> parts[] = {
+      {reinterpret_cast<const uint8_t*>(page.data()), page.size()}};
+  return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
+}
+
 int Bind(const Options& options) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(options.Manuscript, &bytes, &error, ManuscriptLimits)) {
     return Failed("cannot read " + options.Manuscript + ": " + error);
+  }
+  // A bound book (or a payload) goes into the page as it is.
+  if (options.Html && LocatePayload(bytes).HasTrailer) {
+    std::vector<uint8_t> payload;
+    if (!ReadBookPayload(bytes, &payload, &error)) {
+      return Failed(options.Manuscript + ": " + error);
+    }
+    const std::string inputs[] = {options.Manuscript};
+    return WriteWebPage(
+        options,
+        std::span<const uint8_t>(bytes).last(PayloadSize + TrailerSize),
+        inputs);
   }
   ManuscriptSource source;
   source.FileName = options.Manuscript;
@@ -282,6 +335,9 @@ int Bind(const Options& options) {
   }
   std::vector<std::string> inputs = manuscript.Includes;
   inputs.push_back(options.Manuscript);
+  if (options.Html) {
+    return WriteWebPage(options, BookPayload(*book), inputs);
+  }
   const bool payloadOnly = !options.Payload.empty();
   std::vector<uint8_t> viewer;
   std::size_t length = 0;
@@ -356,6 +412,12 @@ int Run(int argc, char** argv) {
                    options.For.empty()
                ? Unbind(options)
                : Usage("--unbind takes only -o");
+  }
+  if (options.Html && (options.Output.empty() || !options.Payload.empty())) {
+    return Usage("--html writes a page: give -o PAGE");
+  }
+  if (!options.HelpFile.empty() && !options.Html) {
+    return Usage("--help-file goes with --html");
   }
   if (options.Output.empty() == options.Payload.empty()) {
     return Usage("give either -o BOOK or --payload FILE");

@@ -32,6 +32,11 @@ void ScriptTypeAhead(std::initializer_list<PcKey> keys);
 std::size_t ScriptedKeysLeft();
 void ClearKeyScript();
 
+// Called by every ReadPcKey once the screen it waits on is presented (and a
+// scripted resize applied), before it takes a key: for a program that
+// records each screen the reader waited on.
+extern void (*KeyReadHook)();
+
 // Set when ReadPcKey found the script empty; it then answers Esc.
 extern bool KeyScriptRanOut;
 

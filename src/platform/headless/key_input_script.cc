@@ -13,6 +13,7 @@ namespace quire {
 
 void SetHeadlessRows(uint8_t rows);
 
+void (*KeyReadHook)() = nullptr;
 bool KeyScriptRanOut = false;
 uint64_t VirtualClockMs = 0;
 void (*ResizeHook)() = nullptr;
@@ -82,8 +83,14 @@ PcKey ReadPcKey() {
     hook();
   }
   PresentScreen();
+  if (KeyReadHook != nullptr) {
+    KeyReadHook();
+  }
   if (ResizeScripted) {
     ApplyScriptedResize();
+    if (KeyReadHook != nullptr) {
+      KeyReadHook();
+    }
   }
   // A test that reads more keys than it scripted is wrong, but blocking here
   // would hang the suite: answer Esc and let the fixture fail the test.

@@ -107,6 +107,7 @@ void ResetHeadless() {
   TerminalWithChild = false;
   ChildScreenText.clear();
   ResizeHook = nullptr;
+  KeyReadHook = nullptr;
   FirstWaitHook = nullptr;
   PresentedScreen = {};
   ScriptedStatusQuery = StatusQuery::NotAPrinter;

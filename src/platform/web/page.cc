@@ -1,0 +1,133 @@
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+namespace quire {
+namespace {
+
+// Module.quirePage is the page's platform object; its methods take views of
+// the module's memory and copy what they keep. The bodies are JavaScript,
+// which the C++ formatter would break.
+// clang-format off
+EM_JS(void, JsPresent,
+      (const uint8_t* cells, int rows, int cursorShown, int cursorRow,
+       int cursorColumn, unsigned bells),
+      {
+        Module.quirePage.present(HEAPU8.subarray(cells, cells + rows * 160),
+                                 rows, cursorShown != 0, cursorRow,
+                                 cursorColumn, bells);
+      });
+
+EM_JS(void, JsSetGlyphs, (const uint32_t* codePoints), {
+  Module.quirePage.setGlyphs(
+      HEAPU32.subarray(codePoints >> 2, (codePoints >> 2) + 256));
+});
+
+EM_JS(void, JsShowNotice, (const char* text, std::size_t length),
+      { Module.quirePage.showNotice(UTF8ToString(text, length)); });
+
+EM_ASYNC_JS(int, JsWaitForInput, (int timeoutMs, int keys), {
+  return await Module.quirePage.waitForInput(timeoutMs, keys != 0);
+});
+
+EM_JS(int, JsTakeResize, (), { return Module.quirePage.takeResize(); });
+
+EM_JS(int, JsTakeKey, (char* buffer, int size), {
+  return Module.quirePage.takeKey(HEAPU8.subarray(buffer, buffer + size));
+});
+
+EM_JS(int, JsRows, (), { return Module.quirePage.rows(); });
+
+EM_JS(void, JsDownload,
+      (const char* name, std::size_t nameLength, const char* bytes,
+       std::size_t length),
+      {
+        Module.quirePage.download(UTF8ToString(name, nameLength),
+                                  HEAPU8.slice(bytes, bytes + length));
+      });
+
+EM_JS(void, JsPrint, (const char* bytes, std::size_t length),
+      { Module.quirePage.print(HEAPU8.slice(bytes, bytes + length)); });
+
+EM_JS(int, JsStorageGet, (const char* key, std::size_t keyLength), {
+  const value = Module.quirePage.storageGet(UTF8ToString(key, keyLength));
+  if (value === null) {
+    return 0;
+  }
+  const size = lengthBytesUTF8(value) + 1;
+  const buffer = _malloc(size);
+  stringToUTF8(value, buffer, size);
+  return buffer;
+});
+
+EM_JS(int, JsStorageSet,
+      (const char* key, std::size_t keyLength, const char* value,
+       std::size_t valueLength),
+      {
+        return Module.quirePage.storageSet(UTF8ToString(key, keyLength),
+                                           UTF8ToString(value, valueLength))
+                   ? 1
+                   : 0;
+      });
+
+// clang-format on
+
+}  // namespace
+
+void PageSetGlyphs(const uint32_t (&codePoints)[256]) {
+  JsSetGlyphs(codePoints);
+}
+
+void PagePresent(const uint8_t* cells, int rows, bool cursorShown,
+                 int cursorRow, int cursorColumn, unsigned bells) {
+  JsPresent(cells, rows, cursorShown ? 1 : 0, cursorRow, cursorColumn, bells);
+}
+
+void PageShowNotice(std::string_view lines) {
+  JsShowNotice(lines.data(), lines.size());
+}
+
+bool PageWaitForInput(int timeoutMs, bool keys) {
+  return JsWaitForInput(timeoutMs, keys ? 1 : 0) != 0;
+}
+
+int PageTakeResize() {
+  return JsTakeResize();
+}
+
+std::string PageTakeKey() {
+  // The longest key an xterm sends is a modified function key, 7 bytes.
+  char buffer[16];
+  const int length = JsTakeKey(buffer, sizeof buffer);
+  return std::string(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+int PageRows() {
+  return JsRows();
+}
+
+void PageDownload(std::string_view name, std::string_view bytes) {
+  JsDownload(name.data(), name.size(), bytes.data(), bytes.size());
+}
+
+void PagePrint(std::string_view job) {
+  JsPrint(job.data(), job.size());
+}
+
+bool PageStorageGet(std::string_view key, std::string* value) {
+  char* text = reinterpret_cast<char*>(JsStorageGet(key.data(), key.size()));
+  if (text == nullptr) {
+    return false;
+  }
+  value->assign(text);
+  free(text);
+  return true;
+}
+
+bool PageStorageSet(std::string_view key, std::string_view value) {
+  return JsStorageSet(key.data(), key.size(), value.data(), value.size()) != 0;
+}
+
+}  // namespace quire

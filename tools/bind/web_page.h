@@ -1,0 +1,30 @@
+// The web edition of a book: the page reader (the reader compiled to
+// WebAssembly in its page, made by `make web`) with the book's payload and
+// trailer, and a help file when one is given, filled in as base64 text.
+
+#ifndef QUIRE_TOOLS_BIND_WEB_PAGE_H_
+#define QUIRE_TOOLS_BIND_WEB_PAGE_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quire {
+
+// The page reader in the binder's readers folder: web/reader.html.
+std::string DefaultPageReader();
+
+// `bytes` in base64, without line breaks.
+std::string Base64(std::span<const uint8_t> bytes);
+
+// The page for `book` (its payload and trailer, as a bound book ends) and
+// `help` (HELP.DOC's bytes, empty for none). False, with `error` set, when
+// `reader` is not a page reader.
+bool MakeWebPage(std::string_view reader, std::span<const uint8_t> book,
+                 std::span<const uint8_t> help, std::string* page,
+                 std::string* error);
+
+}  // namespace quire
+
+#endif  // QUIRE_TOOLS_BIND_WEB_PAGE_H_

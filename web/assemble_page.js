@@ -1,0 +1,36 @@
+// Puts the reader's module and the page's script into the page template,
+// with the hashes of its one script and one style sheet in the page's
+// Content-Security-Policy: nothing else may run or style the page.
+//   node assemble_page.js TEMPLATE PAGE_SCRIPT READER_SCRIPT OUTPUT
+'use strict';
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+
+const [template, pageScript, readerScript, output] = process.argv.slice(2);
+if (output === undefined) {
+  console.error('usage: node assemble_page.js TEMPLATE PAGE_SCRIPT ' +
+                'READER_SCRIPT OUTPUT');
+  process.exit(2);
+}
+const script = fs.readFileSync(readerScript, 'utf8') + '\n' +
+               fs.readFileSync(pageScript, 'utf8');
+// Inside the element the script must not end it, nor hold the markers the
+// binder fills in.
+if (/<\/script/i.test(script) || /@(BOOK|HELP)@/.test(script)) {
+  console.error('assemble_page: the script cannot be put inline as it is');
+  process.exit(1);
+}
+const hash = (text) =>
+  'sha256-' + crypto.createHash('sha256').update(text, 'utf8').digest('base64');
+let page = fs.readFileSync(template, 'utf8');
+const style = /<style>([\s\S]*?)<\/style>/.exec(page);
+if (style === null || !page.includes('<script>@SCRIPT@</script>')) {
+  console.error('assemble_page: the template lacks its style or script');
+  process.exit(1);
+}
+page = page.replace('@STYLE_HASH@', () => hash(style[1]))
+           .replace('@SCRIPT_HASH@', () => hash(script))
+           .replace('@SCRIPT@', () => script);
+fs.mkdirSync(path.dirname(output), {recursive: true});
+fs.writeFileSync(output, page);
