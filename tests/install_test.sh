@@ -10,8 +10,10 @@ DESTDIR="$TMP/stage" cmake --install "$BUILD" >"$TMP/install.log" 2>&1 ||
   fail "cmake --install failed: $(cat "$TMP/install.log")"
 ROOT="$TMP/stage$PREFIX"
 
-# Every reader of the build's readers folder, for each processor.
-readers=$(cd "$BUILD/readers" && ls -d */quire | sed 's|^|lib/quire/|')
+# Every reader of the build's readers folder, for each processor, and the
+# web edition's page reader where the build makes it.
+readers=$(cd "$BUILD/readers" && ls -d */quire web/reader.html 2>/dev/null |
+  sed 's|^|lib/quire/|')
 expected=$(LC_ALL=C sort <<EOF
 bin/quire
 bin/quire-bind
@@ -87,6 +89,13 @@ printf 'Banner: Installed\n\nOne line.\n' >"$TMP/elsewhere/book.txt"
   --for "$(uname -m)" || fail "the installed binder did not bind --for $(uname -m)"
 cmp -s "$TMP/elsewhere/book" "$TMP/elsewhere/for" ||
   fail "--for $(uname -m) bound onto another reader than bin/quire"
+# The installed binder finds the installed page reader for --html.
+if [ -f "$ROOT/lib/quire/web/reader.html" ]; then
+  "$ROOT/bin/quire-bind" --html -o "$TMP/elsewhere/book.html" \
+    "$TMP/elsewhere/book.txt" || fail "the installed binder made no page"
+  grep -q 'id="quire-book">[A-Za-z0-9+/]' "$TMP/elsewhere/book.html" ||
+    fail "the installed binder's page carries no book"
+fi
 SOCKET="quire-install-$$"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 trap 'tm kill-server >/dev/null 2>&1; rm -rf "$TMP"' EXIT

@@ -150,6 +150,7 @@
   let idleNow = false;      // Waiting for a key with everything drawn.
   let idleWaiters = [];
   let ended = false;
+  let firstScreenShown = false;
 
   function settleIdle() {
     if (idleNow || ended) {
@@ -193,6 +194,11 @@
           resolve(0);
         }, timeoutMs);
       } else if (forKeys) {
+        if (!firstScreenShown) {
+          // For measures: the first screen is out.
+          performance.mark('quire-first-screen');
+          firstScreenShown = true;
+        }
         idleNow = true;
         settleIdle();
       }
