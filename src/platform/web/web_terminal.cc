@@ -217,6 +217,16 @@ bool KeyWaiting() {
   return !Keys.empty() && !TooSmall;
 }
 
+void DiscardTypedKeys() {
+  if (!Open) {
+    return;
+  }
+  // What the page holds, then what was taken of it before.
+  while (!PageTakeKey().empty()) {
+  }
+  Keys.clear();
+}
+
 void WaitMilliseconds(unsigned milliseconds) {
   PresentScreen();
   if (!Open) {
