@@ -46,7 +46,10 @@ struct SignalString {
 };
 SignalString LeaveStrings[2];
 SignalString EnterStrings[2];
+SignalString ChildScreenLeaveStrings[2];
 volatile sig_atomic_t SignalStringsInUse = 0;
+// The return prompt waits over a child's screen with the keys taken raw.
+volatile sig_atomic_t KeysTakenWithChild = 0;
 
 int WakePipe[2] = {-1, -1};
 volatile sig_atomic_t ResizePending = 0;
@@ -132,6 +135,18 @@ void SetSignalString(SignalString& string, const std::string& bytes) {
   std::memcpy(string.Bytes, bytes.data(), string.Length);
 }
 
+// Modes a child may have set outside the terminal's line settings, back to
+// the reader's own: cursor keys and keypad as the terminal starts, mouse
+// reporting off (where the terminal has a mouse to report).
+std::string ModeResets() {
+  std::string resets = TerminfoString("rmkx");
+  if (!TerminfoString("kmous").empty()) {
+    resets +=
+        "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+  }
+  return resets;
+}
+
 // What leaving and retaking the terminal send: the scroll region and the
 // cursor's place depend on the size, so this is made again after a resize.
 void PrepareSignalStrings() {
@@ -143,13 +158,16 @@ void PrepareSignalStrings() {
   if (leaveScreen.empty()) {
     leaveScreen = TerminfoString("clear");
   }
+  const std::string resets = ModeResets();
   SetSignalString(LeaveStrings[next],
-                  PresenterLeaveSequence(Session.Rows) + leaveScreen);
+                  PresenterLeaveSequence(Session.Rows) + resets + leaveScreen);
   // The line-drawing set is used only without UTF-8; some terminals must be
   // told which set that is.
   SetSignalString(EnterStrings[next],
-                  TerminfoString("smcup") +
+                  TerminfoString("smcup") + resets +
                       (Session.Utf8 ? std::string() : TerminfoString("enacs")));
+  SetSignalString(ChildScreenLeaveStrings[next],
+                  TerminfoString("cnorm") + resets);
   SignalStringsInUse = next;
 }
 
@@ -159,22 +177,35 @@ void GiveTerminalBack() {
   tcsetattr(Session.OutputFd, TCSADRAIN, &ShellModes);
 }
 
+// The same as the reader ends: while a child has the terminal it is the
+// shell's already, but over a child's screen the return prompt has taken the
+// keys raw and hidden the cursor. Safe in a signal handler.
+void GiveTerminalBackAtEnd() {
+  if (!Session.WithChild) {
+    GiveTerminalBack();
+  } else if (KeysTakenWithChild != 0) {
+    WriteSignalString(ChildScreenLeaveStrings[SignalStringsInUse]);
+    tcsetattr(Session.OutputFd, TCSADRAIN, &ShellModes);
+    KeysTakenWithChild = 0;
+  }
+}
+
 void OnTerminatingSignal(int signal) {
   // A child program in the foreground gets the keyboard's signals too; it
   // decides about them, not the reader waiting for it.
   if (Session.WithChild && (signal == SIGINT || signal == SIGQUIT)) {
     return;
   }
-  if (Session.Open && !Session.WithChild && TerminalLeft == 0) {
-    GiveTerminalBack();
+  if (Session.Open && TerminalLeft == 0) {
+    GiveTerminalBackAtEnd();
   }
   std::signal(signal, SIG_DFL);
   raise(signal);
 }
 
 void OnFatalSignal(int signal) {
-  if (Session.Open && !Session.WithChild && TerminalLeft == 0) {
-    GiveTerminalBack();
+  if (Session.Open && TerminalLeft == 0) {
+    GiveTerminalBackAtEnd();
   }
   // The handler was reset on entry, so this ends the program as the signal
   // would have, core included.
@@ -490,9 +521,7 @@ void CloseTerminal() {
     return;
   }
   HoldTerminalSignals(true);
-  if (!Session.WithChild) {
-    GiveTerminalBack();
-  }
+  GiveTerminalBackAtEnd();
   if (Session.TypeUnknown) {
     // On the normal screen now, where it stays for the reader to see.
     ReportUnknownType();
@@ -525,7 +554,9 @@ void ResumeTerminalAfterChild() {
   }
   HoldTerminalSignals(true);
   Session.WithChild = false;
+  KeysTakenWithChild = 0;
   tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
+  // The reader's own set-up again, over whatever modes the child left on.
   WriteSignalString(EnterStrings[SignalStringsInUse]);
   HoldTerminalSignals(false);
   ResizePending = 1;
@@ -541,6 +572,7 @@ void RepaintTerminal() {
 
 void TakeKeysWithChild() {
   if (Session.Open && Session.WithChild) {
+    KeysTakenWithChild = 1;
     tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
   }
 }

@@ -38,11 +38,18 @@ while struct.unpack("i", fcntl.ioctl(0, termios.FIONREAD, b"    "))[0] < 3:
 EOF
 # One that may be executed but is no program; and, earlier along PATH, a
 # file of the child's name that may not be executed, which hides nothing.
+# One that leaves mouse reporting, application cursor keys and the
+# application keypad on, as full-screen programs that end badly do.
+cat >"$BIN/modes.sh" <<'EOF'
+#!/bin/sh
+printf '\033[?1000h\033[?1h\033='
+echo "modes set"
+EOF
 echo "not a program" >"$BIN/notprog.dat"
 mkdir -p "$E2E_TMP/first"
 echo "echo not me" >"$E2E_TMP/first/Child.sh"
 chmod 644 "$E2E_TMP/first/Child.sh"
-chmod 755 "$BIN/child.sh" "$BIN/waiter.sh" "$BIN/counter.sh" "$BIN/notprog.dat"
+chmod 755 "$BIN/child.sh" "$BIN/waiter.sh" "$BIN/counter.sh" "$BIN/modes.sh" "$BIN/notprog.dat"
 
 # Books of 30 numbered lines with program lines in place of some.
 make_book() {
@@ -63,6 +70,7 @@ make_book plain -e '3s/.*/[X:notprog.dat]Not a program/'
 make_book nopause -e '3s/.*/[X -p:child.sh quick]No pause/'
 make_book waiter -e '3s/.*/[X:waiter.sh]Wait/'
 make_book counter -e '3s/.*/[X:counter.sh]Count/'
+make_book modes -e '3s/.*/[X:modes.sh]Modes/'
 
 pane_tty() {
   tm display-message -p -t "$E2E_TARGET" '#{pane_tty}'
@@ -262,6 +270,46 @@ sleep 0.3
 e2e_screen | grep -qF "(Y/N)" && e2e_fail "the keys typed during the child asked again"
 e2e_keys q
 e2e_expect_exit 0
+
+# The modes a child set outside the terminal's line settings are the
+# reader's own again once it is back.
+modes='#{mouse_any_flag} #{keypad_cursor_flag} #{keypad_flag}'
+e2e_run "clear"
+e2e_launch "./modes"
+e2e_wait_for "$bottom_bar"
+e2e_keys x
+e2e_wait_for "modes.sh ? (Y/N) N"
+e2e_keys y
+e2e_wait_for "Press any key to return to text viewer"
+e2e_wait_format "$modes" "1 1 1"
+e2e_keys Space
+e2e_wait_row 4 "Modes"
+e2e_wait_format "$modes" "0 0 0"
+e2e_keys q
+e2e_expect_exit 0
+
+# A signal that ends the reader while the return prompt waits gives the
+# terminal back as the shell had it: its modes, the cursor, and none of the
+# child's modes. Run from sh, which, unlike bash, puts no modes back itself.
+for signal in TERM HUP SEGV USR1; do
+  e2e_run "clear"
+  rm -f "$E2E_TMP/after.modes"
+  e2e_launch "sh -c './modes; stty -g >$E2E_TMP/after.modes'"
+  e2e_wait_for "$bottom_bar"
+  e2e_keys x
+  e2e_wait_for "modes.sh ? (Y/N) N"
+  e2e_keys y
+  e2e_wait_for "Press any key to return to text viewer"
+  e2e_wait_format '#{cursor_flag}' 0
+  shell=$(pgrep -P "$(tm display-message -p -t "$E2E_TARGET" '#{pane_pid}')")
+  reader=$(pgrep -P "$shell") || e2e_fail "no reader process"
+  kill "-$signal" "$reader"
+  e2e_expect_exit 0
+  [ "$(cat "$E2E_TMP/after.modes")" == "$(cat "$E2E_TMP/program.modes")" ] ||
+    e2e_fail "SIG$signal at the return prompt left the terminal's modes changed"
+  e2e_wait_format '#{cursor_flag}' 1
+  e2e_wait_format "$modes" "0 0 0"
+done
 
 # QUIRE_SECURE=1: X does nothing and says nothing.
 rm -f "$E2E_TMP/child.out"
