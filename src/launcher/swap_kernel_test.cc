@@ -18,6 +18,8 @@ constexpr uint16_t Environment = 0x0F00;
 constexpr uint16_t Frame = 0xD000;
 constexpr FarAddress ViewerStack = {.Segment = 0x1800, .Offset = 0xFFF0};
 constexpr FarAddress KernelStack = {.Segment = 0x1010, .Offset = 0x0400};
+// Where the child leaves the stack pointer: DOS keeps nothing of the caller's.
+constexpr FarAddress ChildStack = {.Segment = 0x5000, .Offset = 0x0100};
 constexpr uint8_t EmsError = 0x8A;
 constexpr int Never = -1;
 
@@ -79,7 +81,9 @@ class SimulatedMachine {
   std::map<std::string, SimulatedFile> Files = {};
   std::vector<uint8_t> DrivesAsked = {};
   std::vector<std::string> ParsedNames = {};
-  std::vector<std::string> Calls = {};  // Attribute and delete calls, in order.
+  // The calls that leave no other trace, in order, with the copies as
+  // "write", "read" and "map" between them.
+  std::vector<std::string> Log = {};
   int Runs = 0;
   std::string RunPath = {};
   std::vector<uint8_t> RunTail = {};
@@ -136,10 +140,13 @@ class SimulatedMachine {
   FarAddress SwitchStack(FarAddress stackEnd) {
     FarAddress old = Stack;
     Stack = stackEnd;
+    Log.push_back("stack " + StackName());
     return old;
   }
   FarAddress KernelStackEnd() { return KernelStack; }
   bool ResizeBlock(uint16_t segment, uint16_t paragraphs) {
+    Log.push_back("resize " + std::to_string(paragraphs) + " on " +
+                  StackName());
     if (segment != Psp || ResizeCalls++ == Fail.ResizeCall) {
       return false;
     }
@@ -166,6 +173,7 @@ class SimulatedMachine {
       return EmsError;
     }
     Map({.Mapped = true, .Handle = handle, .Logical = logical});
+    Log.push_back("map " + std::to_string(logical));
     return 0;
   }
   uint8_t EmsFree(uint16_t handle) {
@@ -173,10 +181,17 @@ class SimulatedMachine {
     EmsPages.erase(handle);
     return 0;
   }
-  void EmsSavePageMap(uint16_t) { SavedMap = Mapped; }
-  void EmsRestorePageMap(uint16_t) { Map(SavedMap); }
+  void EmsSavePageMap(uint16_t handle) {
+    Log.push_back("save map " + std::to_string(handle));
+    SavedMap = Mapped;
+  }
+  void EmsRestorePageMap(uint16_t handle) {
+    Log.push_back("restore map " + std::to_string(handle));
+    Map(SavedMap);
+  }
 
   DosResult Open(const char* name, uint8_t mode) {
+    Log.push_back("open " + std::string(name));
     if (!EmsPresent || std::string(name) != "EMMXXXX0" || mode != 2) {
       return {.Error = 2};
     }
@@ -191,6 +206,7 @@ class SimulatedMachine {
     return {.Value = NextHandle++};
   }
   uint16_t Close(uint16_t handle) {
+    Log.push_back("close " + std::to_string(handle));
     return Handles.erase(handle) == 1 || handle == 99 ? 0 : 6;
   }
   uint16_t SeekToStart(uint16_t handle) {
@@ -205,6 +221,7 @@ class SimulatedMachine {
     if (call == Fail.WriteCall || !Handles.contains(handle)) {
       return {.Error = 29};
     }
+    Log.push_back("write");
     OpenFile& file = Handles[handle];
     const std::size_t n =
         call == Fail.ShortWriteCall ? bytes.size() / 2 : bytes.size();
@@ -219,6 +236,7 @@ class SimulatedMachine {
     if (call == Fail.ReadCall || !Handles.contains(handle)) {
       return {.Error = 30};
     }
+    Log.push_back("read");
     OpenFile& file = Handles[handle];
     const std::vector<uint8_t>& data = Files[file.Path].Bytes;
     std::size_t n = std::min(bytes.size(), data.size() - file.Position);
@@ -231,6 +249,7 @@ class SimulatedMachine {
     return {.Value = static_cast<uint16_t>(n)};
   }
   DosResult Duplicate(uint16_t handle) {
+    Log.push_back("duplicate " + std::to_string(handle));
     if (!Handles.contains(handle)) {
       return {.Error = 6};
     }
@@ -238,7 +257,7 @@ class SimulatedMachine {
     return {.Value = NextHandle++};
   }
   uint16_t SetAttributes(const char* path, uint16_t attributes) {
-    Calls.push_back("attributes " + std::to_string(attributes));
+    Log.push_back("attributes " + std::to_string(attributes));
     if (!Files.contains(path)) {
       return 2;
     }
@@ -246,7 +265,7 @@ class SimulatedMachine {
     return 0;
   }
   uint16_t Delete(const char* path) {
-    Calls.push_back("delete");
+    Log.push_back("delete");
     // DOS finds no hidden, system or read-only file to delete.
     if (!Files.contains(path) || (Files[path].Attributes & 0x07) != 0) {
       return 2;
@@ -283,6 +302,8 @@ class SimulatedMachine {
     BlockDuringRun = Word(Psp - 1, 3);
     StackDuringRun = Stack;
     FilesDuringRun = Files;
+    Log.push_back("load");
+    Stack = ChildStack;
     // The child uses the memory the viewer gave up.
     std::fill(Ram.begin() + LinearAddress(RegionStart),
               Ram.begin() + LinearAddress(Top), 0xEE);
@@ -293,6 +314,13 @@ class SimulatedMachine {
   void SetExitChainHead(ExitHandler handler) { Head = handler; }
 
  private:
+  std::string StackName() const {
+    const uint32_t at = LinearAddress(Stack);
+    return at == LinearAddress(KernelStack)   ? "kernel stack"
+           : at == LinearAddress(ViewerStack) ? "viewer stack"
+                                              : "child stack";
+  }
+
   void Map(MappedPage page) {
     std::span<uint8_t> window = Memory({.Segment = Frame}, EmsPageSize);
     if (Mapped.Mapped && EmsPages.contains(Mapped.Handle)) {
@@ -570,8 +598,57 @@ TEST_F(SwapKernelTest, FileRoadHidesTheImageAndDeletesItAfter) {
   EXPECT_EQ(ResidentSize, Pc.BlockDuringRun);
   ReleaseSwap();
   EXPECT_FALSE(Pc.Files.contains(SwapPath));
-  EXPECT_EQ((std::vector<std::string>{"attributes 0", "delete"}), Pc.Calls);
+  ASSERT_LE(3u, Pc.Log.size());
+  EXPECT_EQ((std::vector<std::string>{"close 5", "attributes 0", "delete"}),
+            std::vector<std::string>(Pc.Log.end() - 3, Pc.Log.end()));
   EXPECT_FALSE(SwapKernel.SwapFileHeld);
+}
+
+// The whole road, step by step: the steps that leave no trace in memory or
+// on the disk (the handles closed, the page map saved and put back, the
+// stack switched again after the child) show only here.
+TEST_F(SwapKernelTest, EachRoadTakesItsStepsInOrder) {
+  struct Case {
+    const char* Name;
+    bool Ems;
+    std::vector<std::string> Steps;
+  };
+  const Case cases[] = {
+      {"Ems",
+       true,
+       {"open EMMXXXX0", "close 99",
+        // Out.
+        "save map 1", "map 0", "map 1", "map 2", "restore map 1",
+        "stack kernel stack", "resize 129 on kernel stack", "load",
+        "stack kernel stack", "resize 8192 on kernel stack",
+        // Back.
+        "save map 1", "map 0", "map 1", "map 2", "restore map 1",
+        "stack viewer stack"}},
+      {"SwapFile",
+       false,
+       {"open EMMXXXX0", "write", "write",
+        // The size reaches the disk while the file stays open.
+        "duplicate 5", "close 6", "stack kernel stack",
+        "resize 129 on kernel stack", "load", "stack kernel stack",
+        "resize 8192 on kernel stack", "read", "read", "stack viewer stack",
+        // ReleaseSwap.
+        "close 5", "attributes 0", "delete"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Restart();
+    Pc.EmsPresent = c.Ems;
+    Pc.FillRegion(40000);
+    Pc.Log.clear();
+    ASSERT_TRUE(PrepareSwap(CurrentHeapTop(), SwapPath));
+    EXPECT_EQ(0, RunSwapped("A.EXE", ""));
+    ReleaseSwap();
+    if (c.Ems) {
+      EXPECT_EQ(std::vector<uint16_t>{1}, Pc.FreedHandles);
+    }
+    EXPECT_EQ(c.Steps, Pc.Log);
+    EXPECT_TRUE(Pc.RegionIntact());
+  }
 }
 
 TEST_F(SwapKernelTest, PathAndCommandLineAreCut) {
