@@ -116,6 +116,7 @@ void StartModules() {
   // The swap kernel last, so that its exit handler runs first; the launcher
   // reaches it only through the hook slots.
   InitSwapKernel(HostSwapMachine());
+  CanSwapHook = CanSwap;
   PrepareSwapHook = PrepareSwap;
   RunSwappedHook = RunSwapped;
   ReleaseSwapHook = ReleaseSwap;

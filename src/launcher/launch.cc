@@ -26,6 +26,7 @@ namespace quire {
 
 uint16_t LaunchResult = 0;
 std::string SwapFileName = StartSwapFileName;
+bool (*CanSwapHook)(FarAddress) = nullptr;
 bool (*PrepareSwapHook)(FarAddress, std::string_view) = nullptr;
 uint16_t (*RunSwappedHook)(std::string_view, std::string_view) = nullptr;
 void (*ReleaseSwapHook)() = nullptr;
@@ -288,9 +289,15 @@ void RunProgram(const LocatedProgram& program, std::string_view parameters,
     LaunchResult = DosFileNotFound;
     return;
   }
+  // A kernel that never swaps makes no swap files: any file of the name is
+  // someone else's, not one to clean up.
+  const FarAddress top = CurrentHeapTop();
+  if (CanSwapHook == nullptr || !CanSwapHook(top)) {
+    RunInPlace(program.Path, parameters);
+    return;
+  }
   const std::string swapPath = ChooseSwapFilePath();
-  if (!noSwap && PrepareSwapHook != nullptr &&
-      PrepareSwapHook(CurrentHeapTop(), swapPath)) {
+  if (!noSwap && PrepareSwapHook != nullptr && PrepareSwapHook(top, swapPath)) {
     LaunchResult = RunSwappedHook(program.Path,
                                   parameters.substr(0, MaxCommandTailLength));
     ReleaseSwapHook();
@@ -346,6 +353,7 @@ void LaunchProgram(std::string_view tagText) {
 void ResetLaunchState() {
   LaunchResult = 0;
   SwapFileName = StartSwapFileName;
+  CanSwapHook = nullptr;
   PrepareSwapHook = nullptr;
   RunSwappedHook = nullptr;
   ReleaseSwapHook = nullptr;

@@ -2,7 +2,7 @@
 // directory or along PATH, shown to the reader and confirmed, run on the
 // normal screen with the terminal lent to it, its failure reported, and the
 // viewer's screen rebuilt at the terminal's size as it now is. The swap
-// kernel is reached only through the three hook slots, which start-up fills.
+// kernel is reached only through its hook slots, which start-up fills.
 
 #ifndef QUIRE_LAUNCHER_LAUNCH_H_
 #define QUIRE_LAUNCHER_LAUNCH_H_
@@ -27,6 +27,7 @@ extern uint16_t LaunchResult;
 // "zkswap1.$$$" at start; its digit only goes up during a run.
 extern std::string SwapFileName;
 
+extern bool (*CanSwapHook)(FarAddress top);
 extern bool (*PrepareSwapHook)(FarAddress top, std::string_view path);
 extern uint16_t (*RunSwappedHook)(std::string_view programPath,
                                   std::string_view commandLine);
@@ -69,7 +70,9 @@ uint32_t PackedDosDateTime(std::time_t time);
 void RunInPlace(const std::string& path, std::string_view parameters);
 
 // Chooses the swap file's path and runs `program`, swapped out when the swap
-// can be prepared and `noSwap` is clear, else in place. Sets LaunchResult.
+// can be prepared and `noSwap` is clear, else in place. Where the kernel can
+// never swap, no swap file is looked for, let alone cleaned up. Sets
+// LaunchResult.
 void RunProgram(const LocatedProgram& program, std::string_view parameters,
                 bool noSwap);
 

@@ -191,6 +191,9 @@ uint16_t RecordRun(std::string_view path, std::string_view line) {
 void RecordRelease() {
   HookCalls.push_back("release");
 }
+bool CanSwapHere(FarAddress) {
+  return true;
+}
 
 class RunProgramTest : public LauncherTest {
  protected:
@@ -199,6 +202,7 @@ class RunProgramTest : public LauncherTest {
     HookCalls.clear();
     PrepareAnswer = true;
     SwappedResult = 0;
+    CanSwapHook = CanSwapHere;
     PrepareSwapHook = RecordPrepare;
     RunSwappedHook = RecordRun;
     ReleaseSwapHook = RecordRelease;
@@ -227,6 +231,28 @@ TEST_F(RunProgramTest, InPlaceWhenNotPreparedOrNoSwap) {
   EXPECT_TRUE(HookCalls.empty());
   EXPECT_EQ("three\n", Read("out"));
   EXPECT_EQ(0, LaunchResult);
+}
+
+TEST_F(RunProgramTest, NoSwapFileIsTouchedByAKernelThatNeverSwaps) {
+  // This system's kernel, as start-up puts it in.
+  ResetSwapKernel();
+  CanSwapHook = CanSwap;
+  PrepareSwapHook = PrepareSwap;
+  RunSwappedHook = RunSwapped;
+  ReleaseSwapHook = ReleaseSwap;
+  // Someone else's files of the swap file's names: one of today, one stale
+  // on every day but the first two of a month.
+  std::ofstream(Root + "/tmp/zkswap1.$$$") << "image";
+  MakeSwapFile(Root + "/tmp/zkswap2.$$$", 1);
+  const std::string script = MakeScript("bin/prog", "out");
+  for (bool noSwap : {false, true}) {
+    RunProgram({.Path = script, .Found = true}, "ran", noSwap);
+    EXPECT_EQ("ran\n", Read("out"));
+    EXPECT_EQ(0, LaunchResult);
+  }
+  EXPECT_EQ("image", Read("tmp/zkswap1.$$$"));
+  EXPECT_EQ("image", Read("tmp/zkswap2.$$$"));
+  EXPECT_EQ(StartSwapFileName, SwapFileName);
 }
 
 TEST_F(RunProgramTest, FailedStartsAndMissingPrograms) {

@@ -184,6 +184,7 @@ void ReleaseNothing() {}
 
 TEST_F(ProgramListTest, NotEnoughMemoryTakesFourRows) {
   MakeScript("bin/prog", "out");
+  CanSwapHook = [](FarAddress) { return true; };
   PrepareSwapHook = PrepareSwapped;
   RunSwappedHook = NoMemory;
   ReleaseSwapHook = ReleaseNothing;

@@ -276,15 +276,16 @@ FarAddress CurrentHeapTop() {
   return Machine->HeapTop();
 }
 
+bool CanSwap(FarAddress top) {
+  return LinearAddress(top) > LinearAddress(Machine->SwappedRegionStart());
+}
+
 bool PrepareSwap(FarAddress top, std::string_view path) {
-  if (SwapKernel.EmsHeld || SwapKernel.SwapFileHeld) {
+  if (SwapKernel.EmsHeld || SwapKernel.SwapFileHeld || !CanSwap(top)) {
     return false;
   }
   const int64_t size = int64_t{LinearAddress(top)} -
                        LinearAddress(Machine->SwappedRegionStart());
-  if (size <= 0) {
-    return false;
-  }
   SwapKernel.SwapSize = static_cast<int32_t>(size);
   if (SwapKernel.PreferEms && EmsDriverPresent() && ReserveEms()) {
     return true;

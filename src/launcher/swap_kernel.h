@@ -167,6 +167,10 @@ void InitSwapKernel(const SwapMachine& machine);
 // Where the memory to save now ends, for PrepareSwap.
 FarAddress CurrentHeapTop();
 
+// Whether there is memory up to `top` to swap out, without which PrepareSwap
+// always says no: never on this system.
+bool CanSwap(FarAddress top);
+
 // Reserves EMS pages for the region up to `top`, or else creates the swap
 // file at `path` (hidden and system) when its drive has more free space than
 // the region. Returns false, holding nothing new, when the region is empty,

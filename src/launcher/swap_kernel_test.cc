@@ -552,6 +552,8 @@ TEST_F(SwapKernelTest, SwapDriveFromThePathOrTheCurrentDrive) {
 
 TEST_F(SwapKernelTest, PrepareRefusals) {
   Pc.EmsPresent = false;
+  EXPECT_TRUE(CanSwap(RegionTop(1)));
+  EXPECT_FALSE(CanSwap(RegionStart));
   EXPECT_FALSE(PrepareSwap(RegionTop(100), ""));
   EXPECT_FALSE(PrepareSwap(RegionStart, SwapPath));
   EXPECT_FALSE(PrepareSwap({.Segment = 0x1000}, SwapPath));
@@ -780,6 +782,7 @@ TEST_F(SwapKernelTest, ExitHandlerReleasesThenChainsOn) {
 
 TEST(HostSwapMachine, HasNothingToSwap) {
   ResetSwapKernel();
+  EXPECT_FALSE(CanSwap(CurrentHeapTop()));
   EXPECT_FALSE(PrepareSwap(CurrentHeapTop(), "/tmp/zkswap1.$$$"));
   EXPECT_FALSE(SwapKernel.EmsHeld);
   EXPECT_FALSE(SwapKernel.SwapFileHeld);
