@@ -148,6 +148,8 @@ void RedrawAfterResize() {
 // compared without looking at ExtendedKey, so a scan code equal to one of
 // the letters answers too.
 void AskToQuit() {
+  // As at every question, only a key pressed once it shows answers.
+  DiscardTypedKeys();
   Shown.QuitBoxShown = true;
   DrawQuitBox();
   for (;;) {

@@ -457,6 +457,19 @@ TEST_F(MenusTest, QuitQuestionAnsweredNoDrawsTheMenuAgain) {
   EXPECT_EQ(std::string::npos, PresentedRowText(13).find("Quit"));
 }
 
+TEST_F(MenusTest, KeysTypedBeforeTheQuitQuestionAnswerNothing) {
+  EXPECT_EXIT(
+      {
+        UseMenuBook(MenuBook(6, 10), 10);
+        ScriptKeys({EscKey});
+        ScriptTypeAhead({Key('y')});
+        ScriptKeys({Key('n'), Key('C')});
+        SectionMenu();
+        std::exit(ScriptedKeysLeft() == 0 ? 5 : 6);
+      },
+      testing::ExitedWithCode(5), "");
+}
+
 TEST_F(MenusTest, EscAtTheQuitQuestionAlsoSaysNo) {
   UseMenuBook(MenuBook(6, 10), 10);
   ScriptKeys({EscKey, EscKey, Key('C')});
