@@ -45,6 +45,13 @@ cat >"$BIN/modes.sh" <<'EOF'
 printf '\033[?1000h\033[?1h\033='
 echo "modes set"
 EOF
+# One whose name has an accented letter, in a directory whose name has one.
+mkdir -p "$E2E_TMP/jürgen"
+cat >"$E2E_TMP/jürgen/café.sh" <<EOF
+#!/bin/sh
+echo "\$1" >"$E2E_TMP/accents.out"
+EOF
+chmod 755 "$E2E_TMP/jürgen/café.sh"
 echo "not a program" >"$BIN/notprog.dat"
 mkdir -p "$E2E_TMP/first"
 echo "echo not me" >"$E2E_TMP/first/Child.sh"
@@ -71,6 +78,7 @@ make_book nopause -e '3s/.*/[X -p:child.sh quick]No pause/'
 make_book waiter -e '3s/.*/[X:waiter.sh]Wait/'
 make_book counter -e '3s/.*/[X:counter.sh]Count/'
 make_book modes -e '3s/.*/[X:modes.sh]Modes/'
+make_book accents -e '3s/.*/[X:café.sh déjà]Accents/'
 
 pane_tty() {
   tm display-message -p -t "$E2E_TARGET" '#{pane_tty}'
@@ -174,6 +182,22 @@ e2e_keys x
 e2e_wait_row 25 "$question"
 e2e_keys n
 e2e_wait_for "$bottom_bar"
+e2e_keys q
+e2e_expect_exit 0
+
+# Accented letters: the name and the parameters reach the system as
+# UTF-8, and the question shows the real path in them.
+e2e_run "clear"
+e2e_launch "PATH=$E2E_TMP/jürgen:\$PATH ./accents"
+e2e_wait_for "$bottom_bar"
+e2e_keys x
+e2e_wait_row 25 " $E2E_TMP/jürgen/café.sh déjà ? (Y/N) N"
+e2e_keys y
+e2e_wait_for "Press any key to return to text viewer"
+e2e_keys Space
+e2e_wait_row 4 "Accents"
+[ "$(cat "$E2E_TMP/accents.out")" == "déjà" ] ||
+  e2e_fail "the parameter reached the program as: $(od -c "$E2E_TMP/accents.out")"
 e2e_keys q
 e2e_expect_exit 0
 
