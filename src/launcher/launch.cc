@@ -216,7 +216,16 @@ LocatedProgram LocateProgram(std::string_view name) {
 }
 
 std::vector<std::string> SplitParameters(std::string_view parameters) {
-  parameters = parameters.substr(0, MaxCommandTailLength);
+  // 126 characters of the book, however many bytes UTF-8 makes of them: the
+  // cut never splits a character.
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const bool starts = (static_cast<uint8_t>(parameters[i]) & 0xC0) != 0x80;
+    if (starts && ++characters > MaxCommandTailLength) {
+      parameters = parameters.substr(0, i);
+      break;
+    }
+  }
   std::vector<std::string> arguments;
   std::size_t start = 0;
   while ((start = parameters.find_first_not_of(' ', start)) !=

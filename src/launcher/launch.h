@@ -44,8 +44,8 @@ struct LocatedProgram {
 // without an extension is then tried with ".com" and with ".exe".
 LocatedProgram LocateProgram(std::string_view name);
 
-// The parameters as the child gets them: cut to 126 characters, split at
-// blanks.
+// The parameters (UTF-8) as the child gets them: cut to 126 characters,
+// split at blanks.
 std::vector<std::string> SplitParameters(std::string_view parameters);
 
 // The swap file's path in the temporary directory (TMPDIR, else /tmp), which

@@ -65,6 +65,9 @@ TEST(SplitParameters, SplitsAtBlanksAfterTheCut) {
   const std::string longer = std::string(125, 'x') + "yz";
   EXPECT_EQ((std::vector<std::string>{std::string(125, 'x') + "y"}),
             SplitParameters(longer));
+  // Characters, not bytes: 125 x and an é.
+  EXPECT_EQ((std::vector<std::string>{std::string(125, 'x') + "\xc3\xa9"}),
+            SplitParameters(std::string(125, 'x') + "\xc3\xa9\xc3\xa9"));
 }
 
 using LocateProgramTest = LauncherTest;
