@@ -32,6 +32,15 @@ TEST(Utf8ToShownCp437, LettersAsTheirBytesTheRestAsQuestionMarks) {
   }
 }
 
+// What a tag names goes to the system in UTF-8 and is shown from there:
+// every byte but the blank-looking 00h and FFh must come back as itself.
+TEST(Utf8ToShownCp437, EveryByteButTheBlanksComesBackFromItsUtf8) {
+  for (int byte = 1; byte < 0xFF; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    EXPECT_EQ(one, Utf8ToShownCp437(Cp437ToUtf8(one))) << "byte " << byte;
+  }
+}
+
 TEST(WithControlsShownAsQuestionMarks, EveryControlIsAQuestionMark) {
   struct Case {
     const char* Name;
