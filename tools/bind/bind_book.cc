@@ -235,12 +235,16 @@ std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
 
   std::vector<std::string> stored;
   std::size_t total = 0;
+  int fullAt = 0;  // The source line of the first line past the store.
   for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {
     for (const BookLine& line : *lines) {
       stored.push_back(
           EncodeLine(line, encoder.get(), s.LeftMargin, s.PageBreakMarker));
       total += stored.back().size() + 1;
       book->RawBytes += line.Chars.size() + 1;
+      if (total > TextStoreSize && fullAt == 0) {
+        fullAt = line.SourceLine;
+      }
     }
   }
   if (total > TextStoreSize) {
@@ -248,7 +252,8 @@ std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
              Grouped(TextStoreSize) +
              (s.Compressed ? " even when compressed: cut about "
                            : ": turn compression on, or cut about ") +
-             Grouped(total - TextStoreSize) + " bytes";
+             Grouped(total - TextStoreSize) + " bytes (the first line that does not fit comes from line " +
+             Grouped(static_cast<std::size_t>(fullAt)) + ")";
     return nullptr;
   }
 

@@ -12,6 +12,7 @@
 #include "platform/search_path.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
+#include "tools/bind/markdown.h"
 #include "tools/bind/readers.h"
 #include "tools/bind/unbind.h"
 #include "tools/bind/web_page.h"
@@ -39,7 +40,11 @@ constexpr char HelpText[] =
     "       quire-bind --unbind BOOK [-o MANUSCRIPT]\n"
     "\n"
     "Binds a manuscript into a self-displaying book: a copy of the quire\n"
-    "reader with the book appended, ready to run.\n"
+    "reader with the book appended, ready to run. A MANUSCRIPT ending in .md\n"
+    "or .markdown is Markdown (CommonMark with tables, strikethrough, task\n"
+    "lists and autolinks): its headings make the section menu, its code is\n"
+    "kept line for line, its links are numbered and listed at the end of\n"
+    "each section, and front matter between --- lines takes the settings.\n"
     "\n"
     "  -o, --output PATH   where to write the book (or, with --unbind, the\n"
     "                      manuscript; standard output without it); - is\n"
@@ -53,6 +58,7 @@ constexpr char HelpText[] =
     "                      the book in any browser (from a manuscript, or\n"
     "                      from a bound BOOK as it is)\n"
     "  --help-file FILE    with --html, the HELP.DOC the page shows on F1\n"
+    "  --markdown          the manuscript is Markdown, whatever its name\n"
     "  --cp437             the manuscript is code page 437, not UTF-8\n"
     "  --strict            refuse typographic characters (curly quotes,\n"
     "                      dashes, ...) instead of replacing them\n"
@@ -62,7 +68,7 @@ constexpr char HelpText[] =
     "  -h, --help          this help\n"
     "  --version           the version\n"
     "\n"
-    "The manuscript format is described in\n"
+    "Both formats are described in\n"
     "  " QUIRE_DOC_DIRECTORY
     "/manuscript-format.md\n"
     "(docs/manuscript-format.md in Quire's source).\n"
@@ -78,6 +84,7 @@ struct Options {
   std::string Unbind = {};
   std::string HelpFile = {};
   bool Html = false;
+  bool Markdown = false;
   bool Cp437 = false;
   bool Strict = false;
   bool Werror = false;
@@ -150,11 +157,12 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       options->Version = true;
       continue;
     }
-    bool Options::*flag = arg == "--cp437"    ? &Options::Cp437
-                          : arg == "--strict" ? &Options::Strict
-                          : arg == "--werror" ? &Options::Werror
-                          : arg == "--html"   ? &Options::Html
-                                              : nullptr;
+    bool Options::*flag = arg == "--cp437"      ? &Options::Cp437
+                          : arg == "--markdown" ? &Options::Markdown
+                          : arg == "--strict"   ? &Options::Strict
+                          : arg == "--werror"   ? &Options::Werror
+                          : arg == "--html"     ? &Options::Html
+                                                : nullptr;
     if (flag != nullptr) {
       options->*flag = true;
       continue;
@@ -313,10 +321,11 @@ int Bind(const Options& options) {
     return true;
   };
   Manuscript manuscript;
-  const bool parsed = ParseManuscript(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                       bytes.size()),
-      source, &manuscript, &error);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                              bytes.size());
+  const bool parsed = options.Markdown || IsMarkdownName(options.Manuscript)
+                          ? ParseMarkdown(text, source, &manuscript, &error)
+                          : ParseManuscript(text, source, &manuscript, &error);
   for (const std::string& warning : manuscript.Warnings) {
     Report(warning);
   }

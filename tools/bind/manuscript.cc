@@ -570,7 +570,9 @@ bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
 void StoreLine(BookLine line, bool picture, Manuscript* out,
                LineOverflow* overflow) {
   if (out->Lines.size() + out->PictureLines.size() >= MaxLines) {
-    ++overflow->Extra;
+    if (overflow->Extra++ == 0) {
+      overflow->FirstCut = line.SourceLine;
+    }
     return;
   }
   (picture ? out->PictureLines : out->Lines).push_back(std::move(line));
@@ -581,7 +583,9 @@ std::string TooManyLines(const Manuscript& book, const LineOverflow& overflow) {
       book.Lines.size() + book.PictureLines.size() + overflow.Extra;
   return "the book has " + Grouped(total) +
          " lines (picture included); at most " + Grouped(MaxLines) +
-         " fit: cut " + Grouped(total - MaxLines);
+         " fit: cut " + Grouped(total - MaxLines) +
+         " (the first line that does not fit comes from line " +
+         Grouped(static_cast<std::size_t>(overflow.FirstCut)) + ")";
 }
 
 }  // namespace quire

@@ -78,6 +78,7 @@ bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
 // that of a full book and the message can say how much to cut.
 struct LineOverflow {
   std::size_t Extra = 0;
+  int FirstCut = 0;  // The source line of the first line that did not fit.
 };
 
 // Adds `line` to the text or the picture of `out`, or counts it when the

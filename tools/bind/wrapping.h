@@ -27,6 +27,7 @@ struct Piece {
   bool Escaped = false;  // Written with a backslash: never markup.
   bool Tag = false;      // Part of a program tag.
   int Column = 0;
+  int Line = 0;  // Of a source whose pieces come from more than one line.
 };
 using Pieces = std::vector<Piece>;
 

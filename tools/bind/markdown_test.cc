@@ -1,0 +1,335 @@
+#include "tools/bind/markdown.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/document_header.h"
+#include "tools/bind/bind_book.h"
+#include "tools/bind/unbind.h"
+
+namespace quire {
+namespace {
+
+ManuscriptSource Source(bool strict = false) {
+  ManuscriptSource source;
+  source.FileName = "book.md";
+  source.Strict = strict;
+  return source;
+}
+
+// The book text a document gives, as --unbind writes it, without the
+// settings block in front.
+std::string BookText(const std::string& markdown, Manuscript* m = nullptr) {
+  Manuscript local;
+  m = m == nullptr ? &local : m;
+  std::string error;
+  EXPECT_TRUE(ParseMarkdown(markdown, Source(), m, &error)) << error;
+  BindOptions quick;
+  quick.Choice.PoolSize = 300;
+  quick.Choice.SwapRounds = 1;
+  const auto book = BindManuscript(*m, &error, quick);
+  EXPECT_NE(book, nullptr) << error;
+  if (book == nullptr) {
+    return {};
+  }
+  const std::string text = UnbindPayload(BookPayload(*book));
+  const std::size_t end = text.find("\n\n");
+  return end == std::string::npos ? text : text.substr(end + 2);
+}
+
+struct TextCase {
+  const char* Name;
+  std::string Markdown;
+  std::string Book;
+};
+
+TEST(ParseMarkdown, GivesTheBookText) {
+  const TextCase cases[] = {
+      {"ParagraphsWrapAt76",
+       "A paragraph written on two lines\nof the source, long enough to be "
+       "wrapped at the width of seventy-six characters.\n\nAnother.\n",
+       "A paragraph written on two lines of the source, long enough to be "
+       "wrapped at\nthe width of seventy-six characters.\n\nAnother.\n"},
+      {"Emphasis", "*italic* **bold** `code` ~~gone~~ ***both***\n",
+       "//italic// **bold** __code__ gone //**both**//\n"},
+      {"NestedEmphasis", "*a **b** c* **x *y* z**\n",
+       "//a **b** c// **x //y// z**\n"},
+      {"BackslashEscapes", "\\*not\\* \\# \\[x\\] C:\\\\DOS\n",
+       "*not* # [x] C:\\\\DOS\n"},
+      {"EntityReferences", "&amp; &eacute; &#8212; &#x41; &Omega; &nosuch;\n",
+       "& \xC3\xA9 -- A \xCE\xA9 &nosuch;\n"},
+      {"HardBreaksKept", "one  \ntwo\\\nthree\nfour\n",
+       "one\ntwo\nthree four\n"},
+      {"BulletsHangAndNest",
+       "- a long item whose text goes on past the width of the page so that it "
+       "must wrap\n  - nested\n- two\n",
+       "\xE2\x80\xA2 a long item whose text goes on past the width of the page "
+       "so that it must\n  wrap\n  \xE2\x80\xA2 nested\n\xE2\x80\xA2 two\n"},
+      {"OrderedAndTasks", "3. three\n4. four\n\n- [ ] to do\n- [x] done\n",
+       "3. three\n4. four\n\n\xE2\x80\xA2 [ ] to do\n\xE2\x80\xA2 [x] done\n"},
+      {"LooseListsKeepTheirBlankLines", "- a\n\n- b\n",
+       "\xE2\x80\xA2 a\n\n\xE2\x80\xA2 b\n"},
+      {"BlockQuotes", "Before.\n\n> one\n>\n> two\n",
+       "Before.\n\n\xE2\x94\x82 one\n\xE2\x94\x82\n\xE2\x94\x82 two\n"},
+      {"LazyContinuation", "> quoted\nlazy line\n\n- item\nlazy too\n",
+       "\xE2\x94\x82 quoted lazy line\n\n\xE2\x80\xA2 item lazy too\n"},
+      {"ListInsideAQuote", "> - a\n> - b\n",
+       "\xE2\x94\x82 \xE2\x80\xA2 a\n\xE2\x94\x82 \xE2\x80\xA2 b\n"},
+      {"CodeFenceInsideAList", "- item\n  ```\n  **code**  kept\n  ```\n",
+       "\xE2\x80\xA2 item\n      \\*\\*code\\*\\*  kept\n"},
+      {"CodeBlocksLineForLine",
+       "```\nint a;\tx // *y*\n\n  indented\n```\n\n    indented block\n",
+       "    int a;  x \\/\\/ *y*\n\n      indented\n\n    indented block\n"},
+      {"ThematicBreak", "above\n\n***\n\nbelow\n",
+       "above\n\n{normal}" +
+           [] {
+             std::string rule;
+             for (int i = 0; i < 76; ++i) {
+               rule += "\xE2\x94\x80";
+             }
+             return rule;
+           }() +
+           "\n\nbelow\n"},
+      {"DeeperHeadingsAreBold", "text\n### Deeper\nmore\n",
+       "text\n\n**Deeper**\nmore\n"},
+      {"LinksAreNumberedAndListed",
+       "See [one](https://a.example/x) and [two](https://b.example), [one "
+       "again](https://a.example/x), <https://c.example> and "
+       "[here](#anchor).\n",
+       "See one [1] and two [2], one again [1], https:\\/\\/c.example and "
+       "here.\n\n[1] https:\\/\\/a.example/x\n[2] https:\\/\\/b.example\n"},
+      {"Images", "![a cat](cat.png) and [![logo](l.png)](https://x.example)\n",
+       "[image: a cat] and [image: logo] [1]\n\n[1] https:\\/\\/x.example\n"},
+      {"ProgramLinks", "[Show the date](run:date%20-u)\n",
+       "[X:date -u]Show the date\n"},
+      {"Tables",
+       "| Name | Size |\n|:-----|-----:|\n| a | 1 |\n| **bb** | 22 |\n",
+       "{normal}\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+       "\xE2\x94\x80\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+       "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"
+       "\xE2\x94\x82 **Name** \xE2\x94\x82 **Size** \xE2\x94\x82\n"
+       "{normal}\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+       "\xE2\x94\x80\xE2\x94\x80\xE2\x94\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+       "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+       "\xE2\x94\x82 a    \xE2\x94\x82    1 \xE2\x94\x82\n"
+       "\xE2\x94\x82 **bb**   \xE2\x94\x82   22 \xE2\x94\x82\n"
+       "{normal}\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+       "\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+       "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n"},
+      {"HtmlIsLeftOut", "<div>\nblock\n</div>\n\nkept <b>bold</b> text\n",
+       "kept bold text\n"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(BookText(c.Markdown), c.Book);
+  }
+}
+
+TEST(ParseMarkdown, OneLevelOneHeadingFirstIsTheTitle) {
+  Manuscript m;
+  const std::string text = BookText(
+      "# The Book\n\nForeword.\n\n## One\n\nA.\n\n## "
+      "Two\n\n[l](https://l.example)"
+      "\n\n### Deeper\n\nB.\n",
+      &m);
+  EXPECT_EQ(m.Settings.Banner, "The Book");
+  ASSERT_EQ(m.Settings.TitleLines.size(), 1u);
+  EXPECT_EQ(m.Settings.TitleLines[0], "The Book");
+  ASSERT_EQ(m.Sections.size(), 2u);
+  EXPECT_EQ(m.Sections[0].Title, "One");
+  EXPECT_EQ(m.Sections[1].Title, "Two");
+  EXPECT_EQ(text,
+            "**The Book**\n\nForeword.\n# One\n**One**\n\nA.\n# Two\n**Two**"
+            "\n\nl [1]\n\n**Deeper**\nB.\n\n[1] https:\\/\\/l.example\n");
+}
+
+TEST(ParseMarkdown, LevelOneAndTwoHeadingsAreSections) {
+  const struct {
+    const char* Name;
+    std::string Markdown;
+    std::vector<std::string> Titles;
+  } cases[] = {
+      {"TwoLevelOne",
+       "# A\n\ntext\n\n## A.1\n\ntext\n\n# B\n\ntext\n",
+       {"A", "  A.1", "B"}},
+      {"TextBeforeTheOnlyLevelOne",
+       "Intro.\n\n# A\n\n## A.1\n\ntext\n",
+       {"A", "  A.1"}},
+      {"SetextHeadings",
+       "A\n=\n\ntext\n\nB\n-\n\ntext\n\nC\n=\n",
+       {"A", "  B", "C"}},
+      {"HeadingsInContainersAreNot",
+       "# A\n\n> # quoted\n\n- # listed\n\n# B\n",
+       {"A", "B"}},
+      {"LongTitlesCutAtAWord",
+       "# A title that is much longer than the forty characters\n\n"
+       "## A sub-section title much longer than forty\n\n# "
+       "Averyveryveryveryveryverylongwordwithoutanyblankinit\n",
+       {"A title that is much longer than the",
+        "  A sub-section title much longer than",
+        "Averyveryveryveryveryverylongwordwithout"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manuscript m;
+    std::string error;
+    ASSERT_TRUE(ParseMarkdown(c.Markdown, Source(), &m, &error)) << error;
+    std::vector<std::string> titles;
+    for (const BookSection& s : m.Sections) {
+      titles.push_back(s.Title);
+      EXPECT_LT(s.FirstLine, m.Lines.size());
+    }
+    EXPECT_EQ(titles, c.Titles);
+  }
+}
+
+TEST(ParseMarkdown, CutTitlesAreWarnedOfWithTheirPlace) {
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(ParseMarkdown(
+      "# One\n\n# A title that is much longer than the forty characters\n",
+      Source(), &m, &error));
+  ASSERT_EQ(m.Warnings.size(), 1u);
+  EXPECT_EQ(m.Warnings[0],
+            "book.md:3:3: warning: the section title is 53 characters long, "
+            "more than 40; it is cut to \"A title that is much longer than "
+            "the\"");
+}
+
+TEST(ParseMarkdown, FrontMatterTakesTheSettings) {
+  Manuscript m;
+  const std::string text = BookText(
+      "---\ntitle: 'The Long Title of This Very Book'\nauthor: A. Writer\n"
+      "Scheme: 3\nWrap: 20\nlayout: post\ntags:\n  - one\n---\n\nWords that "
+      "wrap at twenty columns.\n",
+      &m);
+  EXPECT_EQ(m.Settings.StartScheme, 3);
+  ASSERT_EQ(m.Settings.TitleLines.size(), 1u);
+  EXPECT_EQ(m.Settings.TitleLines[0], "The Long Title of This Very Book");
+  EXPECT_EQ(m.Settings.Banner, "The Long Title of This Very");
+  EXPECT_EQ(m.Settings.InfoLines,
+            (std::vector<std::string>{"The Long Title of This Very Book",
+                                      "A. Writer"}));
+  EXPECT_EQ(text, "Words that wrap at\ntwenty columns.\n");
+  EXPECT_EQ(m.Warnings,
+            (std::vector<std::string>{
+                "book.md:6:1: warning: \"layout\" is not a setting of the "
+                "book; it is left out",
+                "book.md:7:1: warning: \"tags\" is not a setting of the book; "
+                "it is left out",
+                "book.md:1:1: warning: the title, as banner, is 32 characters "
+                "long, more than 30; it is cut to \"The Long Title of This "
+                "Very\""}));
+}
+
+TEST(ParseMarkdown, GivenSettingsWin) {
+  Manuscript m;
+  BookText("---\nTitle: T\nBanner: B\nInfo: I\n---\n# H\n\ntext\n", &m);
+  EXPECT_EQ(m.Settings.Banner, "B");
+  EXPECT_EQ(m.Settings.TitleLines, (std::vector<std::string>{"H", "T"}));
+  EXPECT_EQ(m.Settings.InfoLines, (std::vector<std::string>{"I"}));
+}
+
+struct ErrorCase {
+  const char* Name;
+  std::string Markdown;
+  std::string Error;  // All of them, one a line.
+};
+
+TEST(ParseMarkdown, ReportsEveryProblemWithItsPlace) {
+  const ErrorCase cases[] = {
+      {"SettingsAreChecked", "---\nScheme: 40\nMargin: x\n---\ntext\n",
+       "book.md:2:9: the colour scheme must be a number from 0 to 18\n"
+       "book.md:3:9: the margin must be a number from 0 to 40"},
+      {"CharactersWithoutCodePage437",
+       "# T\n\nline \xE4\xB8\xAD and "
+       "\xE4\xB8\xAD\n\n`\xE2\x82\xAC\xE2\x9C\x93`\n",
+       "book.md:3:6: character U+4E2D has no code page 437 form (2 times)\n"
+       "book.md:5:3: character U+2713 has no code page 437 form"},
+      {"NotUtf8", "fine\nbad \xFF here\nbad \xC3 too\n",
+       "book.md:2:5: the bytes are not UTF-8 (a code page 437 file needs "
+       "--cp437)\nbook.md:3:5: the bytes are not UTF-8 (a code page 437 file "
+       "needs --cp437)"},
+      {"LongCodeLine", "```\n" + std::string(300, 'x') + "\n```\n",
+       "book.md:2:300: the line is 304 characters long, more than 255; split "
+       "it (code and tables are never wrapped)"},
+      {"ProgramLinkWithABracket", "[x](<run:a]b>)\n",
+       "book.md:1:2: a program link's command cannot hold ], a TAB or a line "
+       "end"},
+      {"NulByte", std::string("a\0b\n", 4),
+       "book.md:1:2: a NUL byte; a Markdown text cannot hold character 0"},
+      {"Empty", "<!-- only a comment -->\n",
+       "book.md: the document has no text"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manuscript m;
+    std::string error;
+    EXPECT_FALSE(ParseMarkdown(c.Markdown, Source(), &m, &error));
+    EXPECT_EQ(error, c.Error);
+  }
+}
+
+TEST(ParseMarkdown, StandInsAndStrict) {
+  const std::string text = "\xE2\x80\x9Cquoted\xE2\x80\x9D &ldquo;too&rdquo;\n";
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(ParseMarkdown(text, Source(), &m, &error)) << error;
+  ASSERT_EQ(m.Lines.size(), 1u);
+  EXPECT_EQ(m.Lines[0].Chars, "\"quoted\" \"too\"");
+  EXPECT_EQ(m.Replacements,
+            (std::vector<std::string>{
+                "book.md:1:1: U+201C left double quotation mark replaced by "
+                "'\"' (2 times)",
+                "book.md:1:8: U+201D right double quotation mark replaced by "
+                "'\"' (2 times)"}));
+  EXPECT_FALSE(ParseMarkdown(text, Source(true), &m, &error));
+  EXPECT_NE(error.find("book.md:1:1: character U+201C has no code page 437 "
+                       "form (2 times; without --strict it becomes '\"')"),
+            std::string::npos)
+      << error;
+}
+
+TEST(ParseMarkdown, HtmlIsWarnedOfOnceForEachKind) {
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(ParseMarkdown(
+      "text\n\n<!-- a -->\n\nmore <b>x</b> <br> <b>y</b>\n\n<div>\nz\n</div>\n",
+      Source(), &m, &error))
+      << error;
+  EXPECT_EQ(m.Warnings,
+            (std::vector<std::string>{
+                "book.md:3:1: warning: HTML comment left out (1 time)",
+                "book.md:5:6: warning: HTML <b> left out (4 times)",
+                "book.md:5:15: warning: HTML <br> left out (1 time)",
+                "book.md:7:1: warning: HTML <div> left out (1 time)"}));
+}
+
+TEST(ParseMarkdown, LimitsSayWhatToCutAndWhere) {
+  std::string many;
+  for (int i = 0; i < 60; ++i) {
+    many += "# S" + std::to_string(i) + "\n\ntext\n\n";
+  }
+  Manuscript m;
+  std::string error;
+  EXPECT_FALSE(ParseMarkdown(many, Source(), &m, &error));
+  EXPECT_EQ(error,
+            "book.md:225:3: section 57 starts here: the document has 60 "
+            "sections (level-1 and 2 headings) and a book holds 56; make 4 of "
+            "them deeper headings");
+
+  std::string lines;
+  for (int i = 0; i < 9000; ++i) {
+    lines += "line  \nline\n\n";
+  }
+  EXPECT_FALSE(ParseMarkdown(lines, Source(), &m, &error));
+  EXPECT_EQ(error,
+            "book.md: the book has 26,999 lines (picture included); at most "
+            "16,800 fit: cut 10,199 (the first line that does not fit comes "
+            "from line 16,801)");
+}
+
+}  // namespace
+}  // namespace quire
