@@ -252,7 +252,8 @@ std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
              Grouped(TextStoreSize) +
              (s.Compressed ? " even when compressed: cut about "
                            : ": turn compression on, or cut about ") +
-             Grouped(total - TextStoreSize) + " bytes (the first line that does not fit comes from line " +
+             Grouped(total - TextStoreSize) +
+             " bytes (the first line that does not fit comes from line " +
              Grouped(static_cast<std::size_t>(fullAt)) + ")";
     return nullptr;
   }

@@ -317,7 +317,9 @@ TEST(BindManuscript, RefusesBooksBeyondTheLimits) {
       for (std::size_t k = 0; k < length; ++k) {
         text += static_cast<char>(33 + random() % 94);
       }
-      out.push_back({LineKind::Text, text});
+      out.push_back({.Kind = LineKind::Text,
+                     .Chars = text,
+                     .SourceLine = static_cast<int>(i + 1)});
     }
     return out;
   };
@@ -350,7 +352,8 @@ TEST(BindManuscript, RefusesBooksBeyondTheLimits) {
        {},
        false,
        "the text needs 75,300 bytes and the book holds 64,512: turn "
-       "compression on, or cut about 10,788 bytes"},
+       "compression on, or cut about 10,788 bytes (the first line that does "
+       "not fit comes from line 258)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -451,7 +451,8 @@ TEST(ParseManuscript, CountsTheLinesPastAFullBook) {
   EXPECT_FALSE(ParseManuscript(Repeat("x\n", 16850), Source(), &m, &error));
   EXPECT_EQ(
       "book.txt: the book has 16,850 lines (picture included); at most "
-      "16,800 fit: cut 50",
+      "16,800 fit: cut 50 (the first line that does not fit comes from line "
+      "16,801)",
       error);
   EXPECT_EQ(16800u, m.Lines.size());
 }

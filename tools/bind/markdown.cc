@@ -674,6 +674,27 @@ void MarkdownReader::EmitTable() {
       widths[c] = std::max(widths[c], visible(row[c]));
     }
   }
+  // A table wider than the page is read sideways; one wider than a line can
+  // be is fitted to the page instead, its widest cells wrapped.
+  std::size_t total = PrefixWidth() + 1;
+  for (std::size_t w : widths) {
+    total += w + 3;
+  }
+  bool wrapped = false;
+  if (total > MaxLineLength) {
+    const std::size_t page = Out->Settings.WrapWidth == 0
+                                 ? MarkdownWrapWidth
+                                 : Out->Settings.WrapWidth;
+    while (total > page) {
+      auto widest = std::max_element(widths.begin(), widths.end());
+      if (*widest <= MinWrapWidth) {
+        break;
+      }
+      --*widest;
+      --total;
+    }
+    wrapped = true;
+  }
   auto border = [&](uint8_t left, uint8_t middle, uint8_t right) {
     Pieces line{Piece{.Byte = left}};
     for (std::size_t c = 0; c < widths.size(); ++c) {
@@ -688,21 +709,34 @@ void MarkdownReader::EmitTable() {
   const int line = rowLine(0);
   EmitPieces(border(BoxDownRight, BoxDownHorizontal, BoxDownLeft), {}, line);
   for (std::size_t r = 0; r < Rows.size(); ++r) {
-    Pieces text{Piece{.Byte = BoxVertical}};
+    std::vector<std::vector<Pieces>> cells(widths.size());
+    std::size_t height = 1;
     for (std::size_t c = 0; c < widths.size(); ++c) {
       const Pieces cell = c < Rows[r].size() ? Rows[r][c] : Pieces{};
-      const std::size_t room = widths[c] - visible(cell);
-      const MD_ALIGN align = c < Aligns.size() ? Aligns[c] : MD_ALIGN_DEFAULT;
-      const std::size_t before = align == MD_ALIGN_RIGHT    ? room
-                                 : align == MD_ALIGN_CENTER ? room / 2
-                                                            : 0;
-      text.insert(text.end(), before + 1, Piece{.Byte = ' '});
-      text.insert(text.end(), cell.begin(), cell.end());
-      text.insert(text.end(), room - before + 1, Piece{.Byte = ' '});
-      text.push_back({.Byte = BoxVertical});
+      cells[c] =
+          visible(cell) > widths[c]
+              ? WrapPieces(cell, widths[c], Out->Settings.PageBreakMarker)
+              : std::vector<Pieces>{cell};
+      height = std::max(height, cells[c].size());
     }
-    EmitPieces(text, {}, rowLine(r));
-    if (r + 1 == HeadRows && Rows.size() > HeadRows) {
+    for (std::size_t k = 0; k < height; ++k) {
+      Pieces text{Piece{.Byte = BoxVertical}};
+      for (std::size_t c = 0; c < widths.size(); ++c) {
+        const Pieces cell = k < cells[c].size() ? cells[c][k] : Pieces{};
+        const std::size_t room = widths[c] - std::min(widths[c], visible(cell));
+        const MD_ALIGN align = c < Aligns.size() ? Aligns[c] : MD_ALIGN_DEFAULT;
+        const std::size_t before = align == MD_ALIGN_RIGHT    ? room
+                                   : align == MD_ALIGN_CENTER ? room / 2
+                                                              : 0;
+        text.insert(text.end(), before + 1, Piece{.Byte = ' '});
+        text.insert(text.end(), cell.begin(), cell.end());
+        text.insert(text.end(), room - before + 1, Piece{.Byte = ' '});
+        text.push_back({.Byte = BoxVertical});
+      }
+      EmitPieces(text, {}, rowLine(r));
+    }
+    // Rows of more than one line each need a rule between them.
+    if (r + 1 < Rows.size() && (r + 1 == HeadRows || wrapped)) {
       EmitPieces(border(BoxVerticalRight, BoxCross, BoxVerticalLeft), {}, line);
     }
   }
