@@ -1,4 +1,5 @@
-// Any bytes as a manuscript: the parser must refuse or accept without harm,
+// Any bytes as a manuscript or a Markdown document: the parser must refuse
+// or accept without harm,
 // whatever it accepts must bind into a book the reader accepts (or be
 // refused for a limit), every line must decode to what was parsed, and the
 // unbound manuscript must parse again.
@@ -15,6 +16,7 @@
 #include "document/line_decoding.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
+#include "tools/bind/markdown.h"
 #include "tools/bind/unbind.h"
 
 namespace {
@@ -49,13 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) {
     return 0;
   }
-  // The first byte picks the encoding; the rest is the manuscript, and
-  // also the art file that an @ansi line names.
+  // The first byte picks the encoding and the format; the rest is the
+  // manuscript, and also the art file that an @ansi line names.
   const std::string_view text(reinterpret_cast<const char*>(data + 1),
                               size - 1);
+  const bool markdown = (data[0] & 2) != 0;
   ManuscriptSource source;
-  source.FileName = "fuzz.txt";
+  source.FileName = markdown ? "fuzz.md" : "fuzz.txt";
   source.Cp437 = (data[0] & 1) != 0;
+  source.Strict = (data[0] & 4) != 0;
   source.ReadInclude = [text](const std::string&, std::string* contents,
                               std::string*) {
     *contents = std::string(text);
@@ -63,21 +67,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   };
   Manuscript manuscript;
   std::string error;
-  if (!ParseManuscript(text, source, &manuscript, &error)) {
+  const bool parsed = markdown
+                          ? ParseMarkdown(text, source, &manuscript, &error)
+                          : ParseManuscript(text, source, &manuscript, &error);
+  if (!parsed) {
     Check(!error.empty());
     return 0;
   }
+  // A bounded search still gives a table that every line is encoded with;
+  // the book and payload buffers are kept from run to run.
   BindOptions quick;
-  quick.Choice.PoolSize = 300;
-  quick.Choice.SwapRounds = 1;
-  const auto book = BindManuscript(manuscript, &error, quick);
-  if (book == nullptr) {
+  quick.Choice.PoolSize = FragmentCount;
+  quick.Choice.SwapRounds = 0;
+  quick.Choice.SampleBytes = 256;
+  static BoundBook book;
+  static std::vector<uint8_t> payload;
+  if (!BindManuscriptInto(manuscript, &book, &payload, &error, quick)) {
     Check(error.find("report") == std::string::npos);
     return 0;
   }
-  std::vector<uint8_t> payload = BookPayload(*book);
-  payload.resize(PayloadSize);
-  Check(CheckPayload(payload).PayloadValid);
+  payload.resize(PayloadSize);  // Checked by the binder as the reader checks.
   InstallPayload(payload);
   std::vector<const BookLine*> lines;
   for (const BookLine& line : manuscript.Lines)

@@ -666,7 +666,17 @@ PayloadLocation LocatePayload(std::span<const uint8_t> file,
 std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
                                         const TextStoreBlock& store,
                                         const FragmentTableBlock& fragments) {
-  std::vector<uint8_t> bytes(PayloadSize + TrailerSize);
+  std::vector<uint8_t> bytes;
+  PayloadWithTrailerInto(header, store, fragments, &bytes);
+  return bytes;
+}
+
+void PayloadWithTrailerInto(const DocumentHeader& header,
+                            const TextStoreBlock& store,
+                            const FragmentTableBlock& fragments,
+                            std::vector<uint8_t>* out) {
+  std::vector<uint8_t>& bytes = *out;
+  bytes.resize(PayloadSize + TrailerSize);
   std::memcpy(bytes.data(), &header, HeaderSize);
   std::memcpy(bytes.data() + TextStoreOffset, store.data(), TextStoreSize);
   std::memcpy(bytes.data() + FragmentTableOffset, fragments.data(),
@@ -676,7 +686,6 @@ std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
   std::memcpy(trailer, TrailerMagic, magicSize);
   WriteLe32(PayloadSize, trailer + magicSize);
   WriteLe32(Crc32({bytes.data(), PayloadSize}), trailer + magicSize + 4);
-  return bytes;
 }
 
 void InstallPayload(std::span<const uint8_t> payload) {

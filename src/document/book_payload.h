@@ -63,6 +63,12 @@ std::vector<uint8_t> PayloadWithTrailer(const DocumentHeader& header,
                                         const TextStoreBlock& store,
                                         const FragmentTableBlock& fragments);
 
+// The same into `bytes`, whose memory is kept from call to call.
+void PayloadWithTrailerInto(const DocumentHeader& header,
+                            const TextStoreBlock& store,
+                            const FragmentTableBlock& fragments,
+                            std::vector<uint8_t>* bytes);
+
 // Copies a checked payload into Header, TextStore, FragmentTable and sets
 // LineCount. The caller has checked it with CheckPayload.
 void InstallPayload(std::span<const uint8_t> payload);

@@ -201,26 +201,38 @@ std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
 std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
                                           std::string* error,
                                           const BindOptions& options) {
+  auto book = std::make_unique<BoundBook>();
+  std::vector<uint8_t> payload;
+  if (!BindManuscriptInto(manuscript, book.get(), &payload, error, options)) {
+    return nullptr;
+  }
+  return book;
+}
+
+bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
+                        std::vector<uint8_t>* payload, std::string* error,
+                        const BindOptions& options) {
   const BookSettings& s = manuscript.Settings;
   const std::size_t lineCount = manuscript.Lines.size();
   const std::size_t pictureCount = manuscript.PictureLines.size();
   if (lineCount == 0) {
     *error = "the manuscript has no text lines";
-    return nullptr;
+    return false;
   }
   if (pictureCount > MaxPictureLines) {
     *error = "the picture has " + Grouped(pictureCount) + " lines; at most " +
              Grouped(MaxPictureLines) + " fit";
-    return nullptr;
+    return false;
   }
   if (lineCount + pictureCount > MaxLines) {
     *error = "the book has " + Grouped(lineCount + pictureCount) +
              " lines (picture included); at most " + Grouped(MaxLines) +
              " fit: cut " + Grouped(lineCount + pictureCount - MaxLines);
-    return nullptr;
+    return false;
   }
 
-  auto book = std::make_unique<BoundBook>();
+  book->StoredBytes = 0;
+  book->RawBytes = 0;
   std::unique_ptr<FragmentEncoder> encoder;
   FragmentList fragments;
   if (s.Compressed) {
@@ -255,7 +267,7 @@ std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
              Grouped(total - TextStoreSize) +
              " bytes (the first line that does not fit comes from line " +
              Grouped(static_cast<std::size_t>(fullAt)) + ")";
-    return nullptr;
+    return false;
   }
 
   std::memset(static_cast<void*>(&book->Header), FillerByte,
@@ -301,15 +313,15 @@ std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
   book->StoredBytes = offset;
   book->Fragments = MakeFragmentTable(fragments);
 
-  const std::vector<uint8_t> payload = BookPayload(*book);
+  PayloadWithTrailerInto(book->Header, book->Store, book->Fragments, payload);
   const PayloadCheck check =
-      CheckPayload(std::span<const uint8_t>(payload).first(PayloadSize));
+      CheckPayload(std::span<const uint8_t>(*payload).first(PayloadSize));
   if (!check.PayloadValid) {
     *error = "the bound book would be refused by the reader (" + check.Problem +
              "); please report this";
-    return nullptr;
+    return false;
   }
-  return book;
+  return true;
 }
 
 std::vector<uint8_t> BookPayload(const BoundBook& book) {

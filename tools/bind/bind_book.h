@@ -37,6 +37,12 @@ std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
                                           std::string* error,
                                           const BindOptions& options = {});
 
+// BindManuscript into `book`, with the payload and trailer, checked, in
+// `payload`: the memory of both is kept from call to call.
+bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
+                        std::vector<uint8_t>* payload, std::string* error,
+                        const BindOptions& options = {});
+
 // The payload and trailer of a bound book.
 std::vector<uint8_t> BookPayload(const BoundBook& book);
 

@@ -150,32 +150,44 @@ struct Search {
   }
 };
 
-Pool BuildPool(const std::vector<Segment>& segments, std::size_t poolSize) {
+Pool BuildPool(const std::vector<Segment>& segments, std::size_t poolSize,
+               std::size_t sampleBytes) {
   Pool pool;
   // Equal segments are parsed once and weighted.
   std::map<std::string_view, std::size_t> distinct;
+  std::size_t taken = 0;
   for (const Segment& s : segments) {
-    if (!s.Text.empty() && s.Count > 0) {
+    if (!s.Text.empty() && s.Count > 0 &&
+        (taken < sampleBytes || distinct.contains(s.Text))) {
+      taken += distinct.contains(s.Text) ? 0 : s.Text.size();
       distinct[s.Text] += s.Count;
     }
   }
-  std::unordered_map<uint64_t, std::size_t> counts;
+  // Every occurrence as its key and weight, sorted, so that equal keys are
+  // neighbours: one allocation instead of a node per fragment.
+  std::vector<std::pair<uint64_t, std::size_t>> occurrences;
   for (const auto& [text, weight] : distinct) {
     pool.Texts.push_back(text);
     pool.Weights.push_back(weight);
     for (std::size_t i = 0; i < text.size(); ++i) {
       for (std::size_t length = MinFragmentLength;
            length <= MaxFragmentLength && i + length <= text.size(); ++length) {
-        counts[PackFragment(text.substr(i, length))] += weight;
+        occurrences.push_back({PackFragment(text.substr(i, length)), weight});
       }
     }
   }
+  std::sort(occurrences.begin(), occurrences.end());
   struct Scored {
     std::size_t Score;
     uint64_t Key;
   };
   std::vector<Scored> scored;
-  for (const auto& [key, count] : counts) {
+  for (std::size_t i = 0; i < occurrences.size();) {
+    const uint64_t key = occurrences[i].first;
+    std::size_t count = 0;
+    for (; i < occurrences.size() && occurrences[i].first == key; ++i) {
+      count += occurrences[i].second;
+    }
     const std::size_t length = key >> 56;
     if (count >= 2) {
       scored.push_back({count * (length - 1), key});
@@ -345,7 +357,7 @@ bool EightBlanksAt(std::string_view text, std::size_t position) {
 
 FragmentList ChooseFragments(const std::vector<Segment>& segments,
                              const ChoiceOptions& options) {
-  const Pool pool = BuildPool(segments, options.PoolSize);
+  const Pool pool = BuildPool(segments, options.PoolSize, options.SampleBytes);
   Search search(pool);
   search.ParseAll();
   Eliminate(search);

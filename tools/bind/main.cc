@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -338,14 +339,15 @@ int Bind(const Options& options) {
   if (options.Werror && !manuscript.Warnings.empty()) {
     return Failed("the warnings are errors (--werror)");
   }
-  const auto book = BindManuscript(manuscript, &error);
-  if (book == nullptr) {
+  const auto book = std::make_unique<BoundBook>();
+  std::vector<uint8_t> payload;
+  if (!BindManuscriptInto(manuscript, book.get(), &payload, &error)) {
     return Failed(options.Manuscript + ": " + error);
   }
   std::vector<std::string> inputs = manuscript.Includes;
   inputs.push_back(options.Manuscript);
   if (options.Html) {
-    return WriteWebPage(options, BookPayload(*book), inputs);
+    return WriteWebPage(options, payload, inputs);
   }
   const bool payloadOnly = !options.Payload.empty();
   std::vector<uint8_t> viewer;
@@ -381,7 +383,6 @@ int Bind(const Options& options) {
   if (target.StandardOutput && isatty(STDOUT_FILENO)) {
     return Failed("standard output is a terminal; send the book to a file");
   }
-  const std::vector<uint8_t> payload = BookPayload(*book);
   if (payloadOnly) {
     const std::span<const uint8_t> parts[] = {payload};
     return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);

@@ -348,7 +348,6 @@ class MarkdownReader {
 
   std::vector<std::string> Addresses;  // Of this section's links, numbered.
   std::map<std::string, HtmlTally> Html;
-  int HtmlOrder = 0;
 };
 
 MarkdownReader::Place MarkdownReader::PlaceOf(const char* text) {
