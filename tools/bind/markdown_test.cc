@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -329,6 +336,92 @@ TEST(ParseMarkdown, LimitsSayWhatToCutAndWhere) {
             "book.md: the book has 26,999 lines (picture included); at most "
             "16,800 fit: cut 10,199 (the first line that does not fit comes "
             "from line 16,801)");
+}
+
+// The Markdown files of this machine's documentation, as other people wrote
+// them: each binds, or is refused only for what a book cannot hold.
+TEST(ParseMarkdown, BindsTheMachinesDocumentation) {
+  // What a book cannot hold, as the messages say it.
+  const char* const limits[] = {"has no code page 437 form",
+                                "characters long, more than 255",
+                                "section 57 starts here",
+                                ": the book has ",
+                                "stopped after 50 errors",
+                                ": the document has no text",
+                                "the text needs "};
+  // A message with its numbers and characters left out, as a kind.
+  auto kindOf = [](std::string line) {
+    line = line.substr(0, line.find(" ("));
+    std::string kind;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const bool digit = line[i] >= '0' && line[i] <= '9';
+      const bool hex = line.compare(i, 2, "U+") == 0;
+      if (!digit && !hex) {
+        kind += line[i];
+        continue;
+      }
+      kind += 'N';
+      i += hex ? 2 : 0;
+      auto more = [&](char c) {
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                   : (c >= '0' && c <= '9') || c == ',';
+      };
+      while (i + 1 < line.size() && more(line[i + 1])) {
+        ++i;
+      }
+    }
+    return kind;
+  };
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           "/usr/share/doc",
+           std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().string();
+    if (it->is_regular_file(ec) && IsMarkdownName(name)) {
+      files.push_back(it->path());
+    }
+  }
+  if (files.empty()) {
+    GTEST_SKIP() << "no Markdown under /usr/share/doc";
+  }
+  std::size_t bound = 0;
+  std::map<std::string, std::size_t> refusals;  // Files, by first error.
+  BindOptions quick;
+  quick.Choice.PoolSize = FragmentCount;
+  quick.Choice.SwapRounds = 0;
+  for (const auto& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    Manuscript m;
+    std::string error;
+    if (ParseMarkdown(bytes.str(), Source(), &m, &error) &&
+        BindManuscript(m, &error, quick) != nullptr) {
+      ++bound;
+      continue;
+    }
+    std::istringstream lines(error);
+    std::string line;
+    bool first = true;
+    while (std::getline(lines, line)) {
+      EXPECT_TRUE(std::any_of(std::begin(limits), std::end(limits),
+                              [&](const char* limit) {
+                                return line.find(limit) != std::string::npos;
+                              }))
+          << path << ": " << line;
+      if (first) {
+        first = false;
+        ++refusals[kindOf(line)];
+      }
+    }
+  }
+  std::cout << bound << " of " << files.size() << " bound\n";
+  for (const auto& [kind, count] : refusals) {
+    std::cout << count << " refused: " << kind << "\n";
+  }
 }
 
 }  // namespace
