@@ -131,6 +131,34 @@ cmp -s before mybook || fail "a failed bind changed the book"
 leftovers=$(ls -A | grep -c '^\.')
 [ "$leftovers" -eq 0 ] || fail "a failed bind left a temporary file"
 
+# Markdown by its name or by --markdown, warnings and --werror as for a
+# manuscript, and --unbind giving a manuscript that binds to the same book.
+cat >notes.md <<'EOF'
+# Notes
+
+Some *text* and a [link](https://example.com).
+
+## First
+
+<b>left out</b>
+
+```
+code
+```
+EOF
+expect 0 "notes.md:7:1: warning: HTML <b> left out (2 times)" \
+  "$BIND" notes.md --payload md.payload
+expect 1 "the warnings are errors (--werror)" \
+  "$BIND" notes.md --payload md.payload --werror
+cp notes.md notes.text
+expect 0 "" "$BIND" notes.text --markdown --payload md2.payload
+cmp -s md.payload md2.payload || fail "--markdown read another book"
+expect 0 "" "$BIND" --unbind md.payload -o notes.txt
+expect 0 "" "$BIND" notes.txt --payload md3.payload
+cmp -s md.payload md3.payload ||
+  fail "the manuscript unbound from Markdown binds to another book"
+expect 0 "sections: 1" "$BIND" --info md.payload
+
 expect 1 "it holds no book" "$BIND" --info book.txt
 expect 0 "" "$BIND" --unbind mybook -o unbound.txt
 expect 0 "" "$BIND" book.txt --payload first.payload

@@ -338,6 +338,35 @@ TEST(ParseMarkdown, LimitsSayWhatToCutAndWhere) {
             "from line 16,801)");
 }
 
+// The Markdown example of the format's documentation binds as it stands.
+TEST(ParseMarkdown, DocumentedExampleBinds) {
+  std::ifstream in(QUIRE_FORMAT_DOCUMENT);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string doc = bytes.str();
+  const std::size_t heading = doc.find("### A Markdown example");
+  ASSERT_NE(heading, std::string::npos);
+  const std::size_t open = doc.find("~~~markdown\n", heading);
+  const std::size_t close = doc.find("\n~~~\n", open);
+  ASSERT_NE(close, std::string::npos);
+  Manuscript m;
+  const std::string text =
+      BookText(doc.substr(open + 12, close - open - 11), &m);
+  EXPECT_TRUE(m.Warnings.empty());
+  EXPECT_EQ(m.Settings.Banner, "The Lighthouse Keeper");
+  EXPECT_EQ(
+      m.Settings.InfoLines,
+      (std::vector<std::string>{"The Lighthouse Keeper", "A. N. Author"}));
+  ASSERT_EQ(m.Sections.size(), 2u);
+  EXPECT_EQ(m.Sections[0].Title, "The storm");
+  EXPECT_EQ(m.Sections[1].Title, "The morning");
+  EXPECT_NE(text.find("[1] https:\\/\\/example.com/lamp\n# The morning"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[X:date]Press X to see today's date"),
+            std::string::npos);
+}
+
 // The Markdown files of this machine's documentation, as other people wrote
 // them: each binds, or is refused only for what a book cannot hold.
 TEST(ParseMarkdown, BindsTheMachinesDocumentation) {
