@@ -55,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // manuscript, and also the art file that an @ansi line names.
   const std::string_view text(reinterpret_cast<const char*>(data + 1),
                               size - 1);
-  const bool markdown = (data[0] & 2) != 0;
+  const bool markdown = (data[0] & 0x10) != 0;
   ManuscriptSource source;
   source.FileName = markdown ? "fuzz.md" : "fuzz.txt";
   source.Cp437 = (data[0] & 1) != 0;
-  source.Strict = (data[0] & 4) != 0;
+  source.Strict = (data[0] & 0x20) != 0;
   source.ReadInclude = [text](const std::string&, std::string* contents,
                               std::string*) {
     *contents = std::string(text);
