@@ -9,6 +9,7 @@
 #include "document/document_header.h"
 #include "output/output_line.h"
 #include "platform/files.h"
+#include "platform/watched_output.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {
@@ -25,6 +26,9 @@ PlainOutputResult WritePlainBook(int fd) {
     return {.ExitCode = 1, .Problem = "this book may not be copied to a file"};
   }
   signal(SIGPIPE, SIG_IGN);
+  // Past the file-size limit a write fails (EFBIG) and is reported, instead
+  // of SIGXFSZ ending the reader.
+  FileSizeSignalHeld held;
   // The viewer never starts on this path, so the margin is set here.
   MarginText.assign(std::min(Header.LeftMargin, MaxMarginLength), ' ');
   std::string buffer;

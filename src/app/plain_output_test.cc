@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -41,6 +43,40 @@ TEST(WritePlainBook, WritesEveryLineWithNewlines) {
   EXPECT_EQ(" First\n \n Third\n", WrittenText(&result));
   EXPECT_EQ(0, result.ExitCode);
   EXPECT_EQ("", result.Problem);
+}
+
+// The characters below 32 of an attribute-coded line are their glyphs, as
+// on the screen (the README's card suits among them), not blanks.
+TEST(WritePlainBook, AttributeCodedLineKeepsItsGlyphs) {
+  TestBook book;
+  book.Lines = {Nul + NulRun('S', 1) + NulRun(' ', 1) + NulRun(3, 1) +
+                    NulRun(' ', 1) + NulRun(4, 1) + NulRun(' ', 1) +
+                    NulRun(5, 1) + NulRun(' ', 1) + NulRun(6, 1),
+                "plain"};
+  UseTestBook(book);
+  MarginText.clear();
+  PlainOutputResult result;
+  EXPECT_EQ("S ♥ ♦ ♣ ♠\nplain\n", WrittenText(&result));
+}
+
+// Past the file-size limit the write fails and says so; SIGXFSZ does not
+// end the reader. Run in a child process with the limit set there.
+void WritePastTheLimit() {
+  struct rlimit limit = {.rlim_cur = 4096, .rlim_max = 4096};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_DFL);
+  PlainOutputResult result;
+  WrittenText(&result);
+  const bool reported =
+      result.ExitCode == 1 && result.Problem.find("cannot write the book") == 0;
+  std::_Exit(reported ? 0 : 1);
+}
+
+TEST(WritePlainBook, FileSizeLimitIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  UseTestBook(NumberedLines(3000));
+  MarginText.clear();
+  EXPECT_EXIT(WritePastTheLimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST(WritePlainBook, LargeBookIsWrittenWhole) {

@@ -37,13 +37,15 @@ bool ReadUnit(Run& run, uint8_t& value) {
   return true;
 }
 
-void DecodeRuns(std::size_t p, bool escForm, std::string& text) {
+void DecodeRuns(std::size_t p, bool escForm, bool controlsKept,
+                std::string& text) {
   while (p < TextStoreSize && TextStore[p] != CarriageReturn &&
          text.size() < MaxLineLength) {
     const Run run = ReadRun(static_cast<uint16_t>(p), escForm);
     const std::size_t room = MaxLineLength - text.size();
     text.append(std::min<std::size_t>(run.Count, room),
-                static_cast<char>(Printable(run.Character)));
+                static_cast<char>(controlsKept ? run.Character
+                                               : Printable(run.Character)));
     p = run.Next;
   }
 }
@@ -148,7 +150,10 @@ Run ReadRun(uint16_t position, bool escForm) {
   return run;
 }
 
-bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text) {
+namespace {
+
+bool DecodeLine(uint16_t line, bool keepStyleCodes, bool controlsKept,
+                std::string& text) {
   text.clear();
   if (line == 0 || line > LineCount) {
     return false;
@@ -161,7 +166,7 @@ bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text) {
   // ESC or NUL is a literal plain line.
   const uint8_t first = TextStore[p];
   if (first == EscByte || first == NulByte) {
-    DecodeRuns(p + 1, first == EscByte, text);
+    DecodeRuns(p + 1, first == EscByte, controlsKept, text);
     return true;
   }
   bool fragments = Header.Compressed != 0;
@@ -171,6 +176,16 @@ bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text) {
   }
   DecodePlain(p, fragments, keepStyleCodes, text);
   return false;
+}
+
+}  // namespace
+
+bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text) {
+  return DecodeLine(line, keepStyleCodes, false, text);
+}
+
+bool GetLineGlyphsInto(uint16_t line, std::string& text) {
+  return DecodeLine(line, true, true, text);
 }
 
 // The bit of TextScan::Shows that ends a line's scan.

@@ -80,6 +80,12 @@ LineText GetLineText(uint16_t line, bool keepStyleCodes);
 // Returns whether the line is attribute-coded.
 bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text);
 
+// Same with style codes kept, except that an attribute-coded line gives its
+// characters as they are, those below 32 included (where GetLineText gives
+// blanks): for text files, which show them as their glyphs, as the screen
+// does.
+bool GetLineGlyphsInto(uint16_t line, std::string& text);
+
 // A scan of stored bytes for the characters of an upper-cased text, so that
 // lines which cannot show them all are passed over without being decoded.
 // Bit k of a byte's entry is set when the byte may put character k into a

@@ -159,8 +159,8 @@ bool AskJobQuestions() {
   return true;
 }
 
-// The range in pages; returns when it is printed, or when Esc or the reader's
-// N ends it early.
+// The range in pages; returns when it is printed, or when Esc, the reader's
+// N or a failed or cancelled write ends it early.
 void PrintPages() {
   Send(PrinterCodes.PageLengthPrefix);
   if (Printing.Kind == PrinterKind::Epson) {
@@ -170,7 +170,6 @@ void PrintPages() {
   std::string text;
   for (uint32_t n = OutputRange.FirstLine; n <= OutputRange.LastLine; ++n) {
     if (KeyWaiting() && GetKey() == KeyEsc && !ExtendedKey) {
-      DrawBars();
       return;
     }
     if (Job.LinesOnPage == TextLinesPerPage()) {
@@ -201,7 +200,6 @@ void PrintPages() {
       Send(LineEnd);
     }
   }
-  DrawBars();
 }
 
 }  // namespace
@@ -314,19 +312,25 @@ void PrintRange() {
   AskYesNo("Use alternative line drawing characters",
            Printing.AlternativeLines);
   Job = {};
+  bool printed = false;
   {
+    // The banner stays while the job is written and while a print command
+    // is waited for: Esc cancels the job all that time.
     BottomRowNotice banner(Banner, BannerAttr);
     if (BeginPrinterJob()) {
       PrintPages();
-    } else {
-      Job.WriteFailed = true;
+      banner.Show();  // Again after N at "Continue with next page".
+      printed = EndPrinterJob() && !Job.WriteFailed;
     }
   }
-  // A failed write ends the job; the Esc and N endings have their bars back.
-  if (!EndPrinterJob() || Job.WriteFailed) {
-    ConsoleWrite(Bell);
-    MessageAndWait(NotReady);
+  // A failed write ends the job with a message; Esc, N and the end of the
+  // range with the bars back.
+  if (printed || PrinterJobCancelled()) {
+    DrawBars();
+    return;
   }
+  ConsoleWrite(Bell);
+  MessageAndWait(NotReady);
 }
 
 }  // namespace quire

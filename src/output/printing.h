@@ -81,8 +81,9 @@ void PrintCharacter(uint8_t character, uint16_t line);
 
 // The print command: printer ready, printer kind, range and page length,
 // pause and line drawing, then the range in pages. Esc before any line ends
-// the job where it is; a failed write ends it with a bell and "Printer not
-// ready".
+// the job where it is; so does Esc while the printer cannot go on (a print
+// command that does not read or does not end, which is then ended). A failed
+// write ends it with a bell and "Printer not ready".
 void PrintRange();
 
 }  // namespace quire

@@ -1,6 +1,7 @@
 #include "output/printing.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -369,6 +370,56 @@ TEST_F(PrintingTest, YesNoQuestionShowsItsAnswerAndIgnoresEsc) {
   ScriptKeys({Key(KeyEnter)});
   AskYesNo("Pause after each page", answer);
   EXPECT_TRUE(answer);
+}
+
+// A print command that never ends: while the reader waits for it, the
+// PRINTING banner is what the terminal shows, and Esc ends the command and
+// the job, with the bars back and no message.
+TEST_F(PrintingTest, EscEndsACommandThatNeverEndsWithTheBannerShown) {
+  alarm(30);  // Waiting for ever would hang the suite: end the test.
+  const std::string pidFile = Scratch.File("command.pid");
+  const std::string setting =
+      "|echo $$ > '" + pidFile + "'; cat > /dev/null; exec sleep 1000";
+  OpenPrinterPort(setting.c_str());
+  UseBook(NumberedLines(3));
+  static std::string seen;
+  seen.clear();
+  BlockedWaitHook = [] { seen = PresentedRowText(25); };
+  pid_t command = 0;
+  ScriptKeys({Key('e'), Key('w'), Key(KeyEnter), Key(KeyEnter), Key(KeyEnter),
+              TypedWhileBlocked, Key('q'), TypedWhileBlocked});
+  // The command has started before the Esc comes.
+  ScriptStep([&] {
+    for (int k = 0; k < 2000 && command <= 0; ++k) {
+      std::ifstream in(pidFile);
+      in >> command;
+      usleep(1000);
+    }
+  });
+  ScriptKeys({Key(KeyEsc)});
+  PrintRange();
+  alarm(0);
+  EXPECT_EQ("  PRINTING (press Esc to cancel)  ", seen.substr(0, 34));
+  EXPECT_EQ(2, BlockedWaitCount);
+  EXPECT_EQ(0u, BellCount);
+  EXPECT_EQ(" L:", RowText(BottomRow).substr(0, 3));
+  EXPECT_FALSE(KeyScriptRanOut);
+  ASSERT_GT(command, 0);
+  EXPECT_NE(0, kill(command, 0));
+}
+
+// The printer keeps blanks for an attribute-coded line's characters below
+// 32: those bytes are printer controls.
+TEST_F(PrintingTest, AttributeCodedLinePrintsBlanksForItsControls) {
+  TestBook book = NumberedLines(1);
+  book.Lines[0] = Nul + NulRun('S', 1) + NulRun(3, 1) + NulRun(12, 1) +
+                  NulRun(27, 1) + NulRun('s', 1);
+  UseBook(book);
+  Viewer.BlockMarked = true;
+  Viewer.MarkFirst = 1;
+  Viewer.MarkLast = 1;
+  Print(Key('e'), Key('m'), "");
+  EXPECT_EQ(EpsonStart(66) + PageHeader(1) + "S   s" + CrLf, Printed());
 }
 
 }  // namespace

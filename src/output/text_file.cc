@@ -33,9 +33,10 @@ constexpr char WriteError[] = "File write error";
 constexpr char Start[] = "\n\n";
 
 // The name typed is code page 437, as every key is; the system's names are
-// UTF-8, so that a name shows in a directory listing as it was typed.
+// UTF-8, so that a name shows in a directory listing as it was typed. A
+// leading "~/" (or "~" alone) is the home directory, as in the shell.
 std::string SystemName(std::string_view typed) {
-  return Cp437ToUtf8(typed);
+  return ExpandHome(Cp437ToUtf8(typed));
 }
 
 // Asks append or overwrite; false when Esc cancels. Sets the default anew
@@ -64,26 +65,30 @@ bool EscPressed() {
   return KeyWaiting() && GetKey() == KeyEsc && !ExtendedKey;
 }
 
-// Writes the range; false when the reader stopped it with Esc (the file is
-// then as it was before, or gone if this sending made it).
+// The reader stopped the sending with Esc: the file is as it was before, or
+// gone if this sending made it.
+void StopSending(OutputFile& file) {
+  CancelOutputFile(file);
+  DrawBars();
+  DrawPage();
+}
+
+// Writes the range; false when the reader stopped it with Esc, between two
+// lines or while the file could not take more.
 bool SendLines(OutputFile& file) {
-  std::string prepared;
   std::string line;
   for (uint32_t n = OutputRange.FirstLine; n <= OutputRange.LastLine; ++n) {
-    if (!PrepareOutputLine(static_cast<uint16_t>(n), prepared)) {
+    if (!PrepareTextFileLine(static_cast<uint16_t>(n), StyleMarks::Shown,
+                             line)) {
       continue;
     }
-    line.clear();
-    AppendTextFileLine(prepared, StyleMarks::Shown, line);
     line.push_back('\n');
     WriteOutputFile(file, line);
-    if (EscPressed()) {
-      CancelOutputFile(file);
-      DrawBars();
-      DrawPage();
+    if (file.Cancelled() || EscPressed()) {
+      StopSending(file);
       return false;
     }
-    if (file.WriteFailed) {
+    if (file.WriteFailed()) {
       return true;
     }
   }
@@ -110,25 +115,45 @@ void SendToFile() {
     DrawBars();
     return;
   }
-  const std::string name = SystemName(FileOutput.FileName);
-  OutputMode mode = OutputMode::Create;
-  if (OutputNameExists(name) && !AskAppendOrOverwrite(&mode)) {
-    return;
-  }
-  OutputFile file;
-  if (!OpenOutputFile(name, mode, &file)) {
+  // What the name leads to is decided now, once: the file asked about is
+  // the file written.
+  const OutputTarget target = FindOutputTarget(SystemName(FileOutput.FileName));
+  // Nothing can be written through a link to nothing, or as a directory:
+  // said at once, without the file-exists question.
+  if (target.Dangling || target.Directory) {
     MessageAndWait(CannotCreate + FileOutput.FileName);
     return;
   }
+  OutputMode mode = OutputMode::Create;
+  if (target.Exists && !AskAppendOrOverwrite(&mode)) {
+    return;
+  }
+  OutputFile file;
+  if (!OpenOutputFile(target, mode, &file)) {
+    MessageAndWait(CannotCreate + FileOutput.FileName);
+    return;
+  }
+  bool sent = false;
   {
     BottomRowNotice notice(SendingNotice + UpperCase(FileOutput.FileName) + " ",
                            MessageAttr);
     WriteOutputFile(file, Start);
-    if (!file.WriteFailed && !SendLines(file)) {
+    if (file.Cancelled()) {
+      StopSending(file);
+      return;
+    }
+    if (!file.WriteFailed() && !SendLines(file)) {
+      return;
+    }
+    // The last bytes, and the file put in place, while the notice shows.
+    sent = !file.WriteFailed() && FinishOutputFile(file);
+    if (file.Cancelled()) {
+      StopSending(file);
       return;
     }
   }
-  if (file.WriteFailed || !FinishOutputFile(file)) {
+  if (!sent) {
+    // All or nothing: the file is as it was before the sending.
     AbandonOutputFile(file);
     MessageAndWait(WriteError);
   }

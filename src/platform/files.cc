@@ -66,6 +66,15 @@ bool FlushBuffered(int fd, std::string& buffer, bool& failed) {
   return !failed;
 }
 
+namespace {
+
+// How many SavedPipeSignal hold SIGPIPE aside, and what it was before the
+// first of them.
+int PipeAsideCount = 0;
+struct sigaction PipeActionBefore = {};
+
+}  // namespace
+
 void IgnoreBrokenPipe(SavedPipeSignal& saved) {
   if (saved.Saved) {
     return;
@@ -74,13 +83,25 @@ void IgnoreBrokenPipe(SavedPipeSignal& saved) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   saved.Saved = sigaction(SIGPIPE, &ignore, &saved.Action) == 0;
+  if (saved.Saved && PipeAsideCount++ == 0) {
+    PipeActionBefore = saved.Action;
+  }
 }
 
 void RestoreBrokenPipe(SavedPipeSignal& saved) {
   if (saved.Saved) {
     sigaction(SIGPIPE, &saved.Action, nullptr);
     saved.Saved = false;
+    --PipeAsideCount;
   }
+}
+
+bool BrokenPipePutAside(struct sigaction* action) {
+  if (PipeAsideCount <= 0) {
+    return false;
+  }
+  *action = PipeActionBefore;
+  return true;
 }
 
 }  // namespace quire

@@ -43,6 +43,10 @@ struct SavedPipeSignal {
 void IgnoreBrokenPipe(SavedPipeSignal& saved);
 void RestoreBrokenPipe(SavedPipeSignal& saved);
 
+// Whether SIGPIPE is put aside now; if so, `action` gets the action it had
+// before, which a child started meanwhile must be given back.
+bool BrokenPipePutAside(struct sigaction* action);
+
 }  // namespace quire
 
 #endif  // QUIRE_PLATFORM_FILES_H_

@@ -35,6 +35,19 @@ void DiscardTypedKeys();
 // queued).
 void WaitMilliseconds(unsigned milliseconds);
 
+enum class WaitEnd {
+  Descriptor,  // The descriptor is ready (or in error, or hung up).
+  Key,         // A key is waiting: ReadPcKey has it at once.
+  TimedOut,
+};
+
+// For output that cannot go on (a pipe or a FIFO whose reader does not
+// read, a child that does not end): presents the screen, then waits until
+// `fd` is ready for `events` (poll's POLLIN or POLLOUT; a negative `fd`:
+// only the keys), a key is waiting, or `timeoutMs` have passed (-1: no
+// limit). A resize meanwhile is handled as while waiting for a key.
+WaitEnd WaitForDescriptorOrKey(int fd, short events, int timeoutMs);
+
 // Called once, the first time ReadPcKey would wait, once the screen it
 // waits on has reached the terminal: work that the first screen need not
 // wait for. What it draws is presented before the wait. Cleared before it

@@ -207,6 +207,50 @@ void DiscardTypedKeys() {
   Keys.clear();
 }
 
+WaitEnd WaitForDescriptorOrKey(int fd, short events, int timeoutMs) {
+  PresentScreen();
+  const uint64_t deadline =
+      timeoutMs < 0 ? 0 : NowMs() + static_cast<uint64_t>(timeoutMs);
+  for (;;) {
+    if (!Keys.empty() && !Session.TooSmall) {
+      return WaitEnd::Key;
+    }
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const uint64_t now = NowMs();
+      if (now >= deadline) {
+        return WaitEnd::TimedOut;
+      }
+      wait = static_cast<int>(deadline - now);
+    }
+    const int input = Session.Open ? Session.InputFd : -1;
+    struct pollfd fds[3] = {
+        {.fd = fd, .events = events, .revents = 0},
+        {.fd = input, .events = POLLIN, .revents = 0},
+        {.fd = Session.Open ? TerminalWakeFd() : -1,
+         .events = POLLIN,
+         .revents = 0},
+    };
+    if (poll(fds, 3, wait) < 0) {
+      continue;  // EINTR: a signal, whose event the wake pipe brings.
+    }
+    if (fds[2].revents != 0 && HandleTerminalEvents()) {
+      PresentScreen();
+    }
+    if (fds[1].revents != 0) {
+      // Reads what came; a terminal that is gone ends the program here.
+      TakeWaitingInput();
+      LastKeyPollUs = NowUs();
+      if (!Keys.empty() && !Session.TooSmall) {
+        return WaitEnd::Key;
+      }
+    }
+    if (fds[0].revents != 0) {
+      return WaitEnd::Descriptor;
+    }
+  }
+}
+
 void WaitMilliseconds(unsigned milliseconds) {
   PresentScreen();
   if (!Session.Open) {

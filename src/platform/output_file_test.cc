@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 
 namespace quire {
@@ -221,6 +222,68 @@ TEST_F(OutputFileTest, FifoIsWrittenInPlaceOnlyWithAReader) {
   EXPECT_FALSE(WriteOutputFile(file, std::string(OutputBufferSize, 'x')));
   AbandonOutputFile(file);
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// A file with a second link is written in place; its old contents are kept
+// aside (beyond OldContentsInMemory in an unnamed file in TMPDIR) and put
+// back on a cancel, and nothing is left in TMPDIR either way.
+TEST_F(OutputFileTest, LinkedFileIsRewrittenInPlaceAndPutBack) {
+  SavedEnvironment saved({"TMPDIR"});
+  std::filesystem::create_directory(Path("tmp"));
+  setenv("TMPDIR", Path("tmp").c_str(), 1);
+  const std::string name = Path("big.txt");
+  std::string old(static_cast<std::size_t>(OldContentsInMemory) + 5000, 'o');
+  old[100] = '!';
+  for (std::size_t size : {std::size_t{5000}, old.size()}) {
+    SCOPED_TRACE(size);
+    Make(name, old.substr(0, size));
+    ASSERT_EQ(0, link(name.c_str(), Path("other.txt").c_str()));
+    OutputFile file;
+    ASSERT_TRUE(OpenOutputFile(name, OutputMode::Overwrite, &file));
+    EXPECT_EQ(OutputFileKind::Rewritten, file.Kind);
+    EXPECT_TRUE(WriteOutputFile(file, std::string(3000, 'n')));
+    CancelOutputFile(file);
+    EXPECT_EQ(old.substr(0, size), Contents(Path("other.txt")));
+    EXPECT_TRUE(Send(name, OutputMode::Overwrite, "new"));
+    EXPECT_EQ("new", Contents(Path("other.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("tmp")));
+    std::filesystem::remove(Path("other.txt"));
+  }
+}
+
+// The target is what the name led to when looked at.
+TEST_F(OutputFileTest, TargetSwappedAfterItWasFoundIsNotOpened) {
+  const std::string name = Path("asked.txt");
+  Make(name, "asked");
+  Make(Path("victim.txt"), "victim");
+  const OutputTarget target = FindOutputTarget(name);
+  EXPECT_TRUE(target.Exists);
+  ASSERT_EQ(0, rename(name.c_str(), Path("moved.txt").c_str()));
+  ASSERT_EQ(0, symlink(Path("victim.txt").c_str(), name.c_str()));
+  for (OutputMode mode : {OutputMode::Append, OutputMode::Overwrite}) {
+    OutputFile file;
+    EXPECT_FALSE(OpenOutputFile(target, mode, &file));
+  }
+  EXPECT_EQ("victim", Contents(Path("victim.txt")));
+  // A dangling link is found as one, and nothing is made through it.
+  ASSERT_EQ(0, symlink(Path("nowhere").c_str(), Path("dangling").c_str()));
+  const OutputTarget dangling = FindOutputTarget(Path("dangling"));
+  EXPECT_TRUE(dangling.Dangling);
+  OutputFile file;
+  EXPECT_FALSE(OpenOutputFile(dangling, OutputMode::Overwrite, &file));
+  EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+}
+
+TEST(ExpandHome, OnlyALeadingTildeIsTheHomeDirectory) {
+  SavedEnvironment saved({"HOME"});
+  setenv("HOME", "/home/reader", 1);
+  EXPECT_EQ("/home/reader/notes.txt", ExpandHome("~/notes.txt"));
+  EXPECT_EQ("/home/reader", ExpandHome("~"));
+  EXPECT_EQ("~other/notes.txt", ExpandHome("~other/notes.txt"));
+  EXPECT_EQ("a/~/b", ExpandHome("a/~/b"));
+  EXPECT_EQ("notes~", ExpandHome("notes~"));
+  unsetenv("HOME");
+  EXPECT_EQ("~/notes.txt", ExpandHome("~/notes.txt"));
 }
 
 TEST_F(OutputFileTest, NameInAMissingFolderCannotBeCreated) {

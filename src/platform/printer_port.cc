@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,13 +11,13 @@
 
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/files.h"
+#include "platform/watched_output.h"
 
 #if defined(__linux__)
 #include <linux/lp.h>
 #endif
-
-extern char** environ;
 
 namespace quire {
 namespace {
@@ -34,10 +33,10 @@ enum class PortKind { None, Device, File, Command };
 struct PrinterPortState {
   PortKind Kind = PortKind::None;
   std::string Target = {};  // The device or file path, or the command.
-  int Fd = -1;              // For a command: the pipe to it, during a job.
-  pid_t Child = -1;
-  std::string Buffer = {};
-  bool JobFailed = false;
+  // A device: kept open. A file, or the pipe to a command: during a job.
+  int Fd = -1;
+  Child Command = {};
+  WatchedBuffer Output = {};
   SavedPipeSignal PipeSignal = {};  // Put aside during a command's job.
 };
 
@@ -50,13 +49,16 @@ void CloseFd() {
   }
 }
 
+// A printer that cannot take more bytes now (out of paper, off line) does
+// not hold the reader: it waits with the keyboard watched.
 void OpenDevice() {
-  Port.Fd = open(Port.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  Port.Fd =
+      open(Port.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
 
-void OpenFile() {
-  Port.Fd = open(Port.Target.c_str(),
-                 O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+int OpenFile() {
+  return open(Port.Target.c_str(),
+              O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
 bool IsParallelPort(int fd) {
@@ -89,63 +91,43 @@ uint8_t DeviceStatus() {
 }
 
 // The command with the read end of a new pipe as its standard input and its
-// output thrown away, so that nothing it says lands on the reader's screen.
+// output thrown away, so that nothing it says lands on the reader's screen;
+// in a process group of its own, so that ending it ends all it started. The
+// pipe does not block the reader: a command that does not read is waited
+// for with the keyboard watched.
 bool StartCommand() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawnattr_init(&attributes);
-  // The job ignores SIGPIPE, and an ignored signal stays ignored across exec.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t noneBlocked;
-  sigemptyset(&noneBlocked);
-  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  std::string shell = Shell;
-  std::string flag = "-c";
-  char* arguments[] = {shell.data(), flag.data(), Port.Target.data(), nullptr};
-  pid_t child = -1;
-  int failed =
-      posix_spawn(&child, Shell, &actions, &attributes, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const int error = StartChild({.Path = Shell,
+                                .Arguments = {"-c", Port.Target},
+                                .Input = ends[0],
+                                .QuietOutput = true,
+                                .OwnGroup = true},
+                               &Port.Command);
   close(ends[0]);
-  if (failed != 0) {
+  if (error != 0 || fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) {
     close(ends[1]);
+    EndChild(Port.Command);
     return false;
   }
-  Port.Child = child;
   Port.Fd = ends[1];
   return true;
 }
 
-// Waits for the command of the job; true when it ended with status 0.
+// Waits for the command of the job, the keyboard watched; true when it
+// ended with status 0. Esc meanwhile ends it and cancels the job.
 bool WaitForCommand() {
-  if (Port.Child < 0) {
+  if (Port.Command.Pid < 0) {
     return true;
   }
-  int status = 0;
-  pid_t ended;
-  do {
-    ended = waitpid(Port.Child, &status, 0);
-  } while (ended < 0 && errno == EINTR);
-  Port.Child = -1;
-  // Someone else reaped it: its status is gone, not known to be bad.
-  if (ended < 0) {
-    return true;
+  if (WaitWatchingKeys(Port.Command) == Watched::Cancelled) {
+    Port.Output.Cancelled = true;
+    EndChild(Port.Command);
+    return false;
   }
+  const int status = Port.Command.Status;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -205,11 +187,8 @@ void OpenPrinterPort(const char* setting) {
 }
 
 void ClosePrinterPort() {
-  if (Port.Child >= 0) {
-    CloseFd();
-    WaitForCommand();
-  }
   CloseFd();
+  EndChild(Port.Command);
   RestoreBrokenPipe(Port.PipeSignal);
   Port = {};
 }
@@ -218,11 +197,15 @@ uint8_t PrinterPortStatus() {
   switch (Port.Kind) {
     case PortKind::Device:
       return DeviceStatus();
-    case PortKind::File:
-      if (Port.Fd < 0) {
-        OpenFile();
+    case PortKind::File: {
+      // Opened again for each job: the file may have been moved meanwhile.
+      const int fd = OpenFile();
+      if (fd < 0) {
+        return PrinterStatusAbsent;
       }
-      return Port.Fd >= 0 ? PrinterStatusReady : PrinterStatusAbsent;
+      close(fd);
+      return PrinterStatusReady;
+    }
     case PortKind::Command:
       return !Port.Target.empty() && access(Shell, X_OK) == 0
                  ? PrinterStatusReady
@@ -234,40 +217,64 @@ uint8_t PrinterPortStatus() {
 }
 
 bool BeginPrinterJob() {
-  Port.Buffer.clear();
-  Port.Buffer.reserve(PrinterBufferSize);
-  Port.JobFailed = false;
-  if (Port.Kind == PortKind::Command) {
-    if (Port.Child >= 0 || Port.Target.empty()) {
-      return false;
-    }
-    IgnoreBrokenPipe(Port.PipeSignal);
-    if (!StartCommand()) {
-      RestoreBrokenPipe(Port.PipeSignal);
-      return false;
-    }
+  Port.Output = {};
+  Port.Output.Bytes.reserve(PrinterBufferSize);
+  switch (Port.Kind) {
+    case PortKind::Command:
+      if (Port.Command.Pid >= 0 || Port.Target.empty()) {
+        return false;
+      }
+      IgnoreBrokenPipe(Port.PipeSignal);
+      if (!StartCommand()) {
+        RestoreBrokenPipe(Port.PipeSignal);
+        return false;
+      }
+      return true;
+    case PortKind::File:
+      CloseFd();
+      Port.Fd = OpenFile();
+      return Port.Fd >= 0;
+    case PortKind::Device:
+      return Port.Fd >= 0;
+    case PortKind::None:
+      break;
   }
-  return Port.Kind != PortKind::None && Port.Fd >= 0;
+  return false;
 }
 
 bool PrintBytes(std::string_view bytes) {
-  return WriteBuffered(Port.Fd, Port.Buffer, PrinterBufferSize, bytes,
-                       Port.JobFailed);
+  return WriteWatchedBuffered(Port.Fd, Port.Output, PrinterBufferSize, bytes);
 }
 
 bool FlushPrinter() {
-  return FlushBuffered(Port.Fd, Port.Buffer, Port.JobFailed);
+  return FlushWatched(Port.Fd, Port.Output);
+}
+
+bool PrinterJobCancelled() {
+  return Port.Output.Cancelled;
 }
 
 bool EndPrinterJob() {
   bool sent = FlushPrinter();
-  if (Port.Kind == PortKind::Command) {
-    CloseFd();
-    sent = WaitForCommand() && sent;
-    RestoreBrokenPipe(Port.PipeSignal);
+  switch (Port.Kind) {
+    case PortKind::Command:
+      CloseFd();
+      if (Port.Output.Cancelled) {
+        EndChild(Port.Command);
+      } else {
+        sent = WaitForCommand() && sent;
+      }
+      RestoreBrokenPipe(Port.PipeSignal);
+      break;
+    case PortKind::File:
+      CloseFd();
+      break;
+    case PortKind::Device:
+    case PortKind::None:
+      break;
   }
-  Port.Buffer.clear();
-  return sent;
+  Port.Output.Bytes.clear();
+  return sent && !Port.Output.Cancelled;
 }
 
 }  // namespace quire

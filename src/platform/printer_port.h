@@ -1,8 +1,10 @@
 // The printer that QUIRE_PRINTER names, reached the way the PC reached LPT1:
 // a status byte as the BIOS printer service gives it, and bytes written
 // unchanged. Printing is its one user. The port is a character device kept
-// open, a regular file opened for appending on the first job, or a command
-// that takes each job on its standard input.
+// open, a regular file opened for appending at each job, or a command that
+// takes each job on its standard input. Writes and the wait for a command
+// that cannot go on watch the keyboard: Esc cancels the job, and a command
+// is then ended.
 
 #ifndef QUIRE_PLATFORM_PRINTER_PORT_H_
 #define QUIRE_PLATFORM_PRINTER_PORT_H_
@@ -53,34 +55,44 @@ extern StatusQuery (*QueryPrinterStatusLines)(int fd, uint8_t* lines);
 // taken before.
 void OpenPrinterPort(const char* setting);
 
-// Closes whatever is open and forgets the printer.
+// Closes whatever is open, ends a command still running and forgets the
+// printer.
 void ClosePrinterPort();
 
 // The PC status byte. A device answers through its status lines (a USB
 // printer, which has no busy or acknowledge line, as an idle one; one that
 // does not know the query is ready while it is open; one that failed to open
-// is tried again); a file is opened for appending, created if need be, and
-// is ready while open; a command is ready when /bin/sh can run it. No
+// is tried again); a file is ready when it can be opened for appending
+// (created if need be); a command is ready when /bin/sh can run it. No
 // printer: PrinterStatusAbsent.
 uint8_t PrinterPortStatus();
 
-// Starts a print job: a command printer starts its command here, with the
-// job on its standard input and its other output thrown away; a broken pipe
-// is then a failed write, not the end of the reader. False when the job
-// cannot start.
+// Starts a print job: a file printer is opened (for appending, created if
+// need be) for this job alone; a command printer starts its command here,
+// with the job on its standard input and its other output thrown away, so
+// that a broken pipe is then a failed write, not the end of the reader.
+// False when the job cannot start.
 bool BeginPrinterJob();
 
 // Adds `bytes` to the job, writing each time PrinterBufferSize are gathered.
-// False once any write of the job has failed; nothing more is sent then.
+// The screen is presented before a write; a printer that cannot take more
+// now is waited for with the keyboard watched: Esc cancels the job, other
+// keys are thrown away. False once any write of the job has failed or the
+// job was cancelled; nothing more is sent then.
 bool PrintBytes(std::string_view bytes);
 
 // Writes what is gathered, so that the printer has the page before the
-// reader is asked anything. False once any write of the job has failed.
+// reader is asked anything. False as PrintBytes.
 bool FlushPrinter();
 
-// Ends the job: writes what is gathered; a command gets the end of its input
-// and is waited for. False when a write failed or the command did not end
-// with status 0.
+// Whether Esc cancelled the job while the printer could not go on.
+bool PrinterJobCancelled();
+
+// Ends the job: writes what is gathered and closes a file printer; a command
+// gets the end of its input and is waited for with the keyboard watched. A
+// cancelled job (before or during that wait) ends its command: SIGTERM, then
+// SIGKILL after a short grace. False when a write failed, the job was
+// cancelled or the command did not end with status 0.
 bool EndPrinterJob();
 
 }  // namespace quire

@@ -1,15 +1,19 @@
 #include "platform/printer_port.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/headless/headless.h"
 #include "tests/support/scratch_directory.h"
 
@@ -42,8 +46,44 @@ TEST(PcPrinterStatus, TurnsStatusLinesIntoTheBiosByte) {
 
 class PrinterPortTest : public testing::Test {
  protected:
-  void SetUp() override { ResetHeadless(); }
-  void TearDown() override { ClosePrinterPort(); }
+  // A job that waits for ever ends the test instead of hanging the suite.
+  void SetUp() override {
+    ResetHeadless();
+    alarm(30);
+  }
+  void TearDown() override {
+    ClosePrinterPort();
+    alarm(0);
+    ClearKeyScript();
+  }
+
+  // The pid a command wrote into `name`, once it is there.
+  pid_t PidIn(const char* name) const {
+    for (int k = 0; k < 400; ++k) {
+      const std::string text = Contents(Path(name));
+      if (!text.empty() && text.back() == '\n') {
+        return static_cast<pid_t>(std::stol(text));
+      }
+      struct timespec tick = {.tv_sec = 0, .tv_nsec = 5000000};
+      nanosleep(&tick, nullptr);
+    }
+    return -1;
+  }
+
+  // Whether process `pid` has ended: no longer there, or a zombie that
+  // nobody has reaped yet.
+  static bool Gone(pid_t pid) {
+    if (pid <= 0) {
+      return false;
+    }
+    if (kill(pid, 0) != 0) {
+      return true;
+    }
+    const std::string stat = Contents("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() &&
+           stat[end + 2] == 'Z';
+  }
 
   std::string Path(const char* name) const { return Scratch.File(name); }
 
@@ -198,6 +238,107 @@ TEST_F(PrinterPortTest, CommandThatFailsFailsTheJob) {
   OpenPrinterPort("|cat > /dev/null; exit 3");
   ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
   EXPECT_FALSE(PrintJob("page"));
+}
+
+// A command that never reads its input: the job's writes wait with the
+// keyboard watched, Esc cancels, and the command is ended.
+TEST_F(PrinterPortTest, EscEndsACommandThatNeverReads) {
+  const std::string setting =
+      "|echo $$ > '" + Path("command.pid") + "'; exec sleep 1000";
+  OpenPrinterPort(setting.c_str());
+  ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
+  pid_t command = -1;
+  ScriptKeys({TypedWhileBlocked, Key('q'), TypedWhileBlocked});
+  ScriptStep([&] { command = PidIn("command.pid"); });
+  ScriptKeys({Key(27)});
+  ASSERT_TRUE(BeginPrinterJob());
+  // More than a pipe holds: the writes meet a full pipe.
+  bool sent = true;
+  for (int k = 0; k < 1024 && sent; ++k) {
+    sent = PrintBytes(std::string(PrinterBufferSize, 'x'));
+  }
+  EXPECT_FALSE(sent);
+  EXPECT_FALSE(EndPrinterJob());
+  EXPECT_TRUE(PrinterJobCancelled());
+  EXPECT_TRUE(Gone(command));
+  // The Q was thrown away, then Esc answered: the reader waited twice.
+  EXPECT_EQ(2, BlockedWaitCount);
+  EXPECT_FALSE(KeyScriptRanOut);
+}
+
+// A command that reads everything but never ends: the wait for it watches
+// the keyboard, and Esc ends it.
+TEST_F(PrinterPortTest, EscEndsACommandThatNeverEnds) {
+  const std::string setting = "|echo $$ > '" + Path("command.pid") +
+                              "'; cat > /dev/null; exec sleep 1000";
+  OpenPrinterPort(setting.c_str());
+  ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
+  pid_t command = -1;
+  ScriptKeys({TypedWhileBlocked});
+  ScriptStep([&] { command = PidIn("command.pid"); });
+  ScriptKeys({Key(27)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(PrintJob("a small job\r\n"));
+  EXPECT_TRUE(Gone(command));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// SIGTERM first; one that ignores it gets SIGKILL after the grace.
+TEST_F(PrinterPortTest, CommandThatIgnoresTermIsKilled) {
+  const std::string setting =
+      "|trap '' TERM; echo $$ > '" + Path("command.pid") + "'; exec sleep 1000";
+  OpenPrinterPort(setting.c_str());
+  ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
+  pid_t command = -1;
+  ScriptKeys({TypedWhileBlocked});
+  ScriptStep([&] { command = PidIn("command.pid"); });
+  ScriptKeys({Key(27)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(PrintJob("page"));
+  EXPECT_TRUE(Gone(command));
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(ChildEndGraceMs));
+}
+
+// Everything the command started goes with it: it has a group of its own.
+TEST_F(PrinterPortTest, CancelEndsWhatTheCommandStarted) {
+  const std::string setting =
+      "|sleep 1000 & echo $! > '" + Path("started.pid") + "'; wait";
+  OpenPrinterPort(setting.c_str());
+  ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
+  pid_t started = -1;
+  ScriptKeys({TypedWhileBlocked});
+  ScriptStep([&] { started = PidIn("started.pid"); });
+  ScriptKeys({Key(27)});
+  EXPECT_FALSE(PrintJob("page"));
+  // Not our child: it is gone once its shell's init has reaped it.
+  bool gone = false;
+  for (int k = 0; k < 400 && !gone; ++k) {
+    gone = Gone(started);
+    struct timespec tick = {.tv_sec = 0, .tv_nsec = 5000000};
+    nanosleep(&tick, nullptr);
+  }
+  EXPECT_TRUE(gone);
+}
+
+// A file printer is opened for each job: after it was moved away, the next
+// job makes a new file.
+TEST_F(PrinterPortTest, FileIsOpenedAgainForEachJob) {
+  const std::string file = Path("printer.out");
+  const std::string rotated = Path("printer.out.1");
+  OpenPrinterPort(file.c_str());
+  ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
+  EXPECT_TRUE(PrintJob("first"));
+  ASSERT_EQ(0, rename(file.c_str(), rotated.c_str()));
+  ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
+  EXPECT_TRUE(PrintJob("second"));
+  EXPECT_EQ("first", Contents(rotated));
+  EXPECT_EQ("second", Contents(file));
+  // Deleted between jobs: the same.
+  ASSERT_EQ(0, unlink(file.c_str()));
+  ASSERT_EQ(PrinterStatusReady, PrinterPortStatus());
+  EXPECT_TRUE(PrintJob("third"));
+  EXPECT_EQ("third", Contents(file));
 }
 
 TEST_F(PrinterPortTest, EmptyCommandIsNotReady) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/pc_colours.h"
+
 namespace quire {
 namespace {
 
@@ -159,8 +161,6 @@ bool BlankCharacter(uint8_t c) {
 bool HasAttributes(const CellLook& look) {
   return look.Bold || look.Reverse || look.Underline;
 }
-
-constexpr int8_t AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // An SGR sequence split out of a capability: ESC [ params m, with the
 // capability's other bytes (charset shifts) around it.
@@ -423,7 +423,7 @@ class Composer {
   }
 
   int TerminalColour(int pc) const {
-    return Codes.PcColourOrder ? pc : AnsiOfPc[pc & 7] + (pc & 8);
+    return Codes.PcColourOrder ? pc : AnsiColourOfPc(static_cast<uint8_t>(pc));
   }
 
   void SetAltCharset(bool on) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_colours.h"
 #include "platform/screen_memory.h"
 
 namespace quire {
@@ -17,7 +18,7 @@ namespace {
 
 const std::string Esc = "\x1b";
 
-constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const auto& AnsiOfPc = PcAnsiColourSwap;
 
 // The parameterised capabilities of the test terminals are their names; this
 // stands in for tiparm and writes the ANSI form of each.

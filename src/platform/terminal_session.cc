@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "document/code_page_437.h"
+#include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
@@ -196,6 +197,8 @@ void OnTerminatingSignal(int signal) {
   if (Session.WithChild && (signal == SIGINT || signal == SIGQUIT)) {
     return;
   }
+  // The reader ends: its children are told, as a shell tells its jobs.
+  HangUpChildren();
   if (Session.Open && TerminalLeft == 0) {
     GiveTerminalBackAtEnd();
   }
@@ -204,6 +207,7 @@ void OnTerminatingSignal(int signal) {
 }
 
 void OnFatalSignal(int signal) {
+  HangUpChildren();
   if (Session.Open && TerminalLeft == 0) {
     GiveTerminalBackAtEnd();
   }
@@ -262,10 +266,11 @@ void Install(int signal, void (*handler)(int), int flags,
 }
 
 void InstallSignalHandlers() {
-  // A signal the reader was started ignoring (nohup, a background job)
-  // stays ignored. Each handler goes in with one call that also reports the
-  // old action; held meanwhile, an ignored signal that comes before its
-  // action is put back is dropped as it would have been.
+  // A signal the reader was started ignoring (nohup, a background job,
+  // SIGXFSZ for a file-size limit) stays ignored, whatever its kind. Each
+  // handler goes in with one call that also reports the old action; held
+  // meanwhile, an ignored signal that comes before its action is put back is
+  // dropped as it would have been.
   HoldTerminalSignals(true);
   DefaultedSignals.reserve(std::size(TerminatingSignals) + 40 +
                            std::size(FatalSignals) +
@@ -276,12 +281,14 @@ void InstallSignalHandlers() {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
     Install(signal, OnTerminatingSignal, 0, true);
   }
+  // SIGXFSZ among them: started ignored, a write past the file-size limit
+  // fails with EFBIG instead of ending the reader.
   for (int signal : FatalSignals) {
-    Install(signal, OnFatalSignal, SA_RESETHAND | SA_NODEFER, false);
+    Install(signal, OnFatalSignal, SA_RESETHAND | SA_NODEFER, true);
   }
-  Install(SIGTSTP, OnStop, SA_RESTART, false);
-  Install(SIGCONT, OnContinue, SA_RESTART, false);
-  Install(SIGWINCH, OnResize, SA_RESTART, false);
+  Install(SIGTSTP, OnStop, SA_RESTART, true);
+  Install(SIGCONT, OnContinue, SA_RESTART, true);
+  Install(SIGWINCH, OnResize, SA_RESTART, true);
   HoldTerminalSignals(false);
 }
 
@@ -600,6 +607,7 @@ void WriteTerminal(std::string_view bytes) {
 }
 
 void ExitProgram(int code) {
+  HangUpChildren();
   CloseTerminal();
   std::fflush(nullptr);
   std::exit(code);

@@ -33,9 +33,11 @@ int FieldLength(int maxLength) {
              : (maxLength > MaxFieldLength ? MaxFieldLength : maxLength);
 }
 
-// Tilde, 7Fh and everything above are not taken as typed text.
+// The blank to the tilde, and the code page 437 characters 80h to FEh that
+// a UTF-8 keyboard types (accented letters, symbols, line drawing); not 7Fh
+// and not FFh, which show as nothing.
 bool Accepted(uint8_t key) {
-  return key >= 0x20 && key <= 0x7D;
+  return (key >= 0x20 && key <= 0x7E) || (key >= 0x80 && key <= 0xFE);
 }
 
 std::string Blanks(int64_t count) {

@@ -411,6 +411,15 @@ TEST_F(FindTest, OnlyLettersAToZFold) {
   }
 }
 
+// An accented letter typed at the prompt is part of the text looked for:
+// "café" is found, not "caf" in "cafe" before it.
+TEST_F(FindTest, AccentedLetterTypedAtThePromptIsFound) {
+  UseBook(LinesAt(20, {{3, "a cafe"}, {11, "a caf\x82"}}));
+  NewSearch("caf\x82", Key('g'));
+  EXPECT_EQ("caf\x82", Search.Text);
+  EXPECT_EQ(12, Search.ResumeLine);
+}
+
 TEST_F(FindTest, RowsBelowTheLastLineStayBlank) {
   UseBook(LinesAt(400, {{400, "needle"}}));
   NewSearch("needle", Key('g'));

@@ -7,11 +7,12 @@
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "platform/pc_colours.h"
 
 namespace quire {
 namespace {
 
-constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const auto& AnsiToPc = PcAnsiColourSwap;
 constexpr std::size_t ArtColumns = 80;
 constexpr uint8_t SubstituteByte =
     26;  // Ends ANSI art; a SAUCE record may follow.

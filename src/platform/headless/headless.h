@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -39,6 +40,22 @@ extern void (*KeyReadHook)();
 
 // Set when ReadPcKey found the script empty; it then answers Esc.
 extern bool KeyScriptRanOut;
+
+// In a script: the keys after this mark are typed only once the program
+// waits on output that cannot go on (WaitForDescriptorOrKey); KeyWaiting
+// does not see them before. ReadPcKey passes over it.
+constexpr PcKey TypedWhileBlocked = {.Ascii = 0, .ScanCode = 0xFF};
+
+// Runs `step` when the program reaches this place of the script (ReadPcKey,
+// KeyWaiting or a wait on output), before the key that follows it: for
+// what happens around the reader between two keys.
+void ScriptStep(std::function<void()> step);
+
+// How many times the program waited on output that could not go on, and
+// what it runs then, once the screen is presented: the test's look at what
+// the reader saw meanwhile.
+extern int BlockedWaitCount;
+extern void (*BlockedWaitHook)();
 
 // Milliseconds the program has waited since the last reset.
 extern uint64_t VirtualClockMs;

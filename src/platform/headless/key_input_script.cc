@@ -1,8 +1,12 @@
 // Keys from a script and a virtual clock, so that tests never wait.
 
+#include <poll.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "platform/headless/headless.h"
 #include "platform/key_input.h"
@@ -16,6 +20,8 @@ void SetHeadlessRows(uint8_t rows);
 void (*KeyReadHook)() = nullptr;
 bool KeyScriptRanOut = false;
 uint64_t VirtualClockMs = 0;
+int BlockedWaitCount = 0;
+void (*BlockedWaitHook)() = nullptr;
 void (*ResizeHook)() = nullptr;
 void (*FirstWaitHook)() = nullptr;
 
@@ -26,9 +32,35 @@ struct ScriptedKey {
   bool TypedAhead;  // Already typed when the program next throws keys away.
 };
 std::deque<ScriptedKey> ScriptedKeys;
+std::deque<std::function<void()>> ScriptedSteps;
 unsigned ReadsPastTheEnd = 0;
 bool ResizeScripted = false;
 uint8_t ScriptedRows = 25;
+
+// The mark in ScriptedKeys where a step of ScriptedSteps runs.
+constexpr PcKey StepMark = {.Ascii = 0, .ScanCode = 0xFE};
+
+bool IsMark(const ScriptedKey& key, const PcKey& mark) {
+  return key.Key.Ascii == mark.Ascii && key.Key.ScanCode == mark.ScanCode;
+}
+
+// Runs the steps at the front of the script.
+void RunSteps() {
+  while (!ScriptedKeys.empty() && IsMark(ScriptedKeys.front(), StepMark)) {
+    ScriptedKeys.pop_front();
+    std::function<void()> step = std::move(ScriptedSteps.front());
+    ScriptedSteps.pop_front();
+    step();
+  }
+}
+
+// Whether the next key of the script has been typed: not while the front is
+// a TypedWhileBlocked mark.
+bool KeyTyped() {
+  RunSteps();
+  return !ScriptedKeys.empty() &&
+         !IsMark(ScriptedKeys.front(), TypedWhileBlocked);
+}
 
 void ApplyScriptedResize() {
   ResizeScripted = false;
@@ -63,8 +95,15 @@ void ScriptText(const std::string& text) {
   }
 }
 
+void ScriptStep(std::function<void()> step) {
+  ReadsPastTheEnd = 0;
+  ScriptedKeys.push_back({.Key = StepMark, .TypedAhead = false});
+  ScriptedSteps.push_back(std::move(step));
+}
+
 void ClearKeyScript() {
   ScriptedKeys.clear();
+  ScriptedSteps.clear();
   ReadsPastTheEnd = 0;
   ResizeScripted = false;
 }
@@ -97,6 +136,13 @@ PcKey ReadPcKey() {
   // Some screens answer Esc with another question that Esc answers in turn,
   // so a test that keeps reading is stuck for good: end it loudly instead.
   constexpr unsigned MaxReadsPastTheEnd = 1000;
+  // A key the program waits for has been typed by then.
+  RunSteps();
+  while (!ScriptedKeys.empty() &&
+         IsMark(ScriptedKeys.front(), TypedWhileBlocked)) {
+    ScriptedKeys.pop_front();
+    RunSteps();
+  }
   if (ScriptedKeys.empty()) {
     KeyScriptRanOut = true;
     if (++ReadsPastTheEnd > MaxReadsPastTheEnd) {
@@ -112,7 +158,38 @@ PcKey ReadPcKey() {
 
 bool KeyWaiting() {
   PresentScreen();
-  return !ScriptedKeys.empty();
+  return KeyTyped();
+}
+
+WaitEnd WaitForDescriptorOrKey(int fd, short events, int timeoutMs) {
+  PresentScreen();
+  ++BlockedWaitCount;
+  if (BlockedWaitHook != nullptr) {
+    BlockedWaitHook();
+  }
+  if (KeyTyped()) {
+    return WaitEnd::Key;
+  }
+  struct pollfd target = {.fd = fd, .events = events, .revents = 0};
+  if (fd >= 0 && poll(&target, 1, 0) > 0) {
+    return WaitEnd::Descriptor;
+  }
+  // Stuck: now the keys typed while blocked come.
+  if (!ScriptedKeys.empty()) {
+    ScriptedKeys.pop_front();
+    if (KeyTyped()) {
+      return WaitEnd::Key;
+    }
+  }
+  if (fd < 0) {
+    // Nothing can come but keys, and none will.
+    VirtualClockMs += timeoutMs < 0 ? 0 : static_cast<uint64_t>(timeoutMs);
+    return timeoutMs < 0 ? WaitEnd::Key : WaitEnd::TimedOut;
+  }
+  // The descriptor is real: wait on it as the reader would.
+  while (poll(&target, 1, timeoutMs) < 0) {
+  }
+  return target.revents != 0 ? WaitEnd::Descriptor : WaitEnd::TimedOut;
 }
 
 void DiscardTypedKeys() {

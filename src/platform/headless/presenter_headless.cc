@@ -98,6 +98,8 @@ void ResetHeadless() {
   ClearKeyScript();
   KeyScriptRanOut = false;
   VirtualClockMs = 0;
+  BlockedWaitCount = 0;
+  BlockedWaitHook = nullptr;
   DisplayVideoMode = 3;
   DisplayRows = 25;
   PresentCount = 0;

@@ -25,35 +25,50 @@ bool OutputNameExists(const std::string& /*name*/) {
   return false;
 }
 
-bool OpenOutputFile(const std::string& name, OutputMode /*mode*/,
+// The browser has no home directory: the name goes as typed.
+std::string ExpandHome(const std::string& name) {
+  return name;
+}
+
+// No name exists in the page, so there is nothing to ask about.
+OutputTarget FindOutputTarget(const std::string& name) {
+  return {.Name = name};
+}
+
+bool OpenOutputFile(const OutputTarget& target, OutputMode /*mode*/,
                     OutputFile* file) {
   *file = {};
   // A name that ends in a directory leaves the browser nothing to call the
   // file.
-  if (DownloadName(name).empty()) {
+  if (DownloadName(target.Name).empty()) {
     return false;
   }
-  file->Path = name;
+  file->Path = target.Name;
   return true;
 }
 
+bool OpenOutputFile(const std::string& name, OutputMode mode,
+                    OutputFile* file) {
+  return OpenOutputFile(FindOutputTarget(name), mode, file);
+}
+
 bool WriteOutputFile(OutputFile& file, std::string_view bytes) {
-  file.Buffer.append(bytes);
+  file.Output.Bytes.append(bytes);
   return true;
 }
 
 bool FinishOutputFile(OutputFile& file) {
-  PageDownload(DownloadName(file.Path), file.Buffer);
-  file.Buffer.clear();
+  PageDownload(DownloadName(file.Path), file.Output.Bytes);
+  file.Output.Bytes.clear();
   return true;
 }
 
 void CancelOutputFile(OutputFile& file) {
-  file.Buffer.clear();
+  file.Output.Bytes.clear();
 }
 
 void AbandonOutputFile(OutputFile& file) {
-  file.Buffer.clear();
+  file.Output.Bytes.clear();
 }
 
 std::string StateDirectory() {

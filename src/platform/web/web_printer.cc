@@ -39,6 +39,11 @@ bool FlushPrinter() {
   return true;
 }
 
+// The print dialog never keeps the reader waiting: nothing to cancel.
+bool PrinterJobCancelled() {
+  return false;
+}
+
 bool EndPrinterJob() {
   PagePrint(Job);
   Job.clear();
