@@ -9,7 +9,6 @@
 #include "document/document_header.h"
 #include "output/output_line.h"
 #include "platform/files.h"
-#include "platform/watched_output.h"
 #include "viewer/viewer_state.h"
 
 namespace quire {

@@ -104,4 +104,21 @@ bool BrokenPipePutAside(struct sigaction* action) {
   return true;
 }
 
+FileSizeSignalHeld::FileSizeSignalHeld() {
+  if (sigaction(SIGXFSZ, nullptr, &before_) != 0 ||
+      before_.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  held_ = sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+}
+
+FileSizeSignalHeld::~FileSizeSignalHeld() {
+  if (held_) {
+    sigaction(SIGXFSZ, &before_, nullptr);
+  }
+}
+
 }  // namespace quire

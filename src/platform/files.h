@@ -43,6 +43,21 @@ struct SavedPipeSignal {
 void IgnoreBrokenPipe(SavedPipeSignal& saved);
 void RestoreBrokenPipe(SavedPipeSignal& saved);
 
+// Holds off SIGXFSZ while it lives (unless it is ignored already), so that
+// a write past the file-size limit fails with EFBIG instead of ending the
+// reader.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld();
+  ~FileSizeSignalHeld();
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  struct sigaction before_ = {};
+  bool held_ = false;
+};
+
 // Whether SIGPIPE is put aside now; if so, `action` gets the action it had
 // before, which a child started meanwhile must be given back.
 bool BrokenPipePutAside(struct sigaction* action);

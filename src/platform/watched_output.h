@@ -8,12 +8,12 @@
 #ifndef QUIRE_PLATFORM_WATCHED_OUTPUT_H_
 #define QUIRE_PLATFORM_WATCHED_OUTPUT_H_
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "platform/child_process.h"
+#include "platform/files.h"
 
 namespace quire {
 
@@ -21,21 +21,6 @@ enum class Watched {
   Done,
   Failed,     // errno tells why.
   Cancelled,  // The reader pressed Esc while it waited.
-};
-
-// Holds off SIGXFSZ while it lives (unless it is ignored already), so that
-// a write past the file-size limit fails with EFBIG instead of ending the
-// reader.
-class FileSizeSignalHeld {
- public:
-  FileSizeSignalHeld();
-  ~FileSizeSignalHeld();
-  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
-  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
-
- private:
-  struct sigaction before_ = {};
-  bool held_ = false;
 };
 
 // Writes all of `bytes` to `fd`. The screen is presented first; where `fd`

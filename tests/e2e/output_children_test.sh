@@ -61,7 +61,12 @@ print_screen() {
   e2e_wait_for "(or Esc) S"
   e2e_keys c
   e2e_wait_for "Printing page length: 66"
-  e2e_keys Enter Enter Enter
+  # Keys typed before a question answer nothing: one at a time.
+  e2e_keys Enter
+  e2e_wait_for "Pause after each page ? (Y/N) N"
+  e2e_keys Enter
+  e2e_wait_for "alternative line drawing characters ? (Y/N) N"
+  e2e_keys Enter
 }
 
 cd "$E2E_TMP" || exit 1
