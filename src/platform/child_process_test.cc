@@ -158,12 +158,12 @@ TEST_F(ChildProcessTest, EndChildEndsEvenAChildThatIgnoresTerm) {
 
   Child stubborn;
   const std::string ready = Root + "/ready";
-  ASSERT_EQ(0, StartChild({.Path = "/bin/sh",
-                           .Arguments = {"-c", "trap '' TERM; echo > '" +
-                                                   ready +
-                                                   "'; exec sleep 1000"},
-                           .OwnGroup = true},
-                          &stubborn));
+  ASSERT_EQ(0,
+            StartChild({.Path = "/bin/sh",
+                        .Arguments = {"-c", "trap '' TERM; echo > '" + ready +
+                                                "'; exec sleep 1000"},
+                        .OwnGroup = true},
+                       &stubborn));
   // Its trap in place before the signals come.
   for (int k = 0; k < 1000 && access(ready.c_str(), F_OK) != 0; ++k) {
     usleep(5000);
