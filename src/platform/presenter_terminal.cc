@@ -78,13 +78,6 @@ void ReadCodes() {
   Codes.Expand = ExpandTerminfo;
 }
 
-bool CursorShapeVisible() {
-  if ((Console.CursorStart & 0x20) != 0) {
-    return false;
-  }
-  return Console.CursorStart != 0 || Console.CursorEnd != 0;
-}
-
 void ShowTooSmallNotice() {
   if (NoticeShown) {
     return;
@@ -170,7 +163,7 @@ void PresentScreen() {
       .Cells = &ScreenMemory,
       .Rows = std::min<int>(Console.Rows, MaxScreenRows),
       .Scrolls = &ScrollsSinceLastPresent,
-      .CursorVisible = CursorShapeVisible(),
+      .CursorVisible = ConsoleCursorVisible(),
       .CursorRow = Console.CursorRow,
       .CursorColumn = Console.CursorColumn,
       .Bell = PendingBells > 0,

@@ -73,6 +73,13 @@ void MoveCursorTo(int column, int row) {
 
 }  // namespace
 
+bool ConsoleCursorVisible() {
+  if ((Console.CursorStart & 0x20) != 0) {
+    return false;
+  }
+  return Console.CursorStart != 0 || Console.CursorEnd != 0;
+}
+
 void ClearScreenMemory(uint8_t rows) {
   for (int row = 1; row <= MaxScreenRows; ++row) {
     FillRow(row, BlankAttr);

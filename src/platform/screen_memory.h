@@ -49,6 +49,10 @@ struct ConsoleState {
 
 extern ConsoleState Console;
 
+// Whether the cursor's shape is a visible one: not 0 and 0, no off bit
+// (20h in its start line).
+bool ConsoleCursorVisible();
+
 // Blank cells in light grey on black everywhere, the console back to its
 // start state for `rows` rows, and no scrolls pending.
 void ClearScreenMemory(uint8_t rows = 25);

@@ -72,10 +72,7 @@ uint8_t CharCodeAt(int column, int row) {
 }
 
 bool CursorShown() {
-  if ((Console.CursorStart & 0x20) != 0) {
-    return false;
-  }
-  return Console.CursorStart != 0 || Console.CursorEnd != 0;
+  return ConsoleCursorVisible();
 }
 
 std::string PresentedRowText(int row) {

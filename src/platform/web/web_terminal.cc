@@ -40,13 +40,6 @@ bool NoticeShown = false;
 uint8_t Rows = 25;
 std::deque<PcKey> Keys;
 
-bool CursorShapeVisible() {
-  if ((Console.CursorStart & 0x20) != 0) {
-    return false;
-  }
-  return Console.CursorStart != 0 || Console.CursorEnd != 0;
-}
-
 void QueueKey(PcKey key) {
   if (TooSmall) {
     // As on a terminal too small for the reader: keys are not taken while
@@ -157,7 +150,7 @@ void PresentScreen() {
     }
     return;
   }
-  PagePresent(ScreenMemory.data(), Console.Rows, CursorShapeVisible(),
+  PagePresent(ScreenMemory.data(), Console.Rows, ConsoleCursorVisible(),
               Console.CursorRow, Console.CursorColumn, PendingBells);
   PendingBells = 0;
   ScrollsSinceLastPresent = {};
