@@ -19,6 +19,12 @@ have_all() {
     /usr/lib/aarch64-linux-gnu/libtinfo.a /usr/bin/qemu-aarch64-static; do
     [ -e "$f" ] || return 1
   done
+  # The web edition: Emscripten for its reader, and headless Chromium driven
+  # by Debian's python3 for its tests.
+  for f in /usr/bin/emcmake /usr/bin/node /usr/bin/chromium-headless-shell \
+    /usr/lib/python3/dist-packages/websocket/__init__.py; do
+    [ -e "$f" ] || return 1
+  done
 }
 have_all && exit 0
 need=()
@@ -30,6 +36,9 @@ done
 arm64=yes
 dpkg --print-foreign-architectures | grep -qx arm64 || arm64=no
 for p in g++-aarch64-linux-gnu qemu-user-static libncurses-dev:arm64; do
+  check "$p"
+done
+for p in emscripten nodejs chromium-headless-shell python3-websocket; do
   check "$p"
 done
 [ ${#need[@]} -eq 0 ] && exit 0

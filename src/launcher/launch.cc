@@ -43,6 +43,8 @@ constexpr std::string_view ReturnPrompt =
 constexpr std::string_view NoProgramText = "This program line names no program";
 constexpr std::string_view TooLongText =
     "The program's command is too long to show";
+constexpr std::string_view RunsElsewhereText =
+    " (programs run only in the terminal edition)";
 constexpr std::string_view ShownQuestion =
     " Run the program shown above? (Y/N) N ";
 // Blank and frame on each side of the command in its window.
@@ -321,6 +323,17 @@ void LaunchProgram(std::string_view tagText) {
   if (entry.ProgramName.empty() || !ShownAsPassed(entry.ProgramName) ||
       !ShownAsPassed(entry.Parameters)) {
     MessageAndWait(NoProgramText);
+    return;
+  }
+  if (!TerminalRunsPrograms()) {
+    // Nothing can run here: the command as the tag gives it, and why, for
+    // the reader to run it elsewhere.
+    std::string command = entry.ProgramName;
+    for (const std::string& argument : SplitParameters(entry.Parameters)) {
+      command += ' ';
+      command += argument;
+    }
+    ConfirmRun(command + std::string(RunsElsewhereText));
     return;
   }
   // The system's names are UTF-8, as every name the reader hands it.

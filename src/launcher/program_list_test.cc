@@ -76,6 +76,20 @@ TEST_F(ProgramListTest, OneProgramLineIsAskedAboutAtOnceAndRuns) {
   EXPECT_FALSE(CursorShown());
 }
 
+TEST_F(ProgramListTest, WhereNoProgramCanRunTheQuestionSaysSoAndNothingRuns) {
+  MakeScript("bin/prog", "out");
+  ShowBook(Lines({{3, "[X:prog a  B]Run it"}}));
+  HeadlessRunsPrograms = false;
+  ScriptKeys({Key('y')});
+  SelectAndRunProgram();
+  EXPECT_EQ(Padded(" PROG a B (programs run only in the terminal edition) ? "
+                   "(Y/N) N "),
+            PresentedRowText(25));
+  EXPECT_FALSE(Exists("out"));
+  EXPECT_EQ(0, ChildRunCount);
+  EXPECT_EQ("Run it", RowText(4).substr(0, 6));
+}
+
 TEST_F(ProgramListTest, OnlyYesRuns) {
   MakeScript("bin/prog", "out");
   ShowBook(Lines({{3, "[X:prog]Run it"}}));

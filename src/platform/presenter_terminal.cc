@@ -118,6 +118,10 @@ void ForgetPresentedScreen() {
   NoticeShown = false;
 }
 
+bool TerminalRunsPrograms() {
+  return true;
+}
+
 void StartChildScreen(std::string_view firstLine) {
   if (!Session.Open || !Session.WithChild) {
     return;

@@ -21,6 +21,10 @@ bool OpenTerminal(std::string* error);
 // Gives the terminal back as it was. Safe to call more than once.
 void CloseTerminal();
 
+// Whether a child program can have the terminal at all: not in a browser,
+// which runs no programs.
+bool TerminalRunsPrograms();
+
 // Around a child program: the normal screen and the terminal's own modes
 // while it runs, then the viewer's screen again (fully repainted).
 void SuspendTerminalForChild();

@@ -4,6 +4,7 @@ screen memory the reader on the headless platform holds for the same book
 and keys, and what T hands the browser is the text file it writes.
     /usr/bin/python3 web_edition_test.py BUILD_DIR"""
 
+import base64
 import os
 import subprocess
 import sys
@@ -94,7 +95,7 @@ def page_screens(page, url, steps, width, height):
     return screens
 
 
-def terminal_screens(book, steps, rows_seen, colour, directory):
+def terminal_screens(book, steps, rows_seen, colour, directory, env=None):
     """The terminal edition's screens for the same keys; a resize to the
     rows the page showed after it."""
     items = []
@@ -105,7 +106,7 @@ def terminal_screens(book, steps, rows_seen, colour, directory):
     command += [colour] if colour else []
     output = subprocess.run(command + ["--"] + items, cwd=directory,
                             env=dict(os.environ, XDG_STATE_HOME=directory,
-                                     HOME=directory),
+                                     HOME=directory, **(env or {})),
                             capture_output=True, text=True, check=True,
                             timeout=60).stdout
     lines = output.split("\n")
@@ -180,6 +181,7 @@ SECTIONS = (
     + numbered(70) +
     "{white on red} DANGER {grey on black} keep the disk away\n"
     "-C-This line is for the screen only.\n"
+    "<b>Not bold</b> & <script>alert(1)</script> &amp; stay text\n"
     "# The morning\n"
     "The storm was over. The sea was calm.\n" + numbered(40, 30) +
     "# The end\n"
@@ -240,7 +242,12 @@ def main():
             expected = terminal_screens(book, steps, shown, colour, directory)
             compare(name, shown, expected, steps)
         check_text_file(page, books["sections"], width, height)
+        check_printing(page, books["plain"], width, height)
         check_place(page, books["sections"], width, height)
+        check_programs(page, width, height)
+        check_help_file(page, width, height)
+        check_messages(page, books["sections"])
+        check_page(page, books["sections"])
     if failures:
         print("%d failed" % len(failures), file=sys.stderr)
         return 1
@@ -271,6 +278,128 @@ def check_text_file(page, book, width, height):
             fail("T %s: the download %r (%d bytes) is not the text file "
                  "(%d bytes)" % (range_key, download["name"],
                                  len(download["bytes"]), len(written)))
+
+
+def check_printing(page, book, width, height):
+    """P: the same questions and screens; the job is, byte for byte, what
+    the terminal edition sends its printer, and the page lays it out as
+    printed sheets."""
+    book_path, url = book
+    keys = ["P", "E", "W", "Enter", "Enter", "Y"]
+    steps = steps_of(keys)
+    directory = tempfile.mkdtemp(dir=SCRATCH)
+    printer = os.path.join(directory, "printer.out")
+    page.open_blank()
+    shown = page_screens(page, url, steps, width, height)
+    expected = terminal_screens(book_path, steps, shown, "", directory,
+                                {"QUIRE_PRINTER": printer})
+    compare("P", shown, expected, steps)
+    job = page.evaluate("window.quire.lastPrint()", False)
+    with open(printer, "rb") as f:
+        printed = f.read()
+    if job is None or bytes(job) != printed:
+        fail("P: the page's print job is not what the printer got (%d bytes)"
+             % len(printed))
+    sheets = page.evaluate("""Array.from(
+        document.querySelectorAll('#printout .sheet'),
+        (sheet) => [sheet.children.length,
+                    sheet.querySelector('.bold') ? sheet.querySelector(
+                        '.bold').textContent : '',
+                    sheet.textContent.includes('Line 60')])""", False)
+    if len(sheets) != printed.count(b"\x0c") + 1 or sheets[0][1] != "Bold":
+        fail("P: the printout's sheets are %r" % (sheets,))
+
+
+def check_programs(page, width, height):
+    """X: the program list as usual; the question shows the command and
+    that programs run only in the terminal edition, and Y runs nothing."""
+    _, url = bind("programs", "One line.\n[X:date -u]Run date\nLast line.\n")
+    page.open_blank()
+    shown = page_screens(page, url, steps_of(["X", "Y"]), width, height)
+    question = shown[1][0][-1].rstrip()
+    if question != (" DATE -u (programs run only in the terminal edition) ? "
+                    "(Y/N) N"):
+        fail("X asks %r" % question)
+    if shown[2][0] != shown[0][0]:
+        fail("X and Y did not leave the page as it was")
+
+
+def check_help_file(page, width, height):
+    """--help-file puts HELP.DOC into the page: F1 shows it as the
+    terminal edition shows the HELP.DOC it finds."""
+    directory = tempfile.mkdtemp(dir=SCRATCH)
+    help_file = os.path.join(directory, "HELP.DOC")
+    with open(help_file, "w", encoding="cp437") as out:
+        out.write("The help of this book\r\n\r\nPress a key.\r\n")
+    book, url = bind("helped", PLAIN, ["--help-file", help_file])
+    steps = steps_of(["F1", "Esc", "H"])
+    page.open_blank()
+    shown = page_screens(page, url, steps, width, height)
+    compare("help file", shown,
+            terminal_screens(book, steps, shown, "", directory), steps)
+    if not any("The help of this book" in row for row in shown[1][0]):
+        fail("F1 did not show the page's HELP.DOC")
+
+
+def check_messages(page, book):
+    """What the reader says without a screen reaches the page as text: the
+    colour message, and the one line of a damaged book."""
+    book_path, url = book
+    page.open_blank()
+    page.open(url + "#99")
+    expected = subprocess.run([book_path, "99"], capture_output=True,
+                              text=True).stdout.split("\n")[:-1]
+    if page.screen()[0] != expected:
+        fail("#99 shows %r, not %r" % (page.screen()[0], expected))
+    # One byte of the text store changed, its CRC left as it was.
+    with open(url[len("file://"):], encoding="utf-8") as f:
+        html = f.read()
+    start = html.index('id="quire-book">') + len('id="quire-book">')
+    end = html.index("<", start)
+    payload = bytearray(base64.b64decode(html[start:end]))
+    payload[40000] ^= 1
+    damaged = os.path.join(SCRATCH, "damaged.html")
+    with open(damaged, "w", encoding="utf-8") as out:
+        out.write(html[:start] + base64.b64encode(payload).decode() +
+                  html[end:])
+    with open(book_path, "rb") as f:
+        executable = bytearray(f.read())
+    executable[len(executable) - len(payload) + 40000] ^= 1
+    damaged_book = os.path.join(SCRATCH, "damaged")
+    with open(damaged_book, "wb") as out:
+        out.write(executable)
+    os.chmod(damaged_book, 0o755)
+    message = subprocess.run([damaged_book], capture_output=True, text=True,
+                             stdin=subprocess.DEVNULL).stderr.strip()
+    page.open("file://" + damaged)
+    if not message or page.screen()[0] != [message]:
+        fail("the damaged page shows %r, not %r" % (page.screen()[0],
+                                                    message))
+
+
+def check_page(page, book):
+    """The page asks for nothing beyond itself, keeps to at most 1 MB, and
+    lets only its own script and style run."""
+    _, url = book
+    page.open_blank()
+    page.send("Network.enable")
+    page.events.clear()
+    page.open(url)
+    page.key("PgDn")
+    page.idle()
+    requested = [e["params"]["request"]["url"] for e in page.events
+                 if e.get("method") == "Network.requestWillBeSent"]
+    page.send("Network.disable")
+    if requested != [url]:
+        fail("the page asked for %r" % requested)
+    size = os.path.getsize(url[len("file://"):])
+    if size > 1 << 20:
+        fail("the page is %d bytes, more than 1 MB" % size)
+    policy = page.evaluate("document.querySelector("
+                           "'meta[http-equiv=Content-Security-Policy]')"
+                           ".content", False)
+    if "default-src 'none'" not in policy or "unsafe-inline" in policy:
+        fail("the page's policy is %r" % policy)
 
 
 def check_place(page, book, width, height):

@@ -74,6 +74,9 @@ extern unsigned BellCount;
 // How many times RepaintTerminal asked for the whole screen again.
 extern int RepaintCount;
 
+// What TerminalRunsPrograms answers; true until a test says otherwise.
+extern bool HeadlessRunsPrograms;
+
 // How many times a child program had the terminal (SuspendTerminalForChild),
 // and whether one has it now.
 extern int ChildRunCount;

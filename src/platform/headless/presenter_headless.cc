@@ -15,6 +15,7 @@ namespace quire {
 int PresentCount = 0;
 unsigned BellCount = 0;
 int ChildRunCount = 0;
+bool HeadlessRunsPrograms = true;
 StatusQuery ScriptedStatusQuery = StatusQuery::NotAPrinter;
 uint8_t ScriptedStatusLines = 0;
 int RepaintCount = 0;
@@ -102,6 +103,7 @@ void ResetHeadless() {
   PresentCount = 0;
   BellCount = 0;
   ChildRunCount = 0;
+  HeadlessRunsPrograms = true;
   RepaintCount = 0;
   TerminalWithChild = false;
   ChildScreenText.clear();
@@ -131,6 +133,10 @@ bool OpenTerminal(std::string* /*error*/) {
 }
 
 void CloseTerminal() {}
+
+bool TerminalRunsPrograms() {
+  return HeadlessRunsPrograms;
+}
 
 void SuspendTerminalForChild() {
   ++ChildRunCount;

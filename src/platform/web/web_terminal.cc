@@ -126,6 +126,9 @@ void CloseTerminal() {
 }
 
 // A browser runs no programs, so nothing ever has the window but the reader.
+bool TerminalRunsPrograms() {
+  return false;
+}
 void SuspendTerminalForChild() {}
 void ResumeTerminalAfterChild() {}
 void StartChildScreen(std::string_view /*firstLine*/) {}
