@@ -54,6 +54,7 @@ usage_cases=(
   "--unbind takes only -o|--unbind a --for $HOST"
   "--html writes a page: give -o PAGE|--html book.txt"
   "--html writes a page: give -o PAGE|--html book.txt --payload p"
+  "--html writes a page: give -o PAGE|--html book.txt -o p --for $HOST"
   "--help-file goes with --html|book.txt -o a --help-file h"
 )
 for entry in "${usage_cases[@]}"; do

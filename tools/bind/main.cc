@@ -423,7 +423,8 @@ int Run(int argc, char** argv) {
                ? Unbind(options)
                : Usage("--unbind takes only -o");
   }
-  if (options.Html && (options.Output.empty() || !options.Payload.empty())) {
+  if (options.Html && (options.Output.empty() || !options.Payload.empty() ||
+                       !options.For.empty())) {
     return Usage("--html writes a page: give -o PAGE");
   }
   if (!options.HelpFile.empty() && !options.Html) {
