@@ -22,8 +22,7 @@ subprocess.run([os.path.join(build, "quire-bind"), "--html", "-o", page,
                 manuscript], check=True)
 with open(page, "rb") as f:
     html = f.read()
-wasm = re.search(rb"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)",
-                 html)
+wasm = re.search(rb'id="quire-module">([A-Za-z0-9+/=]*)<', html)
 book = re.search(rb'id="quire-book">([A-Za-z0-9+/=]*)<', html)
 
 # The reader's own time to its first wait, from the start of navigation.

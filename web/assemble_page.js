@@ -1,16 +1,18 @@
-// Puts the reader's module and the page's script into the page template,
-// with the hashes of its one script and one style sheet in the page's
-// Content-Security-Policy: nothing else may run or style the page.
-//   node assemble_page.js TEMPLATE PAGE_SCRIPT READER_SCRIPT OUTPUT
+// Puts the reader's module (in base64) and its script and the page's into
+// the page template, with the hashes of its one script and one style sheet
+// in the page's Content-Security-Policy: nothing else may run or style the
+// page.
+//   node assemble_page.js TEMPLATE PAGE_SCRIPT READER_SCRIPT MODULE OUTPUT
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const [template, pageScript, readerScript, output] = process.argv.slice(2);
+const [template, pageScript, readerScript, moduleFile, output] =
+    process.argv.slice(2);
 if (output === undefined) {
   console.error('usage: node assemble_page.js TEMPLATE PAGE_SCRIPT ' +
-                'READER_SCRIPT OUTPUT');
+                'READER_SCRIPT MODULE OUTPUT');
   process.exit(2);
 }
 const script = fs.readFileSync(readerScript, 'utf8') + '\n' +
@@ -25,12 +27,14 @@ const hash = (text) =>
   'sha256-' + crypto.createHash('sha256').update(text, 'utf8').digest('base64');
 let page = fs.readFileSync(template, 'utf8');
 const style = /<style>([\s\S]*?)<\/style>/.exec(page);
-if (style === null || !page.includes('<script>@SCRIPT@</script>')) {
+if (style === null || !page.includes('<script>@SCRIPT@</script>') ||
+    !page.includes('>@MODULE@<')) {
   console.error('assemble_page: the template lacks its style or script');
   process.exit(1);
 }
 page = page.replace('@STYLE_HASH@', () => hash(style[1]))
            .replace('@SCRIPT_HASH@', () => hash(script))
+           .replace('@MODULE@', () => fs.readFileSync(moduleFile).toString('base64'))
            .replace('@SCRIPT@', () => script);
 fs.mkdirSync(path.dirname(output), {recursive: true});
 fs.writeFileSync(output, page);

@@ -571,11 +571,13 @@
     }
   });
 
+  const wasm = embedded('quire-module');
   const book = embedded('quire-book');
   const helpFile = embedded('quire-help');
   const hash = decodeURIComponent(window.location.hash.slice(1));
   createQuireReader({
     quirePage: page,
+    wasmBinary: wasm,
     arguments: hash === '' ? [] : [hash],
     print: (line) => output.push(line),
     printErr: (line) => output.push(line),

@@ -241,13 +241,16 @@ def main():
                                  steps, width, height)
             expected = terminal_screens(book, steps, shown, colour, directory)
             compare(name, shown, expected, steps)
+        check_page(page, books["sections"])
         check_text_file(page, books["sections"], width, height)
         check_printing(page, books["plain"], width, height)
         check_place(page, books["sections"], width, height)
         check_programs(page, width, height)
+        check_wheel_and_swipe(page, books["sections"], width, height)
+        check_small_window(page, books["sections"], width, height)
         check_help_file(page, width, height)
         check_messages(page, books["sections"])
-        check_page(page, books["sections"])
+
     if failures:
         print("%d failed" % len(failures), file=sys.stderr)
         return 1
@@ -322,6 +325,65 @@ def check_programs(page, width, height):
         fail("X asks %r" % question)
     if shown[2][0] != shown[0][0]:
         fail("X and Y did not leave the page as it was")
+
+
+def check_wheel_and_swipe(page, book, width, height):
+    """The wheel scrolls like Up and Down, a line per notch of 40 pixels;
+    a swipe up turns the page like PgDn, a swipe down like PgUp."""
+    book_path, url = book
+    page.open_blank()
+    page_screens(page, url, steps_of(["Enter"]), width, height)
+    shown = []
+    for delta in [120, -40]:
+        page.send("Input.dispatchMouseEvent", type="mouseWheel", x=400,
+                  y=300, deltaX=0, deltaY=delta)
+        page.idle()
+        shown.append(page.screen())
+    for start, end in [(400, 200), (400, 200), (200, 400)]:
+        page.send("Input.dispatchTouchEvent", type="touchStart",
+                  touchPoints=[{"x": 400, "y": start}])
+        page.send("Input.dispatchTouchEvent", type="touchMove",
+                  touchPoints=[{"x": 400, "y": end}])
+        page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        page.idle()
+        shown.append(page.screen())
+    keys = ["Enter", "Down", "Down", "Down", "Up", "PgDn", "PgDn", "PgUp"]
+    expected = terminal_screens(book_path, steps_of(keys),
+                                [shown[0]] * (len(keys) + 1), "",
+                                tempfile.mkdtemp(dir=SCRATCH))
+    # After Enter: the wheel's 3 lines down and 1 up, then each swipe.
+    for label, got, want in zip(["the wheel", "swipe up", "swipe up",
+                                 "swipe down"],
+                                [shown[1]] + shown[2:],
+                                [expected[5], expected[6], expected[7],
+                                 expected[8]]):
+        if got != want:
+            fail("after %s the page shows\n%s\nnot\n%s" %
+                 (label, describe(got), describe(want)))
+
+
+def check_small_window(page, book, width, height):
+    """A window too small for 80 x 24 shows a notice and takes no keys; at
+    its size again, the screen is back as it was."""
+    _, url = book
+    page.open_blank()
+    page_screens(page, url, steps_of(["Enter", "PgDn"]), width, height)
+    before = page.screen()
+    page.resize(300, 150)
+    page.evaluate("new Promise((done) => requestAnimationFrame("
+                  "() => setTimeout(done, 0)))")
+    page.idle()
+    notice = page.screen()[0]
+    if notice[:1] != ["The window is too small."]:
+        fail("a small window shows %r" % notice)
+    page.key("PgDn")
+    page.resize(width, height)
+    page.evaluate("new Promise((done) => requestAnimationFrame("
+                  "() => setTimeout(done, 0)))")
+    page.idle()
+    if page.screen() != before:
+        fail("after the small window the screen is\n%s\nnot\n%s" %
+             (describe(page.screen()), describe(before)))
 
 
 def check_help_file(page, width, height):

@@ -1,0 +1,69 @@
+// The page reader's assembly: the policy allows exactly the page's one
+// script and one style sheet, by their hashes, and a script that would end
+// its element early or hold the binder's markers is refused.
+//   node assemble_page_test.js
+'use strict';
+const {execFileSync} = require('child_process');
+const crypto = require('crypto');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quire-page-'));
+let failures = 0;
+function check(ok, what) {
+  if (!ok) {
+    console.error('FAIL: ' + what);
+    ++failures;
+  }
+}
+function write(name, text) {
+  const file = path.join(scratch, name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+function assemble(reader, page) {
+  const out = path.join(scratch, 'out.html');
+  try {
+    execFileSync('node', [path.join(__dirname, 'assemble_page.js'),
+                          path.join(__dirname, 'page.html'),
+                          write('page.js', page), write('reader.js', reader),
+                          write('module.wasm', 'wasm'), out],
+                 {stdio: 'pipe'});
+  } catch (e) {
+    return null;
+  }
+  return fs.readFileSync(out, 'utf8');
+}
+const hash = (text) =>
+  "'sha256-" + crypto.createHash('sha256').update(text).digest('base64') + "'";
+
+try {
+  const html = assemble('var reader = 1;', 'var page = "$& $1";');
+  check(html !== null, 'a plain script is assembled');
+  const script = /<script>([\s\S]*?)<\/script>/.exec(html)[1];
+  const style = /<style>([\s\S]*?)<\/style>/.exec(html)[1];
+  check(script === 'var reader = 1;\nvar page = "$& $1";',
+        'the script is the reader, then the page, as written');
+  const policy = /Content-Security-Policy" content="([^"]*)"/.exec(html)[1];
+  check(policy.includes("script-src " + hash(script) + " 'wasm-unsafe-eval'"),
+        'the policy allows the script by its hash: ' + policy);
+  check(policy.includes("style-src " + hash(style) + ";"),
+        'the policy allows the style by its hash: ' + policy);
+  check(policy.startsWith("default-src 'none'"), 'nothing else is allowed');
+  check(html.includes('id="quire-module">' +
+                      Buffer.from('wasm').toString('base64') + '<'),
+        'the module is carried in base64');
+  check(html.indexOf('@BOOK@') < html.indexOf('@HELP@') &&
+        html.indexOf('@HELP@') < html.indexOf('<script>'),
+        'the binder finds its markers before the script');
+  for (const bad of ['x = "</script>";', 'x = "</SCRIPT ";', 'x = "@BOOK@";']) {
+    check(assemble(bad, '') === null, 'refused: ' + bad);
+  }
+} finally {
+  fs.rmSync(scratch, {recursive: true, force: true});
+}
+if (failures > 0) {
+  process.exit(1);
+}
+console.log('page assembly: all checks passed');
