@@ -253,6 +253,9 @@ class MarkdownReader {
     Pieces First = {};  // An item's marker, on its first line only.
     Pieces Rest = {};
     bool Used = false;
+    // A list in a list item starts two blanks in from the item's marker,
+    // not under its text: the columns it takes back from the hanging indent.
+    std::size_t Pull = 0;
   };
 
   struct List {
@@ -474,7 +477,7 @@ void MarkdownReader::NoteHtml(const char* text, std::size_t size) {
 std::size_t MarkdownReader::PrefixWidth() const {
   std::size_t width = 0;
   for (const Container& c : Containers) {
-    width += (c.Used || c.Quote ? c.Rest : c.First).size();
+    width += (c.Used || c.Quote ? c.Rest : c.First).size() - c.Pull;
   }
   return width;
 }
@@ -515,8 +518,13 @@ void MarkdownReader::EmitPieces(const Pieces& content, const Pieces& tag,
   }
   PendingBlank = false;
   Pieces line = tag;
+  bool aboveUsed = true;  // The item around a nested list had its marker.
   for (Container& c : Containers) {
     const Pieces& prefix = c.Used ? c.Rest : c.First;
+    if (aboveUsed) {
+      line.resize(line.size() - std::min(c.Pull, line.size()));
+    }
+    aboveUsed = c.Used;
     line.insert(line.end(), prefix.begin(), prefix.end());
     c.Used = true;
   }
@@ -884,6 +892,9 @@ int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
         c.First.push_back({.Byte = static_cast<uint8_t>(m)});
       }
       c.Rest.assign(marker.size(), Piece{.Byte = ' '});
+      if (!Containers.empty() && !Containers.back().Quote) {
+        c.Pull = Containers.back().Rest.size() - 2;
+      }
       Containers.push_back(std::move(c));
       break;
     }
@@ -1312,7 +1323,7 @@ void MarkdownReader::ReadFrontMatter(std::string_view block, int firstLine) {
     while (first < last && text[first].Code == ' ') {
       ++first;
     }
-    if (last - first >= 2 && text[first].Code == '\'' &&
+    if (first < last && last - first >= 2 && text[first].Code == '\'' &&
         text[last - 1].Code == '\'') {
       text[first].Code = '"';
       text[last - 1].Code = '"';

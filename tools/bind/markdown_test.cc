@@ -76,6 +76,9 @@ TEST(ParseMarkdown, GivesTheBookText) {
        "so that it must\n  wrap\n  \xE2\x80\xA2 nested\n\xE2\x80\xA2 two\n"},
       {"OrderedAndTasks", "3. three\n4. four\n\n- [ ] to do\n- [x] done\n",
        "3. three\n4. four\n\n\xE2\x80\xA2 [ ] to do\n\xE2\x80\xA2 [x] done\n"},
+      {"NestedListsTwoBlanksInFromTheMarker",
+       "1. one\n   - nested\n     text\n2. two\n",
+       "1. one\n  \xE2\x80\xA2 nested text\n2. two\n"},
       {"LooseListsKeepTheirBlankLines", "- a\n\n- b\n",
        "\xE2\x80\xA2 a\n\n\xE2\x80\xA2 b\n"},
       {"BlockQuotes", "Before.\n\n> one\n>\n> two\n",
@@ -229,6 +232,20 @@ TEST(ParseMarkdown, FrontMatterTakesTheSettings) {
                 "book.md:1:1: warning: the title, as banner, is 32 characters "
                 "long, more than 30; it is cut to \"The Long Title of This "
                 "Very\""}));
+}
+
+TEST(ParseMarkdown, FrontMatterLinesThatAreNoSettingsAreLeftOut) {
+  Manuscript m;
+  EXPECT_EQ(BookText("---\nno colon\n  - item\n\xE2\x80\x8B\n---\ntext\n", &m),
+            "text\n");
+  EXPECT_EQ(m.Warnings,
+            (std::vector<std::string>{
+                "book.md:2:1: warning: the front matter holds \"Name: "
+                "value\" lines; this line is left out",
+                "book.md:3:1: warning: the front matter holds \"Name: "
+                "value\" lines; this line is left out",
+                "book.md:4:1: warning: the front matter holds \"Name: "
+                "value\" lines; this line is left out"}));
 }
 
 TEST(ParseMarkdown, GivenSettingsWin) {
