@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "document/code_page_437.h"
@@ -350,6 +351,7 @@ class MarkdownReader {
   bool InTableHead = false;
 
   std::vector<std::string> Addresses;  // Of this section's links, numbered.
+  std::unordered_map<std::string, std::size_t> AddressNumbers;
   std::map<std::string, HtmlTally> Html;
 };
 
@@ -606,15 +608,17 @@ void MarkdownReader::EmitParagraph(Pieces content,
   bool first = true;
   for (std::size_t k = 0; k <= breaks.size(); ++k) {
     const std::size_t to = k < breaks.size() ? breaks[k] : content.size();
-    Pieces part(content.begin() + static_cast<std::ptrdiff_t>(from),
-                content.begin() + static_cast<std::ptrdiff_t>(to));
+    std::size_t begin = from;
+    std::size_t end = to;
     from = to;
-    while (!part.empty() && IsBlank(part.front())) {
-      part.erase(part.begin());
+    while (begin < end && IsBlank(content[begin])) {
+      ++begin;
     }
-    while (!part.empty() && IsBlank(part.back())) {
-      part.pop_back();
+    while (end > begin && IsBlank(content[end - 1])) {
+      --end;
     }
+    const Pieces part(content.begin() + static_cast<std::ptrdiff_t>(begin),
+                      content.begin() + static_cast<std::ptrdiff_t>(end));
     const std::vector<Pieces> lines =
         WrapOff ? std::vector<Pieces>{part}
                 : WrapPieces(part, Width(), Out->Settings.PageBreakMarker);
@@ -778,6 +782,7 @@ void MarkdownReader::EmitAddresses() {
     }
   }
   Addresses.clear();
+  AddressNumbers.clear();
   Containers = around;
   PendingBlank = true;
 }
@@ -1144,10 +1149,10 @@ int MarkdownReader::LeaveSpan(MD_SPANTYPE type, void*) {
         }
       }
     } else if (!autolink && !a.empty() && a[0] != '#') {
-      auto known = std::find(Addresses.begin(), Addresses.end(), a);
-      const std::size_t number =
-          static_cast<std::size_t>(known - Addresses.begin()) + 1;
-      if (known == Addresses.end()) {
+      const auto [known, added] =
+          AddressNumbers.try_emplace(a, Addresses.size() + 1);
+      const std::size_t number = known->second;
+      if (added) {
         Addresses.push_back(a);
       }
       for (char c : " [" + Num(number) + "]") {
@@ -1159,6 +1164,11 @@ int MarkdownReader::LeaveSpan(MD_SPANTYPE type, void*) {
 }
 
 int MarkdownReader::Text(MD_TEXTTYPE type, const char* text, std::size_t size) {
+  // Nothing past the document's end is text, whatever the parser says.
+  const char* end = Document.data() + Document.size();
+  if (text >= Document.data() && text <= end) {
+    size = std::min(size, static_cast<std::size_t>(end - text));
+  }
   if (InHtmlBlock) {
     // Each line of the block comes as a text of its own; the block is one.
     if (!HtmlBlockNoted) {
@@ -1468,17 +1478,21 @@ bool IsMarkdownName(std::string_view path) {
 bool ParseMarkdown(std::string_view bytes, const ManuscriptSource& source,
                    Manuscript* out, std::string* error) {
   *out = Manuscript{};
-  std::string converted;
+  // The document is copied with NUL bytes after its end: md4c 0.4.8 reads
+  // a byte past the end of some documents that end inside a link.
+  constexpr std::size_t Padding = 16;
+  std::string document;
   if (source.Cp437) {
     for (char c : bytes) {
       const auto byte = static_cast<uint8_t>(c);
-      AppendUtf8(byte < 0x80 ? byte : Cp437ToUnicode(byte), converted);
+      AppendUtf8(byte < 0x80 ? byte : Cp437ToUnicode(byte), document);
     }
-    bytes = converted;
-  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-    bytes.remove_prefix(3);
+  } else {
+    document = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
   }
-  MarkdownReader reader(bytes, source, out);
+  const std::size_t size = document.size();
+  document.append(Padding, '\0');
+  MarkdownReader reader(std::string_view(document.data(), size), source, out);
   return reader.Parse(error);
 }
 

@@ -195,6 +195,23 @@ TEST(ParseMarkdown, LevelOneAndTwoHeadingsAreSections) {
   }
 }
 
+// md4c reads past the end of a document that ends in an unclosed link; the
+// bytes there are never text. An exact-size buffer lets the sanitizers see
+// a read past it.
+TEST(ParseMarkdown, ReadsNothingPastTheEnd) {
+  for (const std::string text : {"[a](r", "x ![pic\x1C\x1C](r", "[a]: <b"}) {
+    SCOPED_TRACE(text);
+    const std::vector<char> exact(text.begin(), text.end());
+    Manuscript m;
+    std::string error;
+    ASSERT_TRUE(ParseMarkdown(std::string_view(exact.data(), exact.size()),
+                              Source(), &m, &error))
+        << error;
+    ASSERT_EQ(m.Lines.size(), 1u);
+    EXPECT_EQ(m.Lines[0].Chars.find('\0'), std::string::npos);
+  }
+}
+
 TEST(ParseMarkdown, CutTitlesAreWarnedOfWithTheirPlace) {
   Manuscript m;
   std::string error;
