@@ -831,6 +831,10 @@ void MarkdownReader::StartSection(const Pieces& heading, bool sub,
             Num(total - MaxSections) + " of them deeper headings");
     return;
   }
+  // The text before ends with an empty line, as the page scrolls on.
+  if (!Out->Lines.empty()) {
+    EmitBlank();
+  }
   BookSection section;
   section.Title = (sub ? "  " : "") + Fitted(title, TitleLength - (sub ? 2 : 0),
                                              where, "the section title");

@@ -150,9 +150,10 @@ TEST(ParseMarkdown, OneLevelOneHeadingFirstIsTheTitle) {
   ASSERT_EQ(m.Sections.size(), 2u);
   EXPECT_EQ(m.Sections[0].Title, "One");
   EXPECT_EQ(m.Sections[1].Title, "Two");
-  EXPECT_EQ(text,
-            "**The Book**\n\nForeword.\n# One\n**One**\n\nA.\n# Two\n**Two**"
-            "\n\nl [1]\n\n**Deeper**\nB.\n\n[1] https:\\/\\/l.example\n");
+  EXPECT_EQ(
+      text,
+      "**The Book**\n\nForeword.\n\n# One\n**One**\n\nA.\n\n# Two\n**Two**"
+      "\n\nl [1]\n\n**Deeper**\nB.\n\n[1] https:\\/\\/l.example\n");
 }
 
 TEST(ParseMarkdown, LevelOneAndTwoHeadingsAreSections) {
@@ -394,7 +395,7 @@ TEST(ParseMarkdown, DocumentedExampleBinds) {
   ASSERT_EQ(m.Sections.size(), 2u);
   EXPECT_EQ(m.Sections[0].Title, "The storm");
   EXPECT_EQ(m.Sections[1].Title, "The morning");
-  EXPECT_NE(text.find("[1] https:\\/\\/example.com/lamp\n# The morning"),
+  EXPECT_NE(text.find("[1] https:\\/\\/example.com/lamp\n\n# The morning"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("[X:date]Press X to see today's date"),
