@@ -1270,6 +1270,24 @@ int OnText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
   return static_cast<MarkdownReader*>(data)->Text(type, text, size);
 }
 
+// md4c over `text` with the extensions Markdown writers use.
+void RunParser(std::string_view text,
+               int (*enterBlock)(MD_BLOCKTYPE, void*, void*),
+               int (*leaveBlock)(MD_BLOCKTYPE, void*, void*),
+               int (*enterSpan)(MD_SPANTYPE, void*, void*),
+               int (*leaveSpan)(MD_SPANTYPE, void*, void*),
+               int (*onText)(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*),
+               void* data) {
+  MD_PARSER parser = {};
+  parser.flags = ParseFlags;
+  parser.enter_block = enterBlock;
+  parser.leave_block = leaveBlock;
+  parser.enter_span = enterSpan;
+  parser.leave_span = leaveSpan;
+  parser.text = onText;
+  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, data);
+}
+
 // A front matter line: "---" (or "..." at the end) and blanks after it.
 bool IsFence(std::string_view line, bool end) {
   while (!line.empty() &&
@@ -1432,24 +1450,11 @@ bool MarkdownReader::Parse(std::string* error) {
   SkipFrontMatter(&bodyStart);
   FillFromFrontMatter();
   const std::string_view body = Document.substr(bodyStart);
-  const auto size = static_cast<MD_SIZE>(body.size());
-  MD_PARSER counter = {};
-  counter.flags = ParseFlags;
-  counter.enter_block = CountEnter;
-  counter.leave_block = CountLeave;
-  counter.enter_span = IgnoreSpan;
-  counter.leave_span = IgnoreSpan;
-  counter.text = IgnoreText;
-  md_parse(body.data(), size, &counter, &Shape);
+  RunParser(body, CountEnter, CountLeave, IgnoreSpan, IgnoreSpan, IgnoreText,
+            &Shape);
   TitleMode = Shape.TopH1 == 1 && !Shape.TextBeforeH1;
-  MD_PARSER parser = {};
-  parser.flags = ParseFlags;
-  parser.enter_block = OnEnterBlock;
-  parser.leave_block = OnLeaveBlock;
-  parser.enter_span = OnEnterSpan;
-  parser.leave_span = OnLeaveSpan;
-  parser.text = OnText;
-  md_parse(body.data(), size, &parser, this);
+  RunParser(body, OnEnterBlock, OnLeaveBlock, OnEnterSpan, OnLeaveSpan, OnText,
+            this);
 
   std::vector<std::pair<std::string, HtmlTally>> html(Html.begin(), Html.end());
   std::sort(html.begin(), html.end(), [](const auto& a, const auto& b) {
