@@ -126,6 +126,7 @@
       shownCells[r] = cellsOfRow.slice();
     }
     cursor.hidden = !cursorShown;
+    cursor.dataset.at = cursorShown ? cursorRow + ',' + cursorColumn : '';
     cursor.style.left = (cursorColumn - 1) * charEm + 'em';
     cursor.style.top = (cursorRow - 1) * LineHeight + 'em';
   }

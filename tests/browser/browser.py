@@ -180,6 +180,13 @@ class Page:
         return (self.evaluate("window.quire.screenText()", False),
                 self.evaluate("window.quire.screenAttrs()", False))
 
+    def cursor(self):
+        """Where the page shows the cursor ("ROW,COLUMN"), or "" when it
+        is hidden."""
+        return self.evaluate("((c) => c === null || c.hidden ? '' : "
+                             "c.dataset.at)(document.getElementById('cursor'))",
+                             False)
+
     def screenshot(self, path):
         import base64
         data = self.send("Page.captureScreenshot", format="png")["data"]

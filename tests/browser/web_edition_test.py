@@ -81,7 +81,7 @@ def page_screens(page, url, steps, width, height):
     """The page's screens: the first, then one after each step."""
     page.resize(width, height)
     page.open(url)
-    screens = [page.screen()]
+    screens = [page.screen() + (page.cursor(),)]
     for kind, value in steps:
         if kind == "resize":
             page.resize(width, value)
@@ -91,7 +91,7 @@ def page_screens(page, url, steps, width, height):
         else:
             type_key(page, value)
         page.idle()
-        screens.append(page.screen())
+        screens.append(page.screen() + (page.cursor(),))
     return screens
 
 
@@ -99,7 +99,7 @@ def terminal_screens(book, steps, rows_seen, colour, directory, env=None):
     """The terminal edition's screens for the same keys; a resize to the
     rows the page showed after it."""
     items = []
-    for (kind, value), (text, _) in zip(steps, rows_seen[1:]):
+    for (kind, value), (text, *_) in zip(steps, rows_seen[1:]):
         items.append("r:%d" % len(text) if kind == "resize"
                      else pc_item(value))
     command = [DUMP, book, str(len(rows_seen[0][0]))]
@@ -113,11 +113,12 @@ def terminal_screens(book, steps, rows_seen, colour, directory, env=None):
     screens = []
     i = 0
     while i < len(lines) and lines[i].startswith("screen "):
-        rows = int(lines[i].split()[1])
+        _, rows, cursor = lines[i].split()
+        rows = int(rows)
         text = lines[i + 1:i + 1 + rows]
         attrs = [[int(row[c:c + 2], 16) for c in range(0, 160, 2)]
                  for row in lines[i + 1 + rows:i + 1 + 2 * rows]]
-        screens.append((text, attrs))
+        screens.append((text, attrs, "" if cursor == "-" else cursor))
         i += 1 + 2 * rows
     return screens
 
@@ -150,6 +151,10 @@ def compare(name, page_run, terminal_run, steps):
                     if shown[1][r] != expected[1][r]]
             fail("%s, %s: attributes differ in rows %s" %
                  (name, label, [r + 1 for r in rows]))
+            return
+        if len(shown) > 2 and shown[2] != expected[2]:
+            fail("%s, %s: the cursor is at %r, not %r" %
+                 (name, label, shown[2], expected[2]))
             return
 
 
@@ -206,6 +211,11 @@ CASES = [
     ("find", "sections", ["Enter", "F", "text:ipsum", "Enter", "G", "R",
                           "Enter", "Ctrl+L", "F", "text:calm", "Enter", "L",
                           "F", "text:nowhere", "Enter", "G"], ""),
+    ("editing", "sections", ["Enter", "F", "text:abcd", "Home", "Del", "End",
+                             "Backspace", "Left", "Ins", "text:xy", "Ins",
+                             "text:z", "Right", "Enter", "G", "F", "Esc",
+                             "Shift+F1", "Ctrl+Left", "Ctrl+F1", "Alt+F1",
+                             "F12", "Ctrl+End", "Ctrl+Home"], ""),
     ("block", "sections", ["Enter", "B", "Down", "Down", "PgDn", "B", "Up"],
      ""),
     ("info and help", "sections", ["Enter", "I", "Esc", "F1", "Enter", "H",
@@ -357,7 +367,7 @@ def check_wheel_and_swipe(page, book, width, height):
                                 [shown[1]] + shown[2:],
                                 [expected[5], expected[6], expected[7],
                                  expected[8]]):
-        if got != want:
+        if got[:2] != want[:2]:
             fail("after %s the page shows\n%s\nnot\n%s" %
                  (label, describe(got), describe(want)))
 
@@ -475,7 +485,7 @@ def check_place(page, book, width, height):
     page.wait_event("Page.loadEventFired")
     again = page_screens(page, url, steps_of(["Enter", "Ctrl+S"]), width,
                          height)
-    if again[-1] != where:
+    if again[-1][:2] != where:
         fail("Ctrl+S after reopening shows\n%s\nnot the place left\n%s" %
              (describe(again[-1]), describe(where)))
 

@@ -4,8 +4,9 @@
 // holds it. Files it sends go to the current directory.
 //   quire_screen_dump BOOK ROWS [COLOUR] -- ITEM...
 // Each ITEM is k:ASCII:SCAN (a key, both numbers decimal) or r:ROWS (the
-// window resized). Each screen is "screen ROWS", then ROWS rows of glyphs
-// (UTF-8, 0 and 255 as blanks), then ROWS rows of attributes in hex.
+// window resized). Each screen is "screen ROWS ROW,COLUMN" (where the cursor
+// shows; "-" when it is hidden), then ROWS rows of glyphs (UTF-8, 0 and 255
+// as blanks), then ROWS rows of attributes in hex.
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,12 @@ std::deque<Item> Items;
 uint32_t BookCrc = 0;
 
 void WriteScreen() {
-  std::string out = "screen " + std::to_string(Console.Rows) + "\n";
+  const std::string cursor = ConsoleCursorVisible()
+                                 ? std::to_string(Console.CursorRow) + "," +
+                                       std::to_string(Console.CursorColumn)
+                                 : "-";
+  std::string out =
+      "screen " + std::to_string(Console.Rows) + " " + cursor + "\n";
   for (int row = 1; row <= Console.Rows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       const uint8_t c = CharCodeAt(column, row);
