@@ -105,7 +105,7 @@
     row.replaceChildren(...parts);
   }
 
-  function present(cells, rows, cursorShown, cursorRow, cursorColumn) {
+  function present(cells, rows, cursorShown, cursorRow, cursorColumn, bells) {
     screen.classList.remove('notice');
     while (rowElements.length < rows) {
       rowElements.push(makeRow());
@@ -124,6 +124,12 @@
       }
       drawRow(rowElements[r], cellsOfRow);
       shownCells[r] = cellsOfRow.slice();
+    }
+    if (bells > 0) {
+      // A page may not sound without being asked to: the bell is a flash.
+      screen.classList.remove('bell');
+      void screen.offsetWidth;
+      screen.classList.add('bell');
     }
     cursor.hidden = !cursorShown;
     cursor.dataset.at = cursorShown ? cursorRow + ',' + cursorColumn : '';

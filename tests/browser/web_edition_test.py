@@ -5,10 +5,13 @@ and keys, and what T hands the browser is the text file it writes.
     /usr/bin/python3 web_edition_test.py BUILD_DIR"""
 
 import base64
+import functools
+import http.server
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
@@ -449,6 +452,11 @@ def check_messages(page, book):
                                                     message))
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
 def check_page(page, book):
     """The page asks for nothing beyond itself, keeps to at most 1 MB, and
     lets only its own script and style run."""
@@ -467,6 +475,20 @@ def check_page(page, book):
     size = os.path.getsize(url[len("file://"):])
     if size > 1 << 20:
         fail("the page is %d bytes, more than 1 MB" % size)
+    # From a web server, as from the disk.
+    first = page_screens(page, url, [], 800, 600)[0]
+    handler = functools.partial(QuietHandler, directory=SCRATCH)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        page.open("http://127.0.0.1:%d/%s" % (server.server_port,
+                                               os.path.basename(url)))
+        if page.screen() + (page.cursor(),) != first:
+            fail("served over HTTP, the page shows\n%s" %
+                 describe(page.screen()))
+    finally:
+        server.shutdown()
+        server.server_close()
     policy = page.evaluate("document.querySelector("
                            "'meta[http-equiv=Content-Security-Policy]')"
                            ".content", False)
