@@ -522,6 +522,13 @@
     rows() {
       return windowRows;
     },
+    windowCells() {
+      const cell = MinFontPx * charEm;
+      const columns = Math.floor(window.innerWidth / cell);
+      const rows = Math.floor((window.innerHeight - help.offsetHeight) /
+                              (MinFontPx * LineHeight));
+      return Math.min(columns, 999) * 1000 + Math.min(rows, 999);
+    },
     download,
     print,
     storageGet,

@@ -109,7 +109,8 @@ def terminal_screens(book, steps, rows_seen, colour, directory, env=None):
     command += [colour] if colour else []
     output = subprocess.run(command + ["--"] + items, cwd=directory,
                             env=dict(os.environ, XDG_STATE_HOME=directory,
-                                     HOME=directory, **(env or {})),
+                                     HOME=directory, PATH=directory,
+                                     **(env or {})),
                             capture_output=True, text=True, check=True,
                             timeout=60).stdout
     lines = output.split("\n")
@@ -387,7 +388,8 @@ def check_small_window(page, book, width, height):
                   "() => setTimeout(done, 0)))")
     page.idle()
     notice = page.screen()[0]
-    if notice[:1] != ["The window is too small."]:
+    if notice[:1] != ["The window is too small."] or not notice[1].startswith(
+            "Quire needs at least 80 x 24; this one is "):
         fail("a small window shows %r" % notice)
     page.key("PgDn")
     page.resize(width, height)

@@ -40,6 +40,8 @@ EM_JS(int, JsTakeKey, (char* buffer, int size), {
 
 EM_JS(int, JsRows, (), { return Module.quirePage.rows(); });
 
+EM_JS(int, JsWindowCells, (), { return Module.quirePage.windowCells(); });
+
 EM_JS(void, JsDownload,
       (const char* name, std::size_t nameLength, const char* bytes,
        std::size_t length),
@@ -106,6 +108,13 @@ std::string PageTakeKey() {
 
 int PageRows() {
   return JsRows();
+}
+
+void PageWindowCells(int* columns, int* rows) {
+  // Columns and rows packed in one number, as JavaScript returns one.
+  const int cells = JsWindowCells();
+  *columns = cells / 1000;
+  *rows = cells % 1000;
 }
 
 void PageDownload(std::string_view name, std::string_view bytes) {

@@ -42,6 +42,10 @@ std::string PageTakeKey();
 // The window's rows now, as PageTakeResize gives them.
 int PageRows();
 
+// The characters the window holds at the smallest font the page uses, for
+// the notice of a window too small.
+void PageWindowCells(int* columns, int* rows);
+
 // Hands `bytes` to the browser as a download named `name`.
 void PageDownload(std::string_view name, std::string_view bytes);
 

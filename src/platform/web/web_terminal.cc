@@ -145,10 +145,14 @@ void PresentScreen() {
     PendingBells = 0;
     ScrollsSinceLastPresent = {};
     if (!NoticeShown) {
+      int columns = 0;
+      int rows = 0;
+      PageWindowCells(&columns, &rows);
       PageShowNotice(
           "The window is too small.\n"
-          "Quire needs at least 80 x 24 characters.\n"
-          "Make it larger, or press Ctrl+C to quit.");
+          "Quire needs at least 80 x 24; this one is " +
+          std::to_string(columns) + " x " + std::to_string(rows) +
+          ".\nMake it larger, or press Ctrl+C to quit.");
       NoticeShown = true;
     }
     return;
