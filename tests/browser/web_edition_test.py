@@ -274,11 +274,15 @@ def main():
 
 def check_text_file(page, book, width, height):
     """T: the same questions and screens, and the download is, byte for
-    byte, the file the terminal edition writes."""
-    book_path, url = book
-    for range_key in ["W", "S", "C"]:
-        keys = ["Enter", "PgDn", "T", range_key, "text:notes/out.txt",
-                "Enter"]
+    byte, the file the terminal edition writes; for a store filled to the
+    brim too."""
+    full = bind("full", "Margin: 40\n\n\xB0\xB1 \u2554\u2550\u2557\n" + "".join(
+        ("lorem ipsum dolor sit amet " * 8)[:214] + "\n"
+        for _ in range(1700)))
+    for book_path, url, range_key in [book + ("W",), book + ("S",),
+                                      book + ("C",), full + ("W",)]:
+        keys = (["Enter"] if book_path == book[0] else []) + [
+            "PgDn", "T", range_key, "text:notes/out.txt", "Enter"]
         steps = steps_of(keys)
         directory = tempfile.mkdtemp(dir=SCRATCH)
         os.makedirs(os.path.join(directory, "notes"))
