@@ -8,6 +8,7 @@ import base64
 import functools
 import http.server
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -329,6 +330,12 @@ def check_printing(page, book, width, height):
                     sheet.textContent.includes('Line 60')])""", False)
     if len(sheets) != printed.count(b"\x0c") + 1 or sheets[0][1] != "Bold":
         fail("P: the printout's sheets are %r" % (sheets,))
+    # As the print dialog prints it: a sheet to a page.
+    pdf = base64.b64decode(page.send("Page.printToPDF", paperWidth=8.27,
+                                     paperHeight=11.69)["data"])
+    pages = len(re.findall(rb"/Type\s*/Page[^s]", pdf))
+    if pages != len(sheets):
+        fail("P: %d sheets print on %d pages" % (len(sheets), pages))
 
 
 def check_programs(page, width, height):
