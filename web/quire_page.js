@@ -42,7 +42,6 @@
   let glyphs = null;       // Code page 437 byte -> its character.
   let rowElements = [];    // One <div> per screen row.
   let shownCells = [];     // The bytes each row shows, for the diff.
-  let fontPx = 16;
   let windowRows = MinRows;  // What the layout fits, or TooSmall.
   let charEm = 0.6;          // The font's advance, in ems.
 
@@ -74,7 +73,6 @@
     if (size < MinFontPx) {
       return TooSmall;
     }
-    fontPx = size;
     screen.style.fontSize = size + 'px';
     return Math.min(rows, MaxRows);
   }
