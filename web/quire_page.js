@@ -306,7 +306,8 @@
   }
 
   function onKeyDown(event) {
-    if (event.metaKey || event.isComposing) {
+    // Once the reader has ended, the keys are the browser's again.
+    if (ended || event.metaKey || event.isComposing) {
       return;
     }
     // Ctrl+C copies what is selected; Ctrl+Z would suspend a terminal
