@@ -257,6 +257,12 @@ uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
 }
 
 void ParseReport::PutStandIns(SourceText* text, int line) {
+  // A line of ASCII alone, the usual one, has nothing to replace and keeps
+  // its memory for the next.
+  if (std::all_of(text->begin(), text->end(),
+                  [](const SourceChar& c) { return c.Code < 0x80; })) {
+    return;
+  }
   uint8_t byte = 0;
   SourceText out;
   for (const SourceChar& c : *text) {

@@ -382,6 +382,8 @@ FragmentEncoder::FragmentEncoder(const FragmentList& fragments)
   for (std::size_t i = 0; i < fragments.size() && i < FragmentCount; ++i) {
     ByLength[fragments[i].size()].push_back(
         {PackFragment(fragments[i]), static_cast<int>(FirstFragmentCode + i)});
+    FirstPairs.set(static_cast<uint8_t>(fragments[i][0]) * 256u +
+                   static_cast<uint8_t>(fragments[i][1]));
   }
   for (auto& entries : ByLength) {
     std::sort(entries.begin(), entries.end());
@@ -409,8 +411,11 @@ std::size_t FragmentEncoder::Parse(std::string_view text,
       best = cost[i + TabWidth] + 1;
       step = TabWidth;
     }
-    for (std::size_t length = MaxFragmentLength; length >= MinFragmentLength;
-         --length) {
+    const bool starts =
+        i + 1 < n && FirstPairs.test(static_cast<uint8_t>(text[i]) * 256u +
+                                     static_cast<uint8_t>(text[i + 1]));
+    for (std::size_t length = MaxFragmentLength;
+         starts && length >= MinFragmentLength; --length) {
       if (i + length <= n && cost[i + length] + 1 < best &&
           CodeAt(text, i, length) >= 0) {
         best = cost[i + length] + 1;

@@ -8,6 +8,7 @@
 #ifndef QUIRE_TOOLS_BIND_FRAGMENTS_H_
 #define QUIRE_TOOLS_BIND_FRAGMENTS_H_
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +68,9 @@ class FragmentEncoder {
 
   std::vector<std::string> Entries;
   std::vector<std::vector<std::pair<uint64_t, int>>> ByLength;
+  // The first two characters of every entry: most places of a text start
+  // none, and are passed over without a look-up.
+  std::bitset<65536> FirstPairs;
 };
 
 // The stored form of a single run of eight blanks, and whether one starts

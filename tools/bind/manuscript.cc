@@ -83,7 +83,27 @@ class Parser {
   std::string* Error;
   ParseReport Messages;
   LineOverflow Overflow;
-  std::string LongLineAdvice;
+  // What to say of the current source line when it is too long; the text
+  // is made only then.
+  enum class LineAdvice { Split, NeverWrapped, UnbreakableWord, Wrap };
+  LineAdvice Advice = LineAdvice::Split;
+  std::size_t LongestRun = 0;
+  std::string AdviceText() const {
+    switch (Advice) {
+      case LineAdvice::NeverWrapped:
+        return "; split it (a line that begins with a blank or a TAB is never "
+               "wrapped)";
+      case LineAdvice::UnbreakableWord:
+        return "; it holds " + Num(LongestRun) +
+               " characters without a blank, which no wrapping can break: "
+               "split it";
+      case LineAdvice::Wrap:
+        return "; split it, or wrap it with \"Wrap: 76\"";
+      case LineAdvice::Split:
+        break;
+    }
+    return "; split it";
+  }
   int LineNumber = 0;
   bool InPicture = false;
   int PictureStart = 0;
@@ -216,10 +236,9 @@ bool Parser::AddPieces(const Pieces& pieces) {
 
 bool Parser::AddLine(BookLine line, int column) {
   if (line.Chars.size() > MaxLineLength) {
-    return Fail(column,
-                "the line is " + Num(line.Chars.size()) +
-                    " characters long, more than " + Num(MaxLineLength) +
-                    (LongLineAdvice.empty() ? "; split it" : LongLineAdvice));
+    return Fail(column, "the line is " + Num(line.Chars.size()) +
+                            " characters long, more than " +
+                            Num(MaxLineLength) + AdviceText());
   }
   StoreLine(std::move(line), InPicture, Out, &Overflow);
   return true;
@@ -262,6 +281,7 @@ void Parser::CheckStyles(const Pieces& pieces) {
 
 bool Parser::AddTextLine(const SourceText& text) {
   Pieces pieces;
+  pieces.reserve(text.size() + TabWidth);
   if (!ParseTextPieces(text, &pieces)) {
     return false;
   }
@@ -270,20 +290,11 @@ bool Parser::AddTextLine(const SourceText& text) {
       text.empty() || text[0].Code == ' ' || text[0].Code == '\t';
   // Wrapping is suggested only where it would bring the line within bounds.
   constexpr std::size_t SuggestedWrap = 76;
-  const std::size_t word = LongestWord(pieces);
-  if (preformatted) {
-    LongLineAdvice =
-        "; split it (a line that begins with a blank or a TAB is never "
-        "wrapped)";
-  } else if (word > MaxLineLength) {
-    LongLineAdvice = "; it holds " + Num(word) +
-                     " characters without a blank, which no wrapping can "
-                     "break: split it";
-  } else if (WrapWidth == 0 && word <= SuggestedWrap) {
-    LongLineAdvice = "; split it, or wrap it with \"Wrap: 76\"";
-  } else {
-    LongLineAdvice = "; split it";
-  }
+  LongestRun = LongestWord(pieces);
+  Advice = preformatted                 ? LineAdvice::NeverWrapped
+           : LongestRun > MaxLineLength ? LineAdvice::UnbreakableWord
+           : WrapWidth == 0 && LongestRun <= SuggestedWrap ? LineAdvice::Wrap
+                                                           : LineAdvice::Split;
   if (WrapWidth == 0 || preformatted) {
     return AddPieces(pieces);
   }
@@ -492,7 +503,7 @@ bool Parser::Parse(std::string_view bytes) {
       return false;
     }
     ++LineNumber;
-    LongLineAdvice.clear();
+    Advice = LineAdvice::Split;
     const int bad = NextLine(bytes, utf8, &p, &text);
     if (bad != 0) {
       Fail(bad,
