@@ -282,8 +282,11 @@ def check_text_file(page, book, width, height):
         for _ in range(1700)))
     for book_path, url, range_key in [book + ("W",), book + ("S",),
                                       book + ("C",), full + ("W",)]:
+        # The name as typed, ~ for the home folder once: the browser is
+        # offered its last part.
+        name = "~/notes/out.txt" if range_key == "C" else "notes/out.txt"
         keys = (["Enter"] if book_path == book[0] else []) + [
-            "PgDn", "T", range_key, "text:notes/out.txt", "Enter"]
+            "PgDn", "T", range_key, "text:" + name, "Enter"]
         steps = steps_of(keys)
         directory = tempfile.mkdtemp(dir=SCRATCH)
         os.makedirs(os.path.join(directory, "notes"))
