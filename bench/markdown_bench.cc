@@ -65,6 +65,19 @@ std::string GeneratedDocument() {
   return out;
 }
 
+// The reading alone, without the fragment search that binding adds.
+void ReadMarkdown(benchmark::State& state, const std::string& text) {
+  ManuscriptSource source;
+  source.FileName = "bench.md";
+  for (auto _ : state) {
+    Manuscript manuscript;
+    std::string error;
+    benchmark::DoNotOptimize(ParseMarkdown(text, source, &manuscript, &error));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
 void BindMarkdown(benchmark::State& state, const std::string& text) {
   ManuscriptSource source;
   source.FileName = "bench.md";
@@ -114,6 +127,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(
       "BindGenerated100KBMarkdown",
       [](benchmark::State& state) { BindMarkdown(state, generated); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "ReadGenerated100KBMarkdown",
+      [](benchmark::State& state) { ReadMarkdown(state, generated); })
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
