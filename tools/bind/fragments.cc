@@ -157,9 +157,11 @@ Pool BuildPool(const std::vector<Segment>& segments, std::size_t poolSize,
   std::map<std::string_view, std::size_t> distinct;
   std::size_t taken = 0;
   for (const Segment& s : segments) {
-    if (!s.Text.empty() && s.Count > 0 &&
-        (taken < sampleBytes || distinct.contains(s.Text))) {
-      taken += distinct.contains(s.Text) ? 0 : s.Text.size();
+    if (taken >= sampleBytes) {
+      break;
+    }
+    if (!s.Text.empty() && s.Count > 0) {
+      taken += s.Text.size();
       distinct[s.Text] += s.Count;
     }
   }

@@ -37,9 +37,8 @@ using FragmentList = std::vector<std::string>;
 struct ChoiceOptions {
   std::size_t PoolSize = 2500;  // Candidates kept from the counts.
   std::size_t SwapRounds = 6;   // Passes over the outside candidates.
-  // Characters of text the search looks at (whole distinct segments, in
-  // the book's order); the rest is encoded with the table it finds all the
-  // same.
+  // Characters of text the search looks at (whole segments, in the book's
+  // order); the rest is encoded with the table it finds all the same.
   std::size_t SampleBytes = SIZE_MAX;
 };
 
