@@ -88,5 +88,24 @@ TEST(ChooseFragments, GivesAValidTableThatShrinksTheText) {
   EXPECT_LT(stored * 4, raw);
 }
 
+// A bounded search takes its table from the sample alone, and the rest of
+// the book is still encoded with it, character for character.
+TEST(ChooseFragments, ABoundedSearchLooksOnlyAtItsSample) {
+  const std::vector<Segment> segments = {{"the cat sat on the mat", 4},
+                                         {"zyxw zyxw zyxw zyxw zyxw", 4}};
+  ChoiceOptions bounded;
+  bounded.SampleBytes = segments[0].Text.size();
+  const FragmentList table = ChooseFragments(segments, bounded);
+  ASSERT_FALSE(table.empty());
+  for (const std::string& entry : table) {
+    EXPECT_NE(segments[0].Text.find(entry), std::string::npos) << entry;
+  }
+  EXPECT_NE(ChooseFragments(segments), table);
+  const FragmentEncoder encoder(table);
+  for (const Segment& s : segments) {
+    EXPECT_EQ(Expand(encoder.Encode(s.Text), table), s.Text);
+  }
+}
+
 }  // namespace
 }  // namespace quire
