@@ -100,6 +100,9 @@ bool WriteStateFile(const std::string& directory, std::string_view name,
   // A new file beside the old one, renamed over it once complete. mkstemp
   // makes it new (O_EXCL), so nothing put in its way is followed.
   std::string temporary = path + ".XXXXXX";
+  // Past a file-size limit the write fails (EFBIG) instead of ending the
+  // reader on its way out, and the new file goes again.
+  FileSizeSignalHeld held;
   FdCloser file{.Fd = mkostemp(temporary.data(), O_CLOEXEC)};
   if (file.Fd < 0) {
     return false;

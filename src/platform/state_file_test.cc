@@ -1,9 +1,11 @@
 #include "platform/state_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +167,29 @@ TEST_F(StateFileTest, OnlyARegularFileOfTheUsersIsReadOrReplaced) {
     }
     EXPECT_EQ(1, entries);
   }
+}
+
+// Past the file-size limit the place is not kept, and nothing is left
+// beside it; SIGXFSZ at its default does not end the reader. Run in a child
+// process with the limit set there.
+void WritePastTheLimit(const std::string& directory) {
+  struct rlimit limit = {.rlim_cur = 8, .rlim_max = 8};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_DFL);
+  const bool refused =
+      !WriteStateFile(directory, "book.place", "line 23 column 0\n");
+  std::error_code error;
+  const bool nothingLeft =
+      std::filesystem::is_empty(std::filesystem::path(directory), error) &&
+      !error;
+  std::_Exit(refused && nothingLeft ? 0 : 1);
+}
+
+TEST_F(StateFileTest, FileSizeLimitKeepsNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string places = root_ + "/quire";
+  ASSERT_EQ(0, mkdir(places.c_str(), 0700));
+  EXPECT_EXIT(WritePastTheLimit(places), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StateFileTest, FailsWhereTheDirectoryCannotBe) {
