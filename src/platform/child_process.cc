@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -132,10 +135,21 @@ void ResetSignalsInChild() {
 }
 
 [[noreturn]] void BecomeChild(const ChildStart& start, char* const* argv,
-                              int report) {
+                              int report, pid_t reader) {
   if (start.OwnGroup) {
     setpgid(0, 0);
   }
+#if defined(__linux__)
+  if (start.EndsWithReader) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The reader may have gone before the request was made.
+    if (getppid() != reader) {
+      _exit(127);
+    }
+  }
+#else
+  (void)reader;
+#endif
   if (start.Input >= 0) {
     if (start.Input != STDIN_FILENO) {
       dup2(start.Input, STDIN_FILENO);
@@ -221,10 +235,11 @@ int StartChild(const ChildStart& start, Child* child) {
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &previous);
+  const pid_t reader = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
-    BecomeChild(start, argv.data(), report[1]);
+    BecomeChild(start, argv.data(), report[1], reader);
   }
   const int forkError = errno;
   if (pid > 0) {

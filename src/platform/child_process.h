@@ -43,6 +43,10 @@ struct ChildStart {
   // In a process group of its own, so that ending it ends every process it
   // started (a shell's pipeline); never for a child that needs the terminal.
   bool OwnGroup = false;
+  // Killed when the reader ends, however it ends (SIGKILL of the reader
+  // too, where no handler of its own runs): for a child without the
+  // terminal, which nobody else would end.
+  bool EndsWithReader = false;
 };
 
 struct Child {

@@ -92,7 +92,8 @@ uint8_t DeviceStatus() {
 
 // The command with the read end of a new pipe as its standard input and its
 // output thrown away, so that nothing it says lands on the reader's screen;
-// in a process group of its own, so that ending it ends all it started. The
+// in a process group of its own, so that ending it ends all it started, and
+// killed should the reader be killed before it could end it. The
 // pipe does not block the reader: a command that does not read is waited
 // for with the keyboard watched.
 bool StartCommand() {
@@ -104,7 +105,8 @@ bool StartCommand() {
                                 .Arguments = {"-c", Port.Target},
                                 .Input = ends[0],
                                 .QuietOutput = true,
-                                .OwnGroup = true},
+                                .OwnGroup = true,
+                                .EndsWithReader = true},
                                &Port.Command);
   close(ends[0]);
   if (error != 0 || fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -317,6 +318,39 @@ TEST_F(PrinterPortTest, CancelEndsWhatTheCommandStarted) {
     gone = Gone(started);
     struct timespec tick = {.tv_sec = 0, .tv_nsec = 5000000};
     nanosleep(&tick, nullptr);
+  }
+  EXPECT_TRUE(gone);
+}
+
+// A reader that is killed (SIGKILL: no handler of its own runs) takes its
+// print command along: nobody else would end it.
+TEST_F(PrinterPortTest, CommandDoesNotOutliveAKilledReader) {
+  const std::string setting =
+      "|echo $$ > '" + Path("command.pid") + "'; exec sleep 1000";
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    OpenPrinterPort(setting.c_str());
+    if (BeginPrinterJob()) {
+      PidIn("command.pid");
+    }
+    kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(reader, waitpid(reader, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const pid_t command = PidIn("command.pid");
+  ASSERT_GT(command, 0);
+  // Not our child: it is gone once init has reaped it.
+  bool gone = false;
+  for (int k = 0; k < 400 && !gone; ++k) {
+    gone = Gone(command);
+    struct timespec tick = {.tv_sec = 0, .tv_nsec = 5000000};
+    nanosleep(&tick, nullptr);
+  }
+  if (!gone) {
+    kill(command, SIGKILL);
   }
   EXPECT_TRUE(gone);
 }
