@@ -358,13 +358,14 @@ void LaunchProgram(std::string_view tagText) {
     ReportFailure(entry.ProgramName);
     return;
   }
+  // Keys the child left unread were typed for it, not for the return
+  // prompt nor for the viewer's commands.
+  DiscardTypedKeys();
   if (!entry.NoPause) {
     const int column =
         1 + (ScreenColumns - static_cast<int>(ReturnPrompt.size())) / 2;
     WriteOverChildScreen(column, rowsBefore, MakeAttr(Yellow, Black),
                          ReturnPrompt);
-    // Keys the child left unread were typed for it, not for the prompt.
-    DiscardTypedKeys();
     GetKey();
   }
   ResumeTerminalAfterChild();

@@ -134,6 +134,19 @@ TEST_F(ProgramListTest, NoPauseGoesStraightBack) {
   EXPECT_EQ("Executing PROG\n", ChildScreenText);
 }
 
+// Without the return prompt too, keys typed while the child ran, which it
+// did not read, were typed for it: the viewer does not take them as
+// commands (a Q would end it).
+TEST_F(ProgramListTest, NoPauseLeavesKeysTypedDuringTheChildUnread) {
+  MakeScript("bin/prog", "out");
+  ShowBook(Lines({{3, "[X -p:prog]Run it"}}));
+  ScriptKeys({Key('y')});
+  ScriptTypeAhead({Key('q')});
+  SelectAndRunProgram();
+  EXPECT_TRUE(Exists("out"));
+  EXPECT_EQ(0u, ScriptedKeysLeft());
+}
+
 TEST_F(ProgramListTest, CommandTooLongForTheBottomRowIsShownInAWindow) {
   const std::string script = MakeScript("bin/prog", "out");
   const std::string parameters =
