@@ -68,8 +68,11 @@ bool OpenInPlace(const OutputTarget& target, bool append, OutputFile* file) {
 }
 
 // Reads the last bytes of an open regular file and, when a Ctrl-Z is among
-// them, keeps what follows it in CutTail and cuts the file there.
-bool CutAtEndMark(OutputFile* file, off_t size) {
+// them, keeps it and what follows it in CutTail. The file itself is not cut:
+// the text is written over the tail, and only a complete sending takes off
+// what is left of it. Bytes past a file-size limit could not be written
+// back, and are never touched so.
+bool FindEndMark(OutputFile* file, off_t size) {
   std::size_t window = static_cast<std::size_t>(
       std::min<off_t>(size, static_cast<off_t>(EndMarkWindow)));
   std::string tail(window, '\0');
@@ -84,17 +87,17 @@ bool CutAtEndMark(OutputFile* file, off_t size) {
   }
   file->KeptSize = start + static_cast<off_t>(mark);
   file->CutTail = tail.substr(mark);
-  return ftruncate(file->Fd, file->KeptSize) == 0;
+  return true;
 }
 
 bool OpenAppended(const OutputTarget& target, OutputFile* file) {
   // Read access is needed only to look for a Ctrl-Z; a file that may only
   // be written is appended to as it is.
   bool readable = true;
-  int fd = OpenTarget(target, O_RDWR | O_APPEND);
+  int fd = OpenTarget(target, O_RDWR);
   if (fd < 0 && errno == EACCES) {
     readable = false;
-    fd = OpenTarget(target, O_WRONLY | O_APPEND);
+    fd = OpenTarget(target, O_WRONLY);
   }
   if (fd < 0) {
     return false;
@@ -108,11 +111,11 @@ bool OpenAppended(const OutputTarget& target, OutputFile* file) {
   file->Kind = OutputFileKind::Appended;
   file->Path = target.Path;
   file->KeptSize = info.st_size;
-  if (readable && !CutAtEndMark(file, info.st_size)) {
-    // Not cut after all: nothing of the file has changed.
-    file->CutTail.clear();
+  // The text goes from the end, or from the Ctrl-Z on.
+  if ((readable && !FindEndMark(file, info.st_size)) ||
+      lseek(fd, file->KeptSize, SEEK_SET) != file->KeptSize) {
     close(fd);
-    file->Fd = -1;
+    *file = {};
     return false;
   }
   return true;
@@ -276,6 +279,27 @@ void PutOldContentsBack(OutputFile& file) {
   }
 }
 
+// Puts the bytes from the Ctrl-Z on back where the text went over them, and
+// the file at its old size. Past a file-size limit nothing could be written
+// over, and nothing is written back: the part below the limit comes back.
+void PutCutTailBack(OutputFile& file) {
+  std::size_t at = 0;
+  while (at < file.CutTail.size()) {
+    const ssize_t put =
+        pwrite(file.Fd, file.CutTail.data() + at, file.CutTail.size() - at,
+               file.KeptSize + static_cast<off_t>(at));
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      break;
+    }
+    at += static_cast<std::size_t>(put);
+  }
+  (void)!ftruncate(file.Fd,
+                   file.KeptSize + static_cast<off_t>(file.CutTail.size()));
+}
+
 bool IsRegularKind(OutputFileKind kind) {
   return kind != OutputFileKind::InPlace;
 }
@@ -360,8 +384,11 @@ bool FinishOutputFile(OutputFile& file) {
     return false;
   }
   bool written = FlushWatched(file.Fd, file.Output);
-  if (written && file.Kind == OutputFileKind::Rewritten) {
-    // Written from the start: the old text beyond the new one goes.
+  if (written &&
+      (file.Kind == OutputFileKind::Rewritten ||
+       (file.Kind == OutputFileKind::Appended && !file.CutTail.empty()))) {
+    // Written from the start, or over a Ctrl-Z tail: the old text beyond
+    // the new one goes.
     const off_t end = lseek(file.Fd, 0, SEEK_CUR);
     FileSizeSignalHeld held;
     written = end >= 0 && ftruncate(file.Fd, end) == 0;
@@ -409,9 +436,8 @@ void CancelOutputFile(OutputFile& file) {
       unlink(file.Path.c_str());
       break;
     case OutputFileKind::Appended:
-      // Appending writes at the end, which is then where the cut was.
-      if (file.Fd >= 0 && ftruncate(file.Fd, file.KeptSize) == 0) {
-        WriteAll(file.Fd, file.CutTail);
+      if (file.Fd >= 0) {
+        PutCutTailBack(file);
       }
       CloseFile(file);
       break;

@@ -62,7 +62,8 @@ struct OutputFile {
   ino_t Inode = 0;
   off_t KeptSize = 0;         // Appended: where this sending's text starts;
                               // Rewritten: the old size.
-  std::string CutTail = {};   // Appended: what was cut at a Ctrl-Z.
+  std::string CutTail = {};   // Appended: the bytes from a Ctrl-Z on, which
+                              // the text is written over.
   std::string OldBytes = {};  // Rewritten: the old contents, when small.
   int OldFd = -1;             // Rewritten: a copy of them in TMPDIR.
   WatchedBuffer Output = {};
@@ -86,14 +87,15 @@ OutputTarget FindOutputTarget(const std::string& name);
 
 // Opens the file `target` found. Create: a new file, never one that exists
 // (nor through a symbolic link). Append: the existing regular file from its
-// end, first cut at the first Ctrl-Z among its last 128 bytes when it can be
-// read. Overwrite: a regular file is replaced by a new file with its
-// permissions, renamed into place, when it has one link, belongs to the
-// user and its directory may be written; otherwise it is written in place,
-// its old contents kept to put back. A name that is not a regular file is
-// opened where it is, without waiting (a FIFO without a reader fails). A
-// name that leads elsewhere than when it was looked at, or to nothing, is
-// not opened. Returns false, with nothing changed, when it cannot.
+// end, or from the first Ctrl-Z among its last 128 bytes when it can be
+// read (what is left after the text goes once it is complete). Overwrite: a
+// regular file is replaced by a new file with its permissions, renamed into
+// place, when it has one link, belongs to the user and its directory may be
+// written; otherwise it is written in place, its old contents kept to put back.
+// A name that is not a regular file is opened where it is, without waiting (a
+// FIFO without a reader fails). A name that leads elsewhere than when it was
+// looked at, or to nothing, is not opened. Returns false, with nothing changed,
+// when it cannot.
 bool OpenOutputFile(const OutputTarget& target, OutputMode mode,
                     OutputFile* file);
 // The same for a name looked at now.

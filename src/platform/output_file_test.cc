@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,6 +123,46 @@ TEST_F(OutputFileTest, CancelledAppendPutsBackWhatWasCut) {
     Make(name, c.Before);
     SendAndCancel(name, OutputMode::Append, std::string(3000, 'x'));
     EXPECT_EQ(c.Before, Contents(name));
+  }
+}
+
+// A file already past the file-size limit takes no text, and what its
+// Ctrl-Z cut would have taken off it is still there afterwards: bytes past
+// the limit could not be written back. Run in a child process with the
+// limit set there.
+void AppendPastTheLimit(const std::string& name, const std::string& before) {
+  struct rlimit limit = {.rlim_cur = 4096, .rlim_max = 4096};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, SIG_IGN);
+  OutputFile file;
+  bool right = OpenOutputFile(name, OutputMode::Append, &file);
+  if (right) {
+    WriteOutputFile(file, std::string(2000, 'x'));
+    right = !FinishOutputFile(file);
+  }
+  std::ifstream in(name, std::ios::binary);
+  const std::string after(std::istreambuf_iterator<char>(in), {});
+  std::_Exit(right && after == before ? 0 : 1);
+}
+
+TEST_F(OutputFileTest, FailedAppendPastTheLimitKeepsTheCutTail) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* Name;
+    std::size_t Kept;  // Bytes before the Ctrl-Z.
+  } cases[] = {
+      {"WholeFilePastTheLimit", 5000},
+      {"TailAcrossTheLimit", 4090},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = Path("append.txt");
+    const std::string before =
+        std::string(c.Kept, 'a') + CtrlZ + "tail after the mark";
+    Make(name, before);
+    EXPECT_EXIT(AppendPastTheLimit(name, before), testing::ExitedWithCode(0),
+                "");
+    EXPECT_EQ(before, Contents(name));
   }
 }
 
