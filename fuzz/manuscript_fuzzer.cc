@@ -89,13 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   payload.resize(PayloadSize);  // Checked by the binder as the reader checks.
   InstallPayload(payload);
   std::vector<const BookLine*> lines;
+  lines.reserve(manuscript.Lines.size() + manuscript.PictureLines.size());
   for (const BookLine& line : manuscript.Lines)
     lines.push_back(&line);
   for (const BookLine& line : manuscript.PictureLines)
     lines.push_back(&line);
   LineCount = static_cast<uint16_t>(lines.size());
+  std::string attrs;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string attrs;
+    attrs.clear();
     Check(Decode(static_cast<uint16_t>(i + 1), &attrs) == lines[i]->Chars);
     if (lines[i]->Kind == LineKind::ColourRuns) {
       Check(attrs == lines[i]->Attrs);

@@ -246,6 +246,7 @@ bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
   }
 
   std::vector<std::string> stored;
+  stored.reserve(lineCount + pictureCount);
   std::size_t total = 0;
   int fullAt = 0;  // The source line of the first line past the store.
   for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {

@@ -150,8 +150,10 @@ int NextLine(std::string_view bytes, bool utf8, std::size_t* p,
       ++*p;
       continue;
     }
-    if (!utf8) {
-      code = byte < 0x80 ? byte : Cp437ToUnicode(byte);
+    if (byte < 0x80) {  // Either encoding: most bytes, decoded here.
+      ++*p;
+    } else if (!utf8) {
+      code = Cp437ToUnicode(byte);
       ++*p;
     } else if (!DecodeUtf8(bytes, p, &code)) {
       bad = static_cast<int>(line->size()) + 1;

@@ -40,6 +40,21 @@ bool StartsWith(const SourceText& text, std::string_view prefix) {
   return true;
 }
 
+// The characters that may begin markup inside a text line, or become
+// something else (a TAB).
+bool MayBeMarkup(char32_t code) {
+  switch (code) {
+    case '*':
+    case '/':
+    case '_':
+    case '\\':
+    case '\t':
+      return true;
+    default:
+      return false;
+  }
+}
+
 class Parser {
  public:
   Parser(const ManuscriptSource& source, Manuscript* out, std::string* error)
@@ -104,6 +119,8 @@ class Parser {
     }
     return "; split it";
   }
+  // The pieces of the current text line: their memory serves every line.
+  Pieces LinePieces;
   int LineNumber = 0;
   bool InPicture = false;
   int PictureStart = 0;
@@ -165,6 +182,13 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
   bool on[3] = {false, false, false};  // Bold, italic, underline.
   while (i < text.size()) {
     const SourceChar& c = text[i];
+    // Most characters are only themselves: one look for them.
+    if (!MayBeMarkup(c.Code)) {
+      pieces->push_back(
+          {.Byte = ToCp437(c), .Escaped = c.StandIn, .Column = c.Column});
+      ++i;
+      continue;
+    }
     // Three or more marker characters in a row are a rule or a blank to
     // fill in ("*****", "______"), never markup.
     if (c.Code == '*' || c.Code == '/' || c.Code == '_') {
@@ -249,10 +273,17 @@ void Parser::CheckStyles(const Pieces& pieces) {
   bool filled[3] = {false, false, false};
   int onColumn[3] = {0, 0, 0};
   for (const Piece& p : pieces) {
+    // Most pieces are characters: one test for them, not one per style.
+    if (!p.Style) {
+      if (p.Byte != ' ') {
+        for (int s = 0; s < 3; ++s) {
+          filled[s] = filled[s] || on[s];
+        }
+      }
+      continue;
+    }
     for (int s = 0; s < 3; ++s) {
-      if (!p.Style) {
-        filled[s] = filled[s] || (on[s] && p.Byte != ' ');
-      } else if (p.Byte == StyleOnCodes[s]) {
+      if (p.Byte == StyleOnCodes[s]) {
         on[s] = true;
         filled[s] = false;
         onColumn[s] = p.Column;
@@ -280,7 +311,8 @@ void Parser::CheckStyles(const Pieces& pieces) {
 }
 
 bool Parser::AddTextLine(const SourceText& text) {
-  Pieces pieces;
+  Pieces& pieces = LinePieces;
+  pieces.clear();
   pieces.reserve(text.size() + TabWidth);
   if (!ParseTextPieces(text, &pieces)) {
     return false;

@@ -16,10 +16,6 @@ bool NeedsRuns(uint8_t byte) {
 
 }  // namespace
 
-bool IsBlank(const Piece& p) {
-  return !p.Style && !p.Tag && p.Byte == ' ';
-}
-
 bool BeginsWith(const Pieces& pieces, std::size_t from, std::string_view text) {
   if (from > pieces.size() || pieces.size() - from < text.size()) {
     return false;
@@ -169,13 +165,14 @@ bool MakeLine(const Pieces& pieces, uint8_t pageBreakMarker, BookLine* out,
   const uint8_t marker = pageBreakMarker;
   BookLine& line = *out;
   line.Kind = LineKind::Text;
-  line.Chars.clear();
+  line.Chars.resize(pieces.size());
+  char* chars = line.Chars.data();
   bool runs = false;
   int runsColumn = 1;
   const Piece* markup = nullptr;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
-    line.Chars += static_cast<char>(p.Byte);
+    chars[i] = static_cast<char>(p.Byte);
     if (p.Style || (p.Byte == marker && marker != 0 && !p.Escaped)) {
       markup = markup ? markup : &p;
       continue;

@@ -31,7 +31,9 @@ struct Piece {
 };
 using Pieces = std::vector<Piece>;
 
-bool IsBlank(const Piece& p);
+inline bool IsBlank(const Piece& p) {
+  return !p.Style && !p.Tag && p.Byte == ' ';
+}
 
 // Whether the characters from `from` on are `text`, no style code between.
 bool BeginsWith(const Pieces& pieces, std::size_t from, std::string_view text);
