@@ -126,6 +126,7 @@ std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
     out += '\\';
   }
   std::vector<Token> tokens;
+  tokens.reserve(text.size() - i);
   bool on[3] = {false, false, false};
   for (; i < text.size(); ++i) {
     const auto b = static_cast<uint8_t>(text[i]);

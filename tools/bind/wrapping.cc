@@ -8,10 +8,22 @@
 namespace quire {
 namespace {
 
-// Characters that an ordinary line would read as something else.
+// Characters that an ordinary line would read as something else, looked
+// up rather than compared with each in turn: every character asks.
+struct RunsTable {
+  bool Needs[256] = {};
+  constexpr RunsTable() {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<uint8_t>(b);
+      Needs[b] = byte == NulByte || byte == Tab || byte == CarriageReturn ||
+                 IsStyleCode(byte);
+    }
+  }
+};
+constexpr RunsTable RunsBytes;
+
 bool NeedsRuns(uint8_t byte) {
-  return byte == NulByte || byte == Tab || byte == CarriageReturn ||
-         IsStyleCode(byte);
+  return RunsBytes.Needs[byte];
 }
 
 }  // namespace
@@ -34,7 +46,10 @@ std::size_t LongestWord(const Pieces& pieces) {
   std::size_t longest = 0;
   std::size_t word = 0;
   for (const Piece& p : pieces) {
-    word = IsBlank(p) ? 0 : word + (p.Style || p.Tag ? 0 : 1);
+    if (p.Style || p.Tag) {
+      continue;  // Neither a blank nor a character of the word.
+    }
+    word = p.Byte == ' ' ? 0 : word + 1;
     longest = std::max(longest, word);
   }
   return longest;
