@@ -85,6 +85,7 @@ struct ArtState {
 bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
                   std::vector<BookLine>* lines, std::string* error) {
   ArtState state;
+  uint8_t stateAttr = state.Attr();  // Kept as the state changes.
   BookLine row;
   row.Kind = LineKind::ColourRuns;
   bool wrapped = false;  // The row just ended at the right edge.
@@ -110,6 +111,7 @@ bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
     }
   };
   std::size_t p = 0;
+  std::vector<int> params;  // Of each ESC [ sequence, in one memory.
   while (p < bytes.size()) {
     if (lines->size() > MaxLines) {
       return fail("the art has more than " + Grouped(MaxLines) +
@@ -124,7 +126,7 @@ bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
         return fail("an ESC that does not begin ESC [ cannot be read");
       }
       std::size_t q = p + 2;
-      std::vector<int> params(1, 0);
+      params.assign(1, 0);
       bool any = false;
       while (q < bytes.size() && ((bytes[q] >= '0' && bytes[q] <= '9') ||
                                   bytes[q] == ';' || bytes[q] == '?')) {
@@ -142,6 +144,7 @@ bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
       const char final = bytes[q];
       if (final == 'm') {
         state.Apply(params);
+        stateAttr = state.Attr();
       } else if (final == 'C') {
         const int n = any ? std::max(params[0], 1) : 1;
         for (int k = 0; k < n; ++k) {
@@ -173,25 +176,26 @@ bool ParseAnsiArt(std::string_view bytes, bool utf8, const std::string& name,
     }
     if (byte == Tab) {
       do {
-        add(' ', state.Attr());
+        add(' ', stateAttr);
       } while (row.Chars.size() % TabWidth != 0);
       ++p, ++column;
       continue;
     }
-    char32_t code = byte;
-    if (!utf8) {
+    // ASCII is itself in either encoding.
+    uint8_t stored = byte;
+    if (byte < 0x80 || !utf8) {
       ++p;
-    } else if (!DecodeUtf8(bytes, &p, &code)) {
-      return fail("the bytes are not UTF-8 (add cp437 after the file name)");
+    } else {
+      char32_t code = byte;
+      if (!DecodeUtf8(bytes, &p, &code)) {
+        return fail("the bytes are not UTF-8 (add cp437 after the file name)");
+      }
+      if (!UnicodeToCp437(code, &stored)) {
+        return fail("character " + CodePointName(code) +
+                    " has no code page 437 form");
+      }
     }
-    uint8_t stored = 0;
-    if (!utf8) {
-      stored = byte;
-    } else if (!UnicodeToCp437(code, &stored)) {
-      return fail("character " + CodePointName(code) +
-                  " has no code page 437 form");
-    }
-    add(stored, state.Attr());
+    add(stored, stateAttr);
     ++column;
   }
   if (!row.Chars.empty()) {
