@@ -538,6 +538,10 @@
     idle() {
       return new Promise((resolve) => {
         idleWaiters.push(resolve);
+        // A window resized since the last frame has not had its resize
+        // event yet: its screen is laid out first, or idle would speak of
+        // the screen of the old size.
+        onResize();
         settleIdle();
       });
     },

@@ -263,6 +263,7 @@ def main():
         check_programs(page, width, height)
         check_wheel_and_swipe(page, books["sections"], width, height)
         check_small_window(page, books["sections"], width, height)
+        check_resize_at_once(page, books["sections"], width, height)
         check_help_file(page, width, height)
         check_messages(page, books["sections"])
 
@@ -413,6 +414,28 @@ def check_small_window(page, book, width, height):
     if page.screen() != before:
         fail("after the small window the screen is\n%s\nnot\n%s" %
              (describe(page.screen()), describe(before)))
+
+
+def check_resize_at_once(page, book, width, height):
+    """idle() after a resize speaks of the screen laid out for the new
+    window, even before the browser's resize event has come."""
+    _, url = book
+    page.open_blank()
+    page_screens(page, url, steps_of(["Enter", "PgDn"]), width, height)
+    before = len(page.screen()[0])
+    for rows in [height + 300, height - 100]:
+        page.resize(width, rows)
+        page.idle()
+        at_once = page.screen()
+        page.evaluate("new Promise((done) => requestAnimationFrame("
+                      "() => setTimeout(done, 0)))")
+        page.idle()
+        if at_once != page.screen() or len(at_once[0]) == before:
+            fail("idle() right after a resize to %d pixels gave %d rows, "
+                 "a frame later %d" % (rows, len(at_once[0]),
+                                       len(page.screen()[0])))
+        before = len(at_once[0])
+    page.resize(width, height)
 
 
 def check_help_file(page, width, height):
