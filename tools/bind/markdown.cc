@@ -1059,6 +1059,11 @@ int MarkdownReader::EnterSpan(MD_SPANTYPE type, void* detail) {
     ImageDepth += type == MD_SPAN_IMG;
     return 0;
   }
+  // A tight list item's text has no paragraph: a span may come first.
+  if (!InLeaf) {
+    BeginLeaf();
+    ImplicitLeaf = true;
+  }
   if (style >= 0) {
     if (Depth[style]++ == 0) {
       AppendStyle(StyleOnCodes[style]);

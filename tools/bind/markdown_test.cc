@@ -76,6 +76,10 @@ TEST(ParseMarkdown, GivesTheBookText) {
        "so that it must\n  wrap\n  \xE2\x80\xA2 nested\n\xE2\x80\xA2 two\n"},
       {"OrderedAndTasks", "3. three\n4. four\n\n- [ ] to do\n- [x] done\n",
        "3. three\n4. four\n\n\xE2\x80\xA2 [ ] to do\n\xE2\x80\xA2 [x] done\n"},
+      {"TightItemsBeginningWithASpan",
+       "- **bold** x\n- [a](https://a.example) y\n- [Show](run:date)\n",
+       "\xE2\x80\xA2 **bold** x\n\xE2\x80\xA2 a [1] y\n[X:date]\xE2\x80\xA2 "
+       "Show\n\n[1] https:\\/\\/a.example\n"},
       {"NestedListsTwoBlanksInFromTheMarker",
        "1. one\n   - nested\n     text\n2. two\n",
        "1. one\n  \xE2\x80\xA2 nested text\n2. two\n"},
