@@ -290,6 +290,7 @@ class MarkdownReader {
   std::string Address(const MD_ATTRIBUTE& attribute);
   void NoteHtml(const char* text, std::size_t size);
 
+  void CodeIndentFromSource(const char* text);
   void BeginLeaf();
   void EndLeaf(bool spaced);
   void EmitPieces(const Pieces& content, const Pieces& tag, int sourceLine);
@@ -341,6 +342,7 @@ class MarkdownReader {
   bool HeadingIsSection = false;
   bool InCode = false;
   std::vector<Pieces> CodeLines;
+  std::size_t CodeIndent = 0;  // Blanks the parser gave for a code line.
   bool InHtmlBlock = false;
   bool HtmlBlockNoted = false;
   bool SectionsFull = false;
@@ -926,6 +928,7 @@ int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
     }
     case MD_BLOCK_CODE:
       InCode = true;
+      CodeIndent = 0;
       CodeLines.assign(1, Pieces{});
       break;
     case MD_BLOCK_HTML:
@@ -1172,6 +1175,56 @@ int MarkdownReader::LeaveSpan(MD_SPANTYPE type, void*) {
   return 0;
 }
 
+// The parser gives a code line's indent as blanks, counting a TAB to the
+// next multiple of four; the source's own blanks and TABs are taken in their
+// place, so that a TAB goes to the next multiple of eight as elsewhere in code.
+void MarkdownReader::CodeIndentFromSource(const char* text) {
+  const std::size_t blanks = CodeIndent;
+  CodeIndent = 0;
+  if (text != nullptr) {
+    const auto offset = static_cast<std::size_t>(text - Document.data());
+    const std::size_t lineStart =
+        *(std::upper_bound(LineStarts.begin(), LineStarts.end(), offset) - 1);
+    std::size_t run = offset;
+    while (run > lineStart &&
+           (Document[run - 1] == ' ' || Document[run - 1] == '\t')) {
+      --run;
+    }
+    std::vector<std::size_t> columns;  // Of each byte from the line's start.
+    std::size_t column = 0;
+    for (std::size_t p = lineStart; p <= offset; ++p) {
+      columns.push_back(column);
+      if (p < offset) {
+        column += Document[p] == '\t' ? 4 - column % 4
+                  : (static_cast<uint8_t>(Document[p]) & 0xC0) != 0x80 ? 1
+                                                                       : 0;
+      }
+    }
+    const std::size_t end = columns.back();
+    if (end - columns[run - lineStart] >= blanks) {
+      std::size_t p = run;
+      while (columns[p + 1 - lineStart] <= end - blanks) {
+        ++p;
+      }
+      if (columns[p - lineStart] < end - blanks) {
+        // A TAB only partly in the indent gives the rest as blanks.
+        for (std::size_t k = end - blanks; k < columns[p + 1 - lineStart];
+             ++k) {
+          Append(&CodeLines.back(), " ", 1, true);
+        }
+        ++p;
+      }
+      if (p < offset) {
+        Append(&CodeLines.back(), Document.data() + p, offset - p, true);
+      }
+      return;
+    }
+  }
+  for (std::size_t k = 0; k < blanks; ++k) {
+    Append(&CodeLines.back(), " ", 1, true);
+  }
+}
+
 int MarkdownReader::Text(MD_TEXTTYPE type, const char* text, std::size_t size) {
   // Nothing past the document's end is text, whatever the parser says.
   const char* end = Document.data() + Document.size();
@@ -1187,6 +1240,14 @@ int MarkdownReader::Text(MD_TEXTTYPE type, const char* text, std::size_t size) {
     return 0;
   }
   if (InCode) {
+    const bool inDocument = text >= Document.data() && text <= end;
+    if (!inDocument && size > 0 && text[0] == ' ') {
+      CodeIndent += size;
+      return 0;
+    }
+    if (CodeIndent > 0) {
+      CodeIndentFromSource(inDocument ? text : nullptr);
+    }
     // Line by line, as the source has them.
     std::size_t from = 0;
     for (std::size_t i = 0; i <= size; ++i) {

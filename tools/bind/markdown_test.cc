@@ -96,6 +96,9 @@ TEST(ParseMarkdown, GivesTheBookText) {
       {"CodeBlocksLineForLine",
        "```\nint a;\tx // *y*\n\n  indented\n```\n\n    indented block\n",
        "    int a;  x \\/\\/ *y*\n\n      indented\n\n    indented block\n"},
+      {"CodeTabsFromTheSourceToAMultipleOfEight",
+       "```\n\tall:\n  \t x\n```\n\n    \tindented\n",
+       "            all:\n             x\n\n            indented\n"},
       {"ThematicBreak", "above\n\n***\n\nbelow\n",
        "above\n\n{normal}" +
            [] {
