@@ -106,8 +106,8 @@ uint64_t NowMs() {
 
 // In the child, before the exec: every caught signal back at its default
 // (a handler of the reader must not run in the child before the exec
-// replaces it), SIGPIPE as it was before the reader put it aside, nothing
-// blocked.
+// replaces it), a signal the reader put aside (SIGPIPE, SIGXFSZ) as it was
+// before, nothing blocked.
 void ResetSignalsInChild() {
   struct sigaction plain = {};
   plain.sa_handler = SIG_DFL;
@@ -115,19 +115,14 @@ void ResetSignalsInChild() {
   for (int signal = 1; signal < NSIG; ++signal) {
     struct sigaction current = {};
     if (signal == SIGKILL || signal == SIGSTOP ||
-        sigaction(signal, nullptr, &current) != 0) {
+        (!SignalPutAside(signal, &current) &&
+         sigaction(signal, nullptr, &current) != 0)) {
       continue;
     }
-    if (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL) {
+    // Only what was ignored before the reader put anything aside stays so.
+    if (current.sa_handler != SIG_IGN) {
       sigaction(signal, &plain, nullptr);
     }
-  }
-  struct sigaction pipeBefore = {};
-  if (BrokenPipePutAside(&pipeBefore)) {
-    if (pipeBefore.sa_handler != SIG_IGN) {
-      pipeBefore = plain;
-    }
-    sigaction(SIGPIPE, &pipeBefore, nullptr);
   }
   sigset_t none;
   sigemptyset(&none);

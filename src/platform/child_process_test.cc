@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/files.h"
 #include "tests/support/scratch_directory.h"
 
 namespace quire {
@@ -118,7 +119,8 @@ TEST_F(ChildProcessTest, FailedExecIsAnErrno) {
 }
 
 // A handler the reader installed is the default in the child; what the
-// reader ignores stays ignored.
+// reader ignores stays ignored, but not a signal it only put aside for its
+// own writes.
 TEST_F(ChildProcessTest, CaughtSignalsAreDefaultIgnoredOnesStayIgnored) {
   const std::string script =
       MakeFile("signals.sh",
@@ -130,7 +132,19 @@ TEST_F(ChildProcessTest, CaughtSignalsAreDefaultIgnoredOnesStayIgnored) {
   ignored.sa_handler = SIG_IGN;
   sigaction(SIGUSR1, &caught, &oldUsr1);
   sigaction(SIGUSR2, &ignored, &oldUsr2);
-  EXPECT_EQ(0, RunChildProcess(script, {}));
+  struct sigaction plain = {}, oldPipe = {}, oldFileSize = {};
+  plain.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &plain, &oldPipe);
+  sigaction(SIGXFSZ, &plain, &oldFileSize);
+  {
+    SavedSignal pipe;
+    IgnoreSignal(SIGPIPE, pipe);
+    FileSizeSignalHeld held;
+    EXPECT_EQ(0, RunChildProcess(script, {}));
+    RestoreSignal(pipe);
+  }
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  sigaction(SIGXFSZ, &oldFileSize, nullptr);
   sigaction(SIGUSR1, &oldUsr1, nullptr);
   sigaction(SIGUSR2, &oldUsr2, nullptr);
   const std::string out = Read("out");
@@ -142,6 +156,8 @@ TEST_F(ChildProcessTest, CaughtSignalsAreDefaultIgnoredOnesStayIgnored) {
       std::stoull(out.substr(ignoredAt + 8, 16), nullptr, 16);
   EXPECT_NE(0u, mask & (1ull << (SIGUSR2 - 1)));
   EXPECT_EQ(0u, mask & (1ull << (SIGUSR1 - 1)));
+  EXPECT_EQ(0u, mask & (1ull << (SIGPIPE - 1)));
+  EXPECT_EQ(0u, mask & (1ull << (SIGXFSZ - 1)));
 }
 
 // SIGTERM, then SIGKILL after the grace for one that ignores it.

@@ -68,57 +68,41 @@ bool FlushBuffered(int fd, std::string& buffer, bool& failed) {
 
 namespace {
 
-// How many SavedPipeSignal hold SIGPIPE aside, and what it was before the
-// first of them.
-int PipeAsideCount = 0;
-struct sigaction PipeActionBefore = {};
+// For each signal, how many SavedSignal hold it aside, and what it was
+// before the first of them.
+int AsideCount[NSIG] = {};
+struct sigaction ActionBefore[NSIG] = {};
 
 }  // namespace
 
-void IgnoreBrokenPipe(SavedPipeSignal& saved) {
-  if (saved.Saved) {
+void IgnoreSignal(int signal, SavedSignal& saved) {
+  if (saved.Saved || signal <= 0 || signal >= NSIG) {
     return;
   }
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  saved.Saved = sigaction(SIGPIPE, &ignore, &saved.Action) == 0;
-  if (saved.Saved && PipeAsideCount++ == 0) {
-    PipeActionBefore = saved.Action;
+  saved.Signal = signal;
+  saved.Saved = sigaction(signal, &ignore, &saved.Action) == 0;
+  if (saved.Saved && AsideCount[signal]++ == 0) {
+    ActionBefore[signal] = saved.Action;
   }
 }
 
-void RestoreBrokenPipe(SavedPipeSignal& saved) {
+void RestoreSignal(SavedSignal& saved) {
   if (saved.Saved) {
-    sigaction(SIGPIPE, &saved.Action, nullptr);
+    sigaction(saved.Signal, &saved.Action, nullptr);
     saved.Saved = false;
-    --PipeAsideCount;
+    --AsideCount[saved.Signal];
   }
 }
 
-bool BrokenPipePutAside(struct sigaction* action) {
-  if (PipeAsideCount <= 0) {
+bool SignalPutAside(int signal, struct sigaction* before) {
+  if (signal <= 0 || signal >= NSIG || AsideCount[signal] <= 0) {
     return false;
   }
-  *action = PipeActionBefore;
+  *before = ActionBefore[signal];
   return true;
-}
-
-FileSizeSignalHeld::FileSizeSignalHeld() {
-  if (sigaction(SIGXFSZ, nullptr, &before_) != 0 ||
-      before_.sa_handler == SIG_IGN) {
-    return;
-  }
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  held_ = sigaction(SIGXFSZ, &ignore, nullptr) == 0;
-}
-
-FileSizeSignalHeld::~FileSizeSignalHeld() {
-  if (held_) {
-    sigaction(SIGXFSZ, &before_, nullptr);
-  }
 }
 
 }  // namespace quire

@@ -32,35 +32,35 @@ bool WriteBuffered(int fd, std::string& buffer, std::size_t capacity,
 // Writes what `buffer` holds, unless a write has failed. Returns !failed.
 bool FlushBuffered(int fd, std::string& buffer, bool& failed);
 
-// The SIGPIPE action put aside while writes may meet a pipe or a FIFO whose
-// reader has gone: such a write then fails with EPIPE instead of ending the
-// reader. Child processes started meanwhile must set SIGPIPE back to its
-// default themselves, since an ignored signal stays ignored across exec.
-struct SavedPipeSignal {
+// A signal put aside (ignored) while writes may meet what would raise it:
+// SIGPIPE for a pipe or a FIFO whose reader has gone, SIGXFSZ past the
+// file-size limit; the write then fails (EPIPE, EFBIG) instead of ending the
+// reader. Child processes started meanwhile must set such a signal back
+// themselves (SignalPutAside), since an ignored signal stays ignored across
+// exec.
+struct SavedSignal {
+  int Signal = 0;
   bool Saved = false;
   struct sigaction Action = {};
 };
-void IgnoreBrokenPipe(SavedPipeSignal& saved);
-void RestoreBrokenPipe(SavedPipeSignal& saved);
+void IgnoreSignal(int signal, SavedSignal& saved);
+void RestoreSignal(SavedSignal& saved);
+// What `signal` was before the first SavedSignal still holding it aside;
+// false when none does.
+bool SignalPutAside(int signal, struct sigaction* before);
 
-// Holds off SIGXFSZ while it lives (unless it is ignored already), so that
-// a write past the file-size limit fails with EFBIG instead of ending the
-// reader.
+// Holds off SIGXFSZ while it lives, so that a write past the file-size
+// limit fails with EFBIG instead of ending the reader.
 class FileSizeSignalHeld {
  public:
-  FileSizeSignalHeld();
-  ~FileSizeSignalHeld();
+  FileSizeSignalHeld() { IgnoreSignal(SIGXFSZ, saved_); }
+  ~FileSizeSignalHeld() { RestoreSignal(saved_); }
   FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
   FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
 
  private:
-  struct sigaction before_ = {};
-  bool held_ = false;
+  SavedSignal saved_;
 };
-
-// Whether SIGPIPE is put aside now; if so, `action` gets the action it had
-// before, which a child started meanwhile must be given back.
-bool BrokenPipePutAside(struct sigaction* action);
 
 }  // namespace quire
 

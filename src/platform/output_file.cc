@@ -63,7 +63,7 @@ bool OpenInPlace(const OutputTarget& target, bool append, OutputFile* file) {
   file->Fd = fd;
   file->Kind = OutputFileKind::InPlace;
   file->Path = target.Path;
-  IgnoreBrokenPipe(file->PipeSignal);
+  IgnoreSignal(SIGPIPE, file->PipeSignal);
   return true;
 }
 
@@ -264,7 +264,7 @@ void CloseFile(OutputFile& file) {
     close(file.OldFd);
     file.OldFd = -1;
   }
-  RestoreBrokenPipe(file.PipeSignal);
+  RestoreSignal(file.PipeSignal);
 }
 
 // Puts the old contents of a rewritten file back.

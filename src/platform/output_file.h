@@ -67,8 +67,8 @@ struct OutputFile {
   std::string OldBytes = {};  // Rewritten: the old contents, when small.
   int OldFd = -1;             // Rewritten: a copy of them in TMPDIR.
   WatchedBuffer Output = {};
-  SavedPipeSignal PipeSignal = {};  // InPlace: a FIFO's reader may go.
-  bool Settled = false;  // Finished or cancelled: nothing more to do.
+  SavedSignal PipeSignal = {};  // InPlace: a FIFO's reader may go.
+  bool Settled = false;         // Finished or cancelled: nothing more to do.
 
   bool WriteFailed() const { return Output.Failed; }
   bool Cancelled() const { return Output.Cancelled; }

@@ -37,7 +37,7 @@ struct PrinterPortState {
   int Fd = -1;
   Child Command = {};
   WatchedBuffer Output = {};
-  SavedPipeSignal PipeSignal = {};  // Put aside during a command's job.
+  SavedSignal PipeSignal = {};  // Put aside during a command's job.
 };
 
 PrinterPortState Port;
@@ -191,7 +191,7 @@ void OpenPrinterPort(const char* setting) {
 void ClosePrinterPort() {
   CloseFd();
   EndChild(Port.Command);
-  RestoreBrokenPipe(Port.PipeSignal);
+  RestoreSignal(Port.PipeSignal);
   Port = {};
 }
 
@@ -226,9 +226,9 @@ bool BeginPrinterJob() {
       if (Port.Command.Pid >= 0 || Port.Target.empty()) {
         return false;
       }
-      IgnoreBrokenPipe(Port.PipeSignal);
+      IgnoreSignal(SIGPIPE, Port.PipeSignal);
       if (!StartCommand()) {
-        RestoreBrokenPipe(Port.PipeSignal);
+        RestoreSignal(Port.PipeSignal);
         return false;
       }
       return true;
@@ -266,7 +266,7 @@ bool EndPrinterJob() {
       } else {
         sent = WaitForCommand() && sent;
       }
-      RestoreBrokenPipe(Port.PipeSignal);
+      RestoreSignal(Port.PipeSignal);
       break;
     case PortKind::File:
       CloseFd();
