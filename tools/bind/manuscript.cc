@@ -591,14 +591,8 @@ bool Parser::Parse(std::string_view bytes) {
     LineNumber = Out->Sections.back().SourceLine;
     Fail(1, "section \"" + Out->Sections.back().Title + "\" has no lines");
   }
-  if (Out->Lines.empty() && !Messages.HasErrors()) {
-    Messages.Error(Source.FileName + ": the manuscript has no text lines");
-  }
-  if (Overflow.Extra > 0) {
-    Messages.Error(Source.FileName + ": " + TooManyLines(*Out, Overflow));
-  }
-  *Error = Messages.Finish(&Out->Warnings, &Out->Replacements);
-  return Error->empty();
+  return FinishParse(Out, Overflow, "the manuscript has no text lines",
+                     Messages, Error);
 }
 
 }  // namespace
@@ -621,14 +615,23 @@ void StoreLine(BookLine line, bool picture, Manuscript* out,
   (picture ? out->PictureLines : out->Lines).push_back(std::move(line));
 }
 
-std::string TooManyLines(const Manuscript& book, const LineOverflow& overflow) {
-  const std::size_t total =
-      book.Lines.size() + book.PictureLines.size() + overflow.Extra;
-  return "the book has " + Grouped(total) +
-         " lines (picture included); at most " + Grouped(MaxLines) +
-         " fit: cut " + Grouped(total - MaxLines) +
-         " (the first line that does not fit comes from line " +
-         Grouped(static_cast<std::size_t>(overflow.FirstCut)) + ")";
+bool FinishParse(Manuscript* out, const LineOverflow& overflow,
+                 std::string_view noText, ParseReport& messages,
+                 std::string* error) {
+  if (out->Lines.empty() && !messages.HasErrors()) {
+    messages.Error(messages.FileName + ": " + std::string(noText));
+  }
+  if (overflow.Extra > 0) {
+    const std::size_t total =
+        out->Lines.size() + out->PictureLines.size() + overflow.Extra;
+    messages.Error(messages.FileName + ": the book has " + Grouped(total) +
+                   " lines (picture included); at most " + Grouped(MaxLines) +
+                   " fit: cut " + Grouped(total - MaxLines) +
+                   " (the first line that does not fit comes from line " +
+                   Grouped(static_cast<std::size_t>(overflow.FirstCut)) + ")");
+  }
+  *error = messages.Finish(&out->Warnings, &out->Replacements);
+  return error->empty();
 }
 
 }  // namespace quire

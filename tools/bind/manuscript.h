@@ -86,8 +86,12 @@ struct LineOverflow {
 void StoreLine(BookLine line, bool picture, Manuscript* out,
                LineOverflow* overflow);
 
-// What to cut when lines overflowed: "the book has ... lines ...".
-std::string TooManyLines(const Manuscript& book, const LineOverflow& overflow);
+// The end of a parse, the same for every source format: a book with no
+// text (`noText` says so) or with lines past the limit is refused, and
+// every message gathered goes to `error`. Returns whether none is an error.
+bool FinishParse(Manuscript* out, const LineOverflow& overflow,
+                 std::string_view noText, ParseReport& messages,
+                 std::string* error);
 
 }  // namespace quire
 

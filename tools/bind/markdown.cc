@@ -1533,14 +1533,8 @@ bool MarkdownReader::Parse(std::string* error) {
                      "HTML " + kind + " left out (" + Grouped(tally.Count) +
                          (tally.Count == 1 ? " time)" : " times)"));
   }
-  if (Out->Lines.empty() && !Messages.HasErrors()) {
-    Messages.Error(Source.FileName + ": the document has no text");
-  }
-  if (Overflow.Extra > 0) {
-    Messages.Error(Source.FileName + ": " + TooManyLines(*Out, Overflow));
-  }
-  *error = Messages.Finish(&Out->Warnings, &Out->Replacements);
-  return error->empty();
+  return FinishParse(Out, Overflow, "the document has no text", Messages,
+                     error);
 }
 
 }  // namespace
