@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 
 namespace quire {
@@ -43,27 +42,6 @@ ssize_t ReadUpTo(int fd, void* out, std::size_t size) {
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
-}
-
-bool WriteBuffered(int fd, std::string& buffer, std::size_t capacity,
-                   std::string_view bytes, bool& failed) {
-  while (!bytes.empty() && !failed) {
-    const std::size_t take = std::min(capacity - buffer.size(), bytes.size());
-    buffer.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
-    if (buffer.size() == capacity) {
-      FlushBuffered(fd, buffer, failed);
-    }
-  }
-  return !failed;
-}
-
-bool FlushBuffered(int fd, std::string& buffer, bool& failed) {
-  if (!failed && !buffer.empty() && !WriteAll(fd, buffer)) {
-    failed = true;
-  }
-  buffer.clear();
-  return !failed;
 }
 
 namespace {

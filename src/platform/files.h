@@ -8,7 +8,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace quire {
@@ -22,15 +21,6 @@ bool WriteAll(int fd, std::string_view bytes);
 // signal or a short read. Returns how many came, or -1 with errno set when a
 // read fails.
 ssize_t ReadUpTo(int fd, void* out, std::size_t size);
-
-// Adds `bytes` to `buffer`, writing it to `fd` each time it holds `capacity`
-// bytes. Once a write fails, `failed` is set and nothing more is written.
-// Returns !failed.
-bool WriteBuffered(int fd, std::string& buffer, std::size_t capacity,
-                   std::string_view bytes, bool& failed);
-
-// Writes what `buffer` holds, unless a write has failed. Returns !failed.
-bool FlushBuffered(int fd, std::string& buffer, bool& failed);
 
 // A signal put aside (ignored) while writes may meet what would raise it:
 // SIGPIPE for a pipe or a FIFO whose reader has gone, SIGXFSZ past the
