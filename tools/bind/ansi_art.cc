@@ -12,7 +12,6 @@
 namespace quire {
 namespace {
 
-constexpr const auto& AnsiToPc = PcAnsiColourSwap;
 constexpr std::size_t ArtColumns = 80;
 constexpr uint8_t SubstituteByte =
     26;  // Ends ANSI art; a SAUCE record may follow.
@@ -51,17 +50,17 @@ struct ArtState {
       } else if (n == 27) {
         Reverse = false;
       } else if (n >= 30 && n <= 37) {
-        Fore = AnsiToPc[n - 30];
+        Fore = PcColourOfAnsi(static_cast<uint8_t>(n - 30));
       } else if (n == 39) {
         Fore = 7;
       } else if (n >= 40 && n <= 47) {
-        Back = AnsiToPc[n - 40];
+        Back = PcColourOfAnsi(static_cast<uint8_t>(n - 40));
       } else if (n == 49) {
         Back = 0;
       } else if (n >= 90 && n <= 97) {
-        Fore = AnsiToPc[n - 90] | 8;
+        Fore = PcColourOfAnsi(static_cast<uint8_t>(n - 90 + 8));
       } else if (n >= 100 && n <= 107) {
-        Back = AnsiToPc[n - 100] | 8;
+        Back = PcColourOfAnsi(static_cast<uint8_t>(n - 100 + 8));
       } else if ((n == 38 || n == 48) && i + 1 < params.size()) {
         // Extended colours: the low sixteen map to their PC colour, the
         // rest are passed over.
@@ -69,7 +68,7 @@ struct ArtState {
         if (params[i + 1] == 5 && i + 2 < params.size()) {
           const int c = params[i + 2];
           if (c >= 0 && c < 16) {
-            *target = AnsiToPc[c & 7] | (c >= 8 ? 8 : 0);
+            *target = PcColourOfAnsi(static_cast<uint8_t>(c));
           }
           i += 2;
         } else if (params[i + 1] == 2) {

@@ -254,9 +254,13 @@ TEST(ParseManuscript, IncludesAnsiArt) {
       {"dir/wide.ans",
        std::string(85, '=') + "\n" + std::string(80, '-') + "\nz"},
       {"dir/utf8.ans", "\x1b[32m\xe2\x96\x88\xe2\x96\x91"},
+      // Bright colours, and the low sixteen of the extended ones.
+      {"dir/bright.ans",
+       "\x1b[91mA\x1b[104mB\x1b[0m\x1b[38;5;14mC\x1b[48;5;1mD"},
   };
-  const Manuscript m = Parse("@ansi art.ans\n@ansi wide.ans\n@ansi utf8.ans\n");
-  ASSERT_EQ(7u, m.Lines.size());
+  const Manuscript m = Parse(
+      "@ansi art.ans\n@ansi wide.ans\n@ansi utf8.ans\n@ansi bright.ans\n");
+  ASSERT_EQ(8u, m.Lines.size());
   EXPECT_EQ(LineKind::ColourRuns, m.Lines[0].Kind);
   EXPECT_EQ("AB C  d", m.Lines[0].Chars);
   EXPECT_EQ("\x1e\x1e\x07\x07\x07\x07\x07", m.Lines[0].Attrs);
@@ -269,6 +273,8 @@ TEST(ParseManuscript, IncludesAnsiArt) {
   EXPECT_EQ("z", m.Lines[5].Chars);
   EXPECT_EQ("\xdb\xb0", m.Lines[6].Chars);
   EXPECT_EQ("\x02\x02", m.Lines[6].Attrs);
+  EXPECT_EQ("ABCD", m.Lines[7].Chars);
+  EXPECT_EQ("\x0c\x9c\x0b\x4b", m.Lines[7].Attrs);
   Files.clear();
 }
 
