@@ -15,10 +15,6 @@
 namespace quire {
 namespace {
 
-std::string Num(std::size_t value) {
-  return std::to_string(value);
-}
-
 // Code page 437's box drawing, for tables, rules and block quotes.
 constexpr uint8_t BoxHorizontal = 0xC4;
 constexpr uint8_t BoxVertical = 0xB3;
@@ -569,8 +565,8 @@ void MarkdownReader::EmitPieces(const Pieces& content, const Pieces& tag,
       last = p.Line != 0 ? &p : last;
     }
     Messages.Error(last ? last->Line : sourceLine, last ? last->Column : 1,
-                   "the line is " + Num(book.Chars.size()) +
-                       " characters long, more than " + Num(MaxLineLength) +
+                   "the line is " + Grouped(book.Chars.size()) +
+                       " characters long, more than " + Grouped(MaxLineLength) +
                        (InCode || !Rows.empty()
                             ? "; split it (code and tables are never wrapped)"
                             : "; it holds a word that no wrapping can break: "
@@ -769,7 +765,7 @@ void MarkdownReader::EmitAddresses() {
   Containers.clear();
   PendingBlank = true;
   for (std::size_t i = 0; i < Addresses.size(); ++i) {
-    const std::string head = "[" + Num(i + 1) + "] ";
+    const std::string head = "[" + std::to_string(i + 1) + "] ";
     std::string text = head + Addresses[i];
     // An address too long for a line goes on over the next ones.
     while (!text.empty()) {
@@ -804,8 +800,8 @@ std::string MarkdownReader::Fitted(std::string text, std::size_t limit,
     kept.pop_back();
   }
   Messages.Warning(where.Line, where.Column,
-                   std::string(what) + " is " + Num(text.size()) +
-                       " characters long, more than " + Num(limit) +
+                   std::string(what) + " is " + Grouped(text.size()) +
+                       " characters long, more than " + Grouped(limit) +
                        "; it is cut to \"" + kept + "\"");
   return kept;
 }
@@ -825,12 +821,13 @@ void MarkdownReader::StartSection(const Pieces& heading, bool sub,
     SectionsFull = true;
     const std::size_t total = static_cast<std::size_t>(
         TitleMode ? Shape.TopH2 : Shape.TopH1 + Shape.TopH2);
-    Messages.Error(
-        where.Line, where.Column,
-        "section " + Num(MaxSections + 1) + " starts here: the document has " +
-            Num(total) + " sections (level-" + (TitleMode ? "2" : "1 and 2") +
-            " headings) and a book holds " + Num(MaxSections) + "; make " +
-            Num(total - MaxSections) + " of them deeper headings");
+    Messages.Error(where.Line, where.Column,
+                   "section " + Grouped(MaxSections + 1) +
+                       " starts here: the document has " + Grouped(total) +
+                       " sections (level-" + (TitleMode ? "2" : "1 and 2") +
+                       " headings) and a book holds " + Grouped(MaxSections) +
+                       "; make " + Grouped(total - MaxSections) +
+                       " of them deeper headings");
     return;
   }
   // The text before ends with an empty line, as the page scrolls on.
@@ -893,7 +890,7 @@ int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
         PendingBlank = false;
       }
       ++list.Items;
-      std::string marker = list.Ordered ? Num(list.Next++) + ". "
+      std::string marker = list.Ordered ? Grouped(list.Next++) + ". "
                                         : std::string(1, char{Bullet}) + " ";
       if (d->is_task) {
         marker += d->task_mark == ' ' ? "[ ] " : "[x] ";
@@ -1167,7 +1164,7 @@ int MarkdownReader::LeaveSpan(MD_SPANTYPE type, void*) {
       if (added) {
         Addresses.push_back(a);
       }
-      for (char c : " [" + Num(number) + "]") {
+      for (char c : " [" + Grouped(number) + "]") {
         AppendByte(&Inline, static_cast<uint8_t>(c), Last);
       }
     }
