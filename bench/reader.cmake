@@ -20,3 +20,13 @@ add_custom_target(bench_reader
   DEPENDS reader_bench quire quire-bind
   USES_TERMINAL)
 add_dependencies(bench bench_reader)
+
+# The same on a book of many volumes: bind time, first screen, End against
+# less's G, a search that misses, peak memory after End.
+add_custom_target(bench_long_book
+  COMMAND reader_bench --long-book --quire $<TARGET_FILE:quire>
+          --bind $<TARGET_FILE:quire-bind>
+          --work ${CMAKE_CURRENT_BINARY_DIR}/long-book
+  DEPENDS reader_bench quire quire-bind
+  USES_TERMINAL)
+add_dependencies(bench bench_long_book)

@@ -6,12 +6,18 @@
 // finds nothing and of one that finds a word near the end, and, under
 // callgrind, the instructions of a start and quit and of a Down.
 //
+// With --long-book it measures a book of many volumes instead: a generated
+// text of about 4.5 MB in about 100,000 lines and 200 sections, against
+// `less` on its plain text: the time to bind it, to the first complete
+// screen, of End against less's G, of a search through the whole book that
+// finds nothing, and the peak memory after End or G.
+//
 // Timed figures are taken in rounds, one program after the other within a
 // round, so that a change in the machine's load meets all of them alike; a
 // ratio is the median of the ratios taken within each round.
 //
 //   reader_bench --quire BUILD/quire --bind BUILD/quire-bind --work DIR
-//                [--valgrind PATH] [--rounds N]
+//                [--valgrind PATH] [--rounds N] [--long-book [--long-bytes N]]
 
 #include <curses.h>
 #include <poll.h>
@@ -54,6 +60,8 @@ struct Options {
   std::string Work;
   std::string Valgrind;
   int Rounds = 11;
+  bool LongBook = false;
+  std::size_t LongBytes = 4500000;  // Of text in the long book.
 };
 
 // One program under test: how it is started, and its keys.
@@ -66,6 +74,10 @@ struct Program {
   std::string SearchStart;
   std::string SearchRest;
   std::string SearchKey = "\r";
+  // Sent once the first screen is up, before any measured key: what leaves
+  // the reader's section menu for the page.
+  std::string Prelude = {};
+  std::string EndKey = {};
 };
 
 struct SessionFigures {
@@ -290,6 +302,13 @@ double FirstScreenMs(const Program& program, int rows) {
   return best;
 }
 
+void SendPrelude(PtySession& session, const Program& program) {
+  if (!program.Prelude.empty()) {
+    session.Send(program.Prelude);
+    session.ReadUntilQuiet(QuietMs, nullptr);
+  }
+}
+
 // Milliseconds from the key that starts a search for `word` to the last byte
 // of the screen that shows its result.
 double SearchMs(const Program& program, const std::string& word) {
@@ -298,6 +317,7 @@ double SearchMs(const Program& program, const std::string& word) {
     return 0;
   }
   session.ReadUntilQuiet(FirstQuietMs, nullptr);
+  SendPrelude(session, program);
   session.Send(program.SearchStart + word + program.SearchRest);
   session.ReadUntilQuiet(QuietMs, nullptr);
   double ms = session.TimeAnswer(program.SearchKey);
@@ -434,18 +454,28 @@ Row WithTarget(Row row, const std::string& target, int against, bool atMost,
 }
 
 bool ParseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string name = argv[i];
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--long-book") {
+      options->LongBook = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      return false;
+    }
+    const char* value = argv[++i];
     if (name == "--quire") {
-      options->Quire = argv[i + 1];
+      options->Quire = value;
     } else if (name == "--bind") {
-      options->Bind = argv[i + 1];
+      options->Bind = value;
     } else if (name == "--work") {
-      options->Work = argv[i + 1];
+      options->Work = value;
     } else if (name == "--valgrind") {
-      options->Valgrind = argv[i + 1];
+      options->Valgrind = value;
     } else if (name == "--rounds") {
-      options->Rounds = std::max(1, std::atoi(argv[i + 1]));
+      options->Rounds = std::max(1, std::atoi(value));
+    } else if (name == "--long-bytes") {
+      options->LongBytes = std::strtoull(value, nullptr, 10);
     } else {
       return false;
     }
@@ -457,6 +487,162 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 bool Installed(const char* name) {
   std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+// The long book: prose of a fixed seed in lines of 22 to 61 characters,
+// cut into sections, up to `target` bytes.
+constexpr std::size_t LinesPerSection = 500;
+
+std::string MakeLongManuscript(std::size_t target, std::size_t* lineCount,
+                               std::size_t* sectionCount) {
+  static const char* const Words[] = {
+      "the",    "keeper", "climbed", "stairs", "of",     "lighthouse", "and",
+      "lamp",   "storm",  "came",    "from",   "west",   "sea",        "was",
+      "grey",   "night",  "long",    "ships",  "passed", "rocks",      "light",
+      "turned", "slowly", "over",    "water",  "wind",   "blew",       "hard"};
+  std::string manuscript = "Banner: Long benchmark book\nCompression: on\n\n";
+  uint32_t seed = 54321;
+  std::size_t text = 0;
+  std::size_t written = 0;
+  std::size_t sections = 0;
+  while (text < target) {
+    if (written % LinesPerSection == 0) {
+      manuscript += "# Chapter " + std::to_string(++sections) + "\n";
+    }
+    seed = seed * 1103515245 + 12345;
+    const std::size_t width = 22 + (seed >> 16) % 40;
+    std::string line;
+    while (line.size() < width) {
+      seed = seed * 1103515245 + 12345;
+      if (!line.empty()) {
+        line += ' ';
+      }
+      line += Words[(seed >> 16) % std::size(Words)];
+    }
+    text += line.size() + 1;
+    ++written;
+    manuscript += line;
+    manuscript += '\n';
+  }
+  *lineCount = written;
+  *sectionCount = sections;
+  return manuscript;
+}
+
+// Milliseconds from the key that goes to the end of the text to the last
+// byte of the screen that shows it.
+double EndMs(const Program& program) {
+  PtySession session;
+  if (!session.Start(program.Argv, 25)) {
+    return 0;
+  }
+  session.ReadUntilQuiet(FirstQuietMs, nullptr);
+  SendPrelude(session, program);
+  const double ms = session.TimeAnswer(program.EndKey);
+  session.Finish(program.Quit, QuietMs);
+  return ms;
+}
+
+// Peak memory, kB, of a run that shows the first screen, goes to the end
+// and quits.
+long PeakAfterEndKb(const Program& program) {
+  PtySession session;
+  if (!session.Start(program.Argv, 25)) {
+    return 0;
+  }
+  session.ReadUntilQuiet(FirstQuietMs, nullptr);
+  SendPrelude(session, program);
+  session.Send(program.EndKey);
+  session.ReadUntilQuiet(QuietMs, nullptr);
+  return session.Finish(program.Quit, QuietMs);
+}
+
+int RunLongBook(const Options& options) {
+  const std::string manuscript = options.Work + "/long-book.txt";
+  const std::string book = options.Work + "/long-book";
+  const std::string text = options.Work + "/long-book-plain.txt";
+  const std::string errors = options.Work + "/long-book-bind.txt";
+  const std::string mkdir = "mkdir -p " + Quoted(options.Work);
+  const std::string bind = Quoted(options.Bind) + " " + Quoted(manuscript) +
+                           " -o " + Quoted(book) + " --viewer " +
+                           Quoted(options.Quire) + " 2> " + Quoted(errors);
+  const std::string plain = Quoted(book) + " > " + Quoted(text);
+  std::size_t lineCount = 0;
+  std::size_t sectionCount = 0;
+  if (std::system(mkdir.c_str()) != 0 ||
+      !WriteFile(manuscript, MakeLongManuscript(options.LongBytes, &lineCount,
+                                                &sectionCount))) {
+    std::fprintf(stderr, "reader_bench: could not write the long text\n");
+    return 1;
+  }
+  const Clock::time_point bindStart = Clock::now();
+  const int bound = std::system(bind.c_str());
+  const double bindMs = Ms(Clock::now() - bindStart);
+  if (bound != 0 || std::system(plain.c_str()) != 0) {
+    // Not a failure of the benchmarks: a binder that cannot cut a book into
+    // volumes yet has nothing to measure here.
+    std::ifstream in(errors);
+    std::string first;
+    std::getline(in, first);
+    std::printf("The long book (%zu lines) did not bind, not measured: %s\n",
+                lineCount, first.c_str());
+    return 0;
+  }
+  int error = 0;
+  if (setupterm(Term, STDOUT_FILENO, &error) != OK) {
+    std::fprintf(stderr, "reader_bench: no terminfo for %s\n", Term);
+    return 1;
+  }
+  // The reader opens on its section menu: C leaves it for the first page.
+  const std::vector<Program> programs = {
+      {.Name = "quire",
+       .Argv = {book},
+       .SearchStart = "f",
+       .SearchRest = "\r",
+       .Prelude = "c",
+       .EndKey = KeyString("kend", "\033[F")},
+      {.Name = "less",
+       .Argv = {"less", text},
+       .SearchStart = "/",
+       .SearchRest = "",
+       .EndKey = "G"},
+  };
+  std::vector<std::vector<double>> first, end, miss;
+  const int rounds = std::min(options.Rounds, 5);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<double> a, b, c;
+    for (const Program& program : programs) {
+      a.push_back(FirstScreenMs(program, 25));
+      b.push_back(EndMs(program));
+      c.push_back(SearchMs(program, MissWord));
+    }
+    first.push_back(a);
+    end.push_back(b);
+    miss.push_back(c);
+  }
+  std::vector<double> peak;
+  for (const Program& program : programs) {
+    peak.push_back(static_cast<double>(PeakAfterEndKb(program)));
+  }
+  std::vector<Row> rows;
+  rows.push_back(WithTarget(RoundsRow("first complete screen 80x25, ms", first),
+                            "<= less", 1, true, 1));
+  rows.push_back(
+      WithTarget(RoundsRow("End / G, ms", end), "<= less", 1, true, 1));
+  rows.push_back(WithTarget(RoundsRow("miss search over the book, ms", miss),
+                            "<= less", 1, true, 1));
+  rows.push_back(WithTarget(PlainRow("peak memory after End / G, kB", peak),
+                            "<= less", 1, true, 1));
+  std::printf(
+      "%d columns, TERM=%s; a compressed book of %zu lines (%zu sections, "
+      "%.2f MB of text) against its plain text; %d rounds\n",
+      Columns, Term, lineCount, sectionCount,
+      static_cast<double>(options.LongBytes) / 1e6, rounds);
+  PrintTable(programs, rows);
+  std::printf("bind: %.0f ms   <= 10 s: %s\n", bindMs,
+              bindMs <= 10000 ? "met" : "NOT MET");
+  std::fflush(stdout);
+  return 0;
 }
 
 int Run(const Options& options) {
@@ -583,11 +769,12 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   quire::Options options;
   if (!quire::ParseOptions(argc, argv, &options)) {
-    std::fprintf(stderr,
-                 "usage: reader_bench --quire PATH --bind PATH --work DIR "
-                 "[--valgrind PATH] [--rounds N]\n");
+    std::fprintf(
+        stderr,
+        "usage: reader_bench --quire PATH --bind PATH --work DIR "
+        "[--valgrind PATH] [--rounds N] [--long-book [--long-bytes N]]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  return quire::Run(options);
+  return options.LongBook ? quire::RunLongBook(options) : quire::Run(options);
 }
