@@ -1,7 +1,6 @@
 #include "display/status_line.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "display/colour_schemes.h"
@@ -61,20 +60,29 @@ std::string BottomBarText() {
   return text;
 }
 
-// last / LineCount * 100 to the nearest whole number, a half going up.
-// Division first can land a true half just below it (23 / 40 * 100 gives
-// 57.49999...); no other quotient of line numbers comes within 1 / 33600 of
-// a half, so a far smaller allowance restores the halves and nothing else.
-uint32_t PercentThrough(uint16_t last) {
-  if (LineCount == 0) {
-    return 0;
-  }
-  constexpr double HalfAllowance = 1e-9;
-  const double percent = static_cast<double>(last) / LineCount * 100.0;
-  return static_cast<uint32_t>(std::floor(percent + 0.5 + HalfAllowance));
-}
+// The widest line number the bar shows in its first five columns; a longer
+// book takes the sixth, the blank before the arrows.
+constexpr uint32_t MaxFiveDigitLine = 99999;
 
 }  // namespace
+
+uint32_t PercentThrough(uint32_t last, uint32_t lineCount) {
+  if (lineCount == 0) {
+    return 0;
+  }
+  // last / lineCount * 100, a half going up, in whole numbers: a quotient
+  // of two line numbers of a long book can lie closer to a half than any
+  // allowance for a floating-point division could tell apart.
+  const uint64_t twice = 2 * static_cast<uint64_t>(lineCount);
+  return static_cast<uint32_t>((200 * static_cast<uint64_t>(last) + lineCount) /
+                               twice);
+}
+
+std::string PositionText(uint32_t last, uint32_t lineCount) {
+  const int width = lineCount > MaxFiveDigitLine ? 6 : 5;
+  return NumberText(last, width) +
+         NumberText(PercentThrough(last, lineCount), 4) + "%";
+}
 
 void DrawBars() {
   const std::string_view hints = TopBarHints();
@@ -92,9 +100,8 @@ void ShowPosition() {
   const int lastOnPage = Viewer.TopLine + ScreenRows - 3;
   const uint16_t last =
       static_cast<uint16_t>(std::min<int>(lastOnPage, LineCount));
-  const std::string position =
-      NumberText(last, 5) + NumberText(PercentThrough(last), 4) + "%";
-  WriteAt(PositionColumn, ScreenRows, Colours.BarAttr, position);
+  WriteAt(PositionColumn, ScreenRows, Colours.BarAttr,
+          PositionText(last, LineCount));
 
   const uint16_t sections = Header.SectionCount;
   if (sections == 0) {

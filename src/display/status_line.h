@@ -15,6 +15,14 @@ void DrawBars();
 // Last visible line and percentage, and the section title when there are
 // sections.
 void ShowPosition();
+// The position indicator for `last`, the last line on the page, in a book
+// of `lineCount` lines: the line right-aligned in five columns (six in a
+// book of more than 99,999 lines), the percentage through the book in four,
+// then "%".
+std::string PositionText(uint32_t last, uint32_t lineCount);
+// last / lineCount * 100 to the nearest whole number, a half going up; 0
+// for an empty book.
+uint32_t PercentThrough(uint32_t last, uint32_t lineCount);
 // The title of `section` centred in the top bar between lo and hi, over
 // blanks from the banner's end to hi - 1.
 void ShowSectionTitle(uint16_t section, int lo, int hi);

@@ -154,6 +154,32 @@ TEST_F(StatusLineTest, ShowPositionGivesLastLineAndPercentage) {
   }
 }
 
+struct PositionTextCase {
+  const char* Name;
+  uint32_t Last;
+  uint32_t LineCount;
+  std::string Shown;
+};
+
+// Books too long for one store: the line takes the sixth column and the
+// percentage is of the whole book.
+const PositionTextCase PositionTextCases[] = {
+    {"FiveDigitBookKeepsTenColumns", 99999, 99999, "99999 100%"},
+    {"SixDigitBookWidensFromTheStart", 23, 100000, "    23   0%"},
+    {"SixDigitLastLine", 123456, 200000, "123456  62%"},
+    {"WholeBook", 100000, 100000, "100000 100%"},
+    {"JustBelowAHalfInALongBook", 999, 200000, "   999   0%"},
+    {"ExactHalfInALongBookGoesUp", 1000, 200000, "  1000   1%"},
+    {"HalfOfAPercentOfMillionsOfLines", 17500, 3500000, " 17500   1%"},
+};
+
+TEST(PositionText, WidensForLongBooksAndRoundsHalvesUp) {
+  for (const PositionTextCase& c : PositionTextCases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Shown, PositionText(c.Last, c.LineCount));
+  }
+}
+
 struct TitleCase {
   const char* Name;
   std::string Banner;
