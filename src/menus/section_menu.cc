@@ -17,11 +17,7 @@
 
 namespace quire {
 
-uint8_t SelectedSection = 1;
-
-void ResetSectionMenuState() {
-  SelectedSection = 1;
-}
+uint16_t SelectedSection = 1;
 
 namespace {
 
@@ -34,6 +30,8 @@ constexpr uint8_t DarkShade = 0xB2;
 constexpr uint8_t FullBlock = 0xDB;
 constexpr int BannerMiddle = 41;
 constexpr int MaxThreeColumnTitle = 22;
+constexpr uint8_t MoreAboveMark = 24;  // An arrow up.
+constexpr uint8_t MoreBelowMark = 25;
 
 // Colour styles 2 .. 10; style 1 comes from the header's MenuColours.
 constexpr MenuColourSet StyleColours[] = {
@@ -44,14 +42,29 @@ constexpr MenuColourSet StyleColours[] = {
 // What the menu shows now, so that a resize can draw it again.
 struct MenuScreen {
   MenuColourSet Colours = {};
+  bool Long = false;  // The scrolling list rather than the columns.
   MenuLayout Layout = {};
+  MenuList List = {};  // Its Top is kept from one opening to the next.
   bool QuitBoxShown = false;
 };
 
 MenuScreen Shown;
 
+}  // namespace
+
+void ResetSectionMenuState() {
+  SelectedSection = 1;
+  Shown = {};
+}
+
+namespace {
+
 uint8_t MenuAttr() {
   return MakeAttr(Shown.Colours.Fore, Shown.Colours.Back);
+}
+
+int SectionTotal() {
+  return Header.SectionCount;
 }
 
 std::string_view TitleOf(int section) {
@@ -59,8 +72,37 @@ std::string_view TitleOf(int section) {
 }
 
 void DrawItem(int item, uint8_t attr) {
+  if (Shown.Long) {
+    const MenuList& list = Shown.List;
+    if (item >= list.Top && item < list.Top + list.Rows) {
+      WriteAt(list.Column, list.FirstRow + item - list.Top, attr,
+              TitleOf(item));
+    }
+    return;
+  }
   ItemPlace place = ItemPosition(Shown.Layout, item);
   WriteAt(place.Column, place.Row, attr, TitleOf(item));
+}
+
+// Every row of the long list, the marks that tell of titles above and below
+// it, and the highlight.
+void DrawList() {
+  const MenuList& list = Shown.List;
+  const int count = SectionTotal();
+  const std::string blankTitle(TitleWidth, ' ');
+  for (int k = 0; k < list.Rows; ++k) {
+    const int item = list.Top + k;
+    WriteAt(list.Column, list.FirstRow + k, MenuAttr(),
+            item <= count ? TitleOf(item) : std::string_view(blankTitle));
+  }
+  const int markColumn = list.Column + TitleWidth + 1;
+  const bool above = list.Top > 1;
+  const bool below = list.Top + list.Rows - 1 < count;
+  WriteAt(markColumn, list.FirstRow, MenuAttr(),
+          RepeatChar(above ? MoreAboveMark : ' ', 1));
+  WriteAt(markColumn, list.FirstRow + list.Rows - 1, MenuAttr(),
+          RepeatChar(below ? MoreBelowMark : ' ', 1));
+  DrawItem(SelectedSection, Shown.Colours.Highlight);
 }
 
 void DrawPicture() {
@@ -94,7 +136,7 @@ void DrawBanner() {
 
 // Background, items and hint: everything of the menu but the quit box.
 void DrawMenu() {
-  const int count = Header.SectionCount;
+  const int count = SectionTotal();
   if (Header.MenuPicture != 0) {
     DrawPicture();
   } else {
@@ -104,14 +146,29 @@ void DrawMenu() {
       DrawBanner();
     }
   }
-  for (int item = 1; item <= count; ++item) {
-    DrawItem(item, MenuAttr());
+  int lastItemRow = 0;
+  if (Shown.Long) {
+    // The screen may have changed size since the list was last shown.
+    const int top = Shown.List.Top;
+    const int titleLines =
+        Header.MenuPicture != 0
+            ? 0
+            : std::min<int>(Header.TitleLineCount, MaxTitleLines);
+    Shown.List = ComputeMenuList(titleLines, TitleWidth);
+    Shown.List.Top = top;
+    Shown.List.Top = ListTopShowing(Shown.List, count, SelectedSection);
+    DrawList();
+    lastItemRow = Shown.List.FirstRow + Shown.List.Rows - 1;
+  } else {
+    for (int item = 1; item <= count; ++item) {
+      DrawItem(item, MenuAttr());
+    }
+    DrawItem(SelectedSection, Shown.Colours.Highlight);
+    // The first column is the longest.
+    lastItemRow = Shown.Layout.FirstRow + Shown.Layout.C1 - 1;
   }
-  DrawItem(SelectedSection, Shown.Colours.Highlight);
   Console.TextAttr = MenuAttr();
-  // The first column is the longest: when it reaches the bottom row, the
-  // hint would write over items there.
-  const int lastItemRow = Shown.Layout.FirstRow + Shown.Layout.C1 - 1;
+  // When the items reach the bottom row, the hint would write over them.
   if (Header.MenuPicture == 0 && lastItemRow < ScreenRows) {
     CentreAttr(1, 80, ScreenRows, MenuAttr(), MenuHint);
   }
@@ -168,13 +225,20 @@ void AskToQuit() {
 // One pass of the key loop: a result, or nothing when the quit question was
 // answered no and the menu is to be drawn again.
 std::optional<MenuResult> RunKeyLoop() {
-  const int count = Header.SectionCount;
+  const int count = SectionTotal();
   for (;;) {
     const uint8_t key = UpperCased(GetKey());
     DrawItem(SelectedSection, MenuAttr());
     std::optional<MenuResult> result;
-    if (ExtendedKey) {
-      SelectedSection = static_cast<uint8_t>(
+    if (ExtendedKey && Shown.Long) {
+      const int top = Shown.List.Top;
+      SelectedSection = static_cast<uint16_t>(
+          MoveInList(Shown.List, count, SelectedSection, key));
+      if (Shown.List.Top != top) {
+        DrawList();
+      }
+    } else if (ExtendedKey) {
+      SelectedSection = static_cast<uint16_t>(
           MoveSelection(Shown.Layout, count, SelectedSection, key));
     } else if (key == KeyEnter) {
       result = MenuResult::Chosen;
@@ -196,7 +260,7 @@ std::optional<MenuResult> RunKeyLoop() {
 // The layout for the header's sections; three columns cut longer titles
 // in the header so that they fit beside each other.
 MenuLayout LayoutCuttingTitles() {
-  const int count = Header.SectionCount;
+  const int count = SectionTotal();
   MenuLayout layout = ComputeMenuLayout(count, TitleWidth);
   if (layout.Columns != 3) {
     return layout;
@@ -305,6 +369,62 @@ int MoveSelection(const MenuLayout& layout, int count, int item,
   }
 }
 
+MenuList ComputeMenuList(int titleLines, int width) {
+  MenuList list;
+  // A blank row below the banner (or the frame's top edge), and one above
+  // the hint on the bottom row.
+  list.FirstRow = (titleLines > 0 ? titleLines + 2 : 1) + 2;
+  list.Rows = std::max(1, ScreenRows - 1 - list.FirstRow);
+  list.Column = 41 - width / 2;
+  return list;
+}
+
+int ListTopShowing(const MenuList& list, int count, int item) {
+  const int lastTop = std::max(1, count - list.Rows + 1);
+  int top = std::clamp(list.Top, 1, lastTop);
+  if (item < top) {
+    top = item;
+  } else if (item > top + list.Rows - 1) {
+    top = item - list.Rows + 1;
+  }
+  return top;
+}
+
+int MoveInList(MenuList& list, int count, int item, uint8_t scanCode) {
+  list.Top = ListTopShowing(list, count, item);
+  const int lastTop = std::max(1, count - list.Rows + 1);
+  switch (scanCode) {
+    case ScanUp:
+      item = item > 1 ? item - 1 : count;
+      break;
+    case ScanDown:
+      item = item < count ? item + 1 : 1;
+      break;
+    case ScanHome:
+      item = 1;
+      break;
+    case ScanEnd:
+      item = count;
+      break;
+    case ScanPgDn: {
+      const int top = std::min(list.Top + list.Rows, lastTop);
+      item = top == list.Top ? count : std::min(item + top - list.Top, count);
+      list.Top = top;
+      break;
+    }
+    case ScanPgUp: {
+      const int top = std::max(list.Top - list.Rows, 1);
+      item = top == list.Top ? 1 : item - (list.Top - top);
+      list.Top = top;
+      break;
+    }
+    default:
+      break;
+  }
+  list.Top = ListTopShowing(list, count, item);
+  return item;
+}
+
 MenuColourSet ChooseMenuColours() {
   if (!IsColourDisplay()) {
     return {.Fore = 15, .Back = 0, .Highlight = 0x70};
@@ -344,7 +464,7 @@ BannerShading ShadingFor(uint8_t menuStyle) {
 }
 
 MenuResult ChooseSection() {
-  const int count = Header.SectionCount;
+  const int count = SectionTotal();
   if (count == 0) {
     return MenuResult::Cancelled;
   }
@@ -353,12 +473,15 @@ MenuResult ChooseSection() {
     SelectedSection = 1;
   }
   Shown.Colours = ChooseMenuColours();
+  Shown.Long = count > MaxColumnedSections;
   Shown.QuitBoxShown = false;
   std::optional<MenuResult> result;
   {
     ScopedResizeHook resize(RedrawAfterResize);
     while (!result) {
-      Shown.Layout = LayoutCuttingTitles();
+      if (!Shown.Long) {
+        Shown.Layout = LayoutCuttingTitles();
+      }
       DrawMenu();
       result = RunKeyLoop();
     }

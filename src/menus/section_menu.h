@@ -12,7 +12,7 @@
 
 namespace quire {
 
-extern uint8_t SelectedSection;  // Kept from one opening to the next.
+extern uint16_t SelectedSection;  // Kept from one opening to the next.
 
 // SelectedSection back to the first item, for tests.
 void ResetSectionMenuState();
@@ -51,6 +51,34 @@ ItemPlace ItemPosition(const MenuLayout& layout, int item);
 // `count`; `item` itself for a key that does not move.
 int MoveSelection(const MenuLayout& layout, int count, int item,
                   uint8_t scanCode);
+
+// Beyond this many sections the menu is one list of every title that
+// scrolls, instead of up to three columns.
+constexpr int MaxColumnedSections = 56;
+
+// Where the long list goes: `Rows` items from `FirstRow`, titles starting at
+// `Column`, the first item shown being `Top`.
+struct MenuList {
+  int FirstRow = 0;
+  int Rows = 0;
+  int Column = 0;
+  int Top = 1;
+};
+
+// The list's rows for the screen now set up and `titleLines` banner rows,
+// with titles `width` long; `Top` is 1.
+MenuList ComputeMenuList(int titleLines, int width);
+
+// The first item to show so that `item` (1 .. count) is on screen, moving
+// the list as little as possible from `list.Top`.
+int ListTopShowing(const MenuList& list, int count, int item);
+
+// The item the extended key `scanCode` selects from `item` among `count` in
+// the long list, and the list's new Top in `list`: Up and Down one item
+// (from the first to the last and back), PgUp and PgDn a list's height with
+// the highlight on the same row (to the first or last item when the list
+// cannot move), Home and End the first and last.
+int MoveInList(MenuList& list, int count, int item, uint8_t scanCode);
 
 struct MenuColourSet {
   uint8_t Fore = 15;

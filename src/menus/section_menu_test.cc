@@ -153,6 +153,79 @@ TEST(MoveSelection, MovesAsEachLayoutSays) {
   }
 }
 
+struct ListGeometryCase {
+  const char* Name;
+  uint8_t Rows;
+  int TitleLines;
+  int Width;
+  int FirstRow;
+  int ListRows;
+  int Column;
+};
+
+const ListGeometryCase ListGeometryCases[] = {
+    {"BelowThreeTitleLines", 25, 3, 40, 7, 17, 21},
+    {"BelowTheFrameWithoutBanner", 25, 0, 40, 3, 21, 21},
+    {"OneTitleLine", 25, 1, 11, 5, 19, 36},
+    {"FiftyRows", 50, 2, 20, 6, 43, 31},
+};
+
+TEST_F(MenusTest, LongListFillsTheRowsBetweenBannerAndHint) {
+  for (const ListGeometryCase& c : ListGeometryCases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(3, c.Rows);
+    const MenuList list = ComputeMenuList(c.TitleLines, c.Width);
+    EXPECT_EQ(c.FirstRow, list.FirstRow);
+    EXPECT_EQ(c.ListRows, list.Rows);
+    EXPECT_EQ(c.Column, list.Column);
+    EXPECT_EQ(1, list.Top);
+  }
+}
+
+struct ListMoveCase {
+  const char* Name;
+  int Count;
+  int From;
+  int TopBefore;
+  uint8_t ScanCode;
+  int To;
+  int TopAfter;
+};
+
+// A list of 21 rows.
+const ListMoveCase ListMoveCases[] = {
+    {"DownPastTheLastRowScrollsOne", 57, 21, 1, ScanDown, 22, 2},
+    {"DownWithinTheListStays", 57, 5, 1, ScanDown, 6, 1},
+    {"UpFromFirstWrapsToLastPage", 57, 1, 1, ScanUp, 57, 37},
+    {"DownFromLastWrapsToFirstPage", 57, 57, 37, ScanDown, 1, 1},
+    {"UpAboveTheFirstRowScrollsOne", 300, 40, 40, ScanUp, 39, 39},
+    {"PgDnKeepsTheRow", 300, 5, 1, ScanPgDn, 26, 22},
+    {"PgDnStopsAtTheLastPage", 300, 270, 260, ScanPgDn, 290, 280},
+    {"PgDnOnTheLastPageGoesToLast", 300, 290, 280, ScanPgDn, 300, 280},
+    {"PgUpKeepsTheRow", 300, 60, 50, ScanPgUp, 39, 29},
+    {"PgUpStopsAtTheFirstPage", 300, 30, 22, ScanPgUp, 9, 1},
+    {"PgUpOnTheFirstPageGoesToFirst", 300, 10, 1, ScanPgUp, 1, 1},
+    {"EndShowsTheLastPage", 300, 1, 1, ScanEnd, 300, 280},
+    {"HomeShowsTheFirstPage", 300, 300, 280, ScanHome, 1, 1},
+    {"LeftStays", 300, 150, 140, ScanLeft, 150, 140},
+    {"RightStays", 300, 150, 140, ScanRight, 150, 140},
+    // A Top kept from an opening that showed another part of the list.
+    {"TopThatHidesTheItemIsMoved", 300, 3, 100, ScanRight, 3, 3},
+    {"TopPastTheLastPageIsMoved", 57, 57, 50, ScanLeft, 57, 37},
+};
+
+TEST(MoveInList, KeepsTheHighlightOnScreen) {
+  for (const ListMoveCase& c : ListMoveCases) {
+    SCOPED_TRACE(c.Name);
+    MenuList list = {
+        .FirstRow = 3, .Rows = 21, .Column = 21, .Top = c.TopBefore};
+    EXPECT_EQ(c.To, MoveInList(list, c.Count, c.From, c.ScanCode));
+    EXPECT_EQ(c.TopAfter, list.Top);
+    EXPECT_GE(c.To, list.Top);
+    EXPECT_LT(c.To, list.Top + list.Rows);
+  }
+}
+
 struct StyleCase {
   const char* Name;
   uint8_t MenuStyle;
