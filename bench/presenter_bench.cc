@@ -20,7 +20,7 @@
 
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace quire {
 namespace {

@@ -38,7 +38,8 @@ allowed() {
   # The terminal files show each byte as its glyph, and TERM without its
   # controls, through the code page module of the document layer.
   [ "$folder" = platform ] && [ "$layer" = document ] &&
-    [[ $file == *_terminal.cc || $file == */terminal_session.cc ]] && return 0
+    [[ $file == */platform/terminal/*_terminal.cc ||
+       $file == */platform/terminal/terminal_session.cc ]] && return 0
   # So does the web platform, which also loads the book its page carries.
   [ "$folder" = platform ] && [ "$layer" = document ] &&
     [[ $file == */platform/web/* ]] && return 0

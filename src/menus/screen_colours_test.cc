@@ -14,7 +14,7 @@
 #include "menus/info_screen.h"
 #include "menus/menus_test_fixture.h"
 #include "menus/section_menu.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 #include "screen/video.h"
 #include "tests/support/test_book.h"
 

@@ -1,17 +1,17 @@
 // What the terminal files share: the terminal the reader took, its kind and
 // size, and the events that signal handlers leave for the main flow. Nothing
-// outside src/platform/*_terminal.cc and terminal_session.cc includes this,
+// outside src/platform/terminal/ includes this,
 // except the probe and benchmark programs that drive the real terminal.
 
-#ifndef QUIRE_PLATFORM_TERMINAL_SESSION_H_
-#define QUIRE_PLATFORM_TERMINAL_SESSION_H_
+#ifndef QUIRE_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
+#define QUIRE_PLATFORM_TERMINAL_TERMINAL_SESSION_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/key_sequences.h"
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
 namespace quire {
 
@@ -62,4 +62,4 @@ std::string PresenterLeaveSequence(int rows);
 
 }  // namespace quire
 
-#endif  // QUIRE_PLATFORM_TERMINAL_SESSION_H_
+#endif  // QUIRE_PLATFORM_TERMINAL_TERMINAL_SESSION_H_

@@ -2,8 +2,8 @@
 // includes <term.h>, whose lower-case capability macros (lines, columns,
 // bell, ...) must not leak into other files.
 
-#ifndef QUIRE_PLATFORM_TERMINFO_H_
-#define QUIRE_PLATFORM_TERMINFO_H_
+#ifndef QUIRE_PLATFORM_TERMINAL_TERMINFO_H_
+#define QUIRE_PLATFORM_TERMINAL_TERMINFO_H_
 
 #include <string>
 #include <string_view>
@@ -41,4 +41,4 @@ bool ExpandPlainTerminfo(std::string_view capability, int first, int second,
 
 }  // namespace quire
 
-#endif  // QUIRE_PLATFORM_TERMINFO_H_
+#endif  // QUIRE_PLATFORM_TERMINAL_TERMINFO_H_

@@ -8,9 +8,9 @@
 #include "document/code_page_437.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
-#include "platform/terminal_output.h"
-#include "platform/terminal_session.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminfo.h"
 
 namespace quire {
 namespace {

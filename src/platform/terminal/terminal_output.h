@@ -6,8 +6,8 @@
 // model terminal. The presenter fills the record from terminfo and writes
 // what this composes.
 
-#ifndef QUIRE_PLATFORM_TERMINAL_OUTPUT_H_
-#define QUIRE_PLATFORM_TERMINAL_OUTPUT_H_
+#ifndef QUIRE_PLATFORM_TERMINAL_TERMINAL_OUTPUT_H_
+#define QUIRE_PLATFORM_TERMINAL_TERMINAL_OUTPUT_H_
 
 #include <array>
 #include <cstdint>
@@ -18,32 +18,10 @@
 
 #include "platform/screen_memory.h"
 #include "platform/screen_updates.h"
+#include "platform/terminal/code_page_glyphs.h"
+#include "platform/terminal/colour_looks.h"
 
 namespace quire {
-
-// How colours reach the terminal.
-enum class ColourDepth : uint8_t {
-  Sixteen,     // The 16 PC colours as the 16 ANSI colours.
-  Eight,       // Bright foregrounds in bold, bright backgrounds dark.
-  Monochrome,  // Reverse, bold, underline and invisible only.
-};
-
-// How a cell looks on the terminal, apart from its character.
-struct CellLook {
-  int8_t Fore = -1;  // PC colour number; -1: the terminal's default.
-  int8_t Back = -1;
-  bool Bold = false;
-  bool Reverse = false;
-  bool Underline = false;
-  bool operator==(const CellLook&) const = default;
-};
-
-// A character as the terminal is sent it.
-struct Glyph {
-  char Bytes[4] = {};
-  uint8_t Length = 0;
-  bool AltCharset = false;  // Sent in the terminal's line-drawing set.
-};
 
 // A capability with parameters, expanded once per parameter value (0-127).
 struct ParmCode {
@@ -151,9 +129,6 @@ struct FrameRequest {
   bool Bell = false;
 };
 
-// The look of `attr` on a display of `depth`.
-CellLook LookOf(ColourDepth depth, uint8_t attr);
-
 // Looks and glyphs for a terminal. With `utf8`, each byte is the UTF-8 form
 // of `unicode[byte]` (0 and 255 blank, control code points blank too);
 // without, line drawing goes through the terminal's alternate set as `acsc`
@@ -202,4 +177,4 @@ std::string LeavingSequence(TerminalCodes& codes, int rows);
 
 }  // namespace quire
 
-#endif  // QUIRE_PLATFORM_TERMINAL_OUTPUT_H_
+#endif  // QUIRE_PLATFORM_TERMINAL_TERMINAL_OUTPUT_H_

@@ -4,8 +4,8 @@
 // and the VT100 line-drawing set. Only what every such terminal shares is in
 // it: no back colour erase, no clearing of the scrollback.
 
-#ifndef QUIRE_PLATFORM_ANSI_TERMINAL_H_
-#define QUIRE_PLATFORM_ANSI_TERMINAL_H_
+#ifndef QUIRE_PLATFORM_TERMINAL_ANSI_TERMINAL_H_
+#define QUIRE_PLATFORM_TERMINAL_ANSI_TERMINAL_H_
 
 #include <string_view>
 
@@ -22,4 +22,4 @@ bool AnsiTerminalFlag(std::string_view name);
 
 }  // namespace quire
 
-#endif  // QUIRE_PLATFORM_ANSI_TERMINAL_H_
+#endif  // QUIRE_PLATFORM_TERMINAL_ANSI_TERMINAL_H_

@@ -1,13 +1,13 @@
 // terminfo through ncurses' low-level library (libtinfo): no curses screens.
 
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 #include <term.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ansi_terminal.h"
+#include "platform/terminal/ansi_terminal.h"
 
 namespace quire {
 namespace {

@@ -2,7 +2,7 @@
 // end, signals, crashes), lent to child programs, left and retaken around
 // Ctrl+Z, and followed through resizes.
 
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -24,7 +24,7 @@
 #include "platform/screen_memory.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 namespace quire {
 

@@ -14,7 +14,7 @@
 #include "platform/key_input.h"
 #include "platform/key_sequences.h"
 #include "platform/terminal.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_session.h"
 
 namespace quire {
 

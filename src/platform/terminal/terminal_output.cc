@@ -2,7 +2,7 @@
 // cell is made by length; every assumption about where the cursor is or what
 // the terminal shows is dropped as soon as a terminal might differ on it.
 
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,149 +10,12 @@
 #include <cstring>
 
 #include "platform/pc_colours.h"
+#include "platform/terminal/code_page_glyphs.h"
 
 namespace quire {
 namespace {
 
 constexpr uint8_t BlankAttr = 0x07;
-
-// ASCII look-alikes for a terminal without UTF-8; box drawing goes through
-// the terminal's own line-drawing set instead. A letter or digit stands only
-// for itself in a plainer form (an accent dropped, a superscript lowered):
-// one and a half shown as "12" would read as twelve. Where nothing fits, "?".
-constexpr char AsciiLookAlike[257] =
-    " ???***.***????*><|!??_|^?><?-^?"
-    " !\"#$%&'()*+,-./0123456789:;<=>?"
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAAE??ooouuyOU????f"
-    "aiounNao?--?\?!<>###|++++++|+++++"
-    "++++-++++++++=+++++++++++++#_||~"
-    "a?????u???????e?=??\?()/~?..?n2# ";
-static_assert(AsciiLookAlike[255] == ' ' && AsciiLookAlike[256] == '\0');
-
-// A box character as the VT100 line-drawing letter that shows it, and the
-// plain character for a terminal whose set lacks it.
-struct LineCharacter {
-  char Letter = 0;  // 0: not a line-drawing character.
-  char Plain = 0;
-};
-
-LineCharacter LineDrawing(uint8_t byte) {
-  switch (byte) {
-    case 0xB3:
-    case 0xBA:
-      return {'x', '|'};
-    case 0xC4:
-    case 0xCD:
-      return {'q', '-'};
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6:
-      return {'l', '+'};
-    case 0xBF:
-    case 0xBB:
-    case 0xB7:
-    case 0xB8:
-      return {'k', '+'};
-    case 0xC0:
-    case 0xC8:
-    case 0xD3:
-    case 0xD4:
-      return {'m', '+'};
-    case 0xD9:
-    case 0xBC:
-    case 0xBD:
-    case 0xBE:
-      return {'j', '+'};
-    case 0xC3:
-    case 0xC6:
-    case 0xC7:
-    case 0xCC:
-      return {'t', '+'};
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-    case 0xB9:
-      return {'u', '+'};
-    case 0xC2:
-    case 0xD1:
-    case 0xD2:
-    case 0xCB:
-      return {'w', '+'};
-    case 0xC1:
-    case 0xCF:
-    case 0xD0:
-    case 0xCA:
-      return {'v', '+'};
-    case 0xC5:
-    case 0xD7:
-    case 0xD8:
-    case 0xCE:
-      return {'n', '+'};
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-      return {'a', ':'};
-    case 0xDB:
-      return {'0', '#'};
-    case 0xF8:
-      return {'f', '?'};
-    case 0xF1:
-      return {'g', '?'};
-    default:
-      return {};
-  }
-}
-
-Glyph PlainGlyph(char c) {
-  Glyph glyph;
-  glyph.Bytes[0] = c;
-  glyph.Length = 1;
-  return glyph;
-}
-
-// Control code points would act on the terminal instead of showing.
-Glyph Utf8Glyph(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF ||
-      (c >= 0xD800 && c < 0xE000)) {
-    return PlainGlyph(' ');
-  }
-  Glyph glyph;
-  if (c < 0x80) {
-    glyph.Bytes[0] = static_cast<char>(c);
-    glyph.Length = 1;
-  } else if (c < 0x800) {
-    glyph.Bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-    glyph.Bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-    glyph.Length = 2;
-  } else if (c < 0x10000) {
-    glyph.Bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-    glyph.Bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    glyph.Bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-    glyph.Length = 3;
-  } else {
-    glyph.Bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-    glyph.Bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    glyph.Bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    glyph.Bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-    glyph.Length = 4;
-  }
-  return glyph;
-}
-
-// What the terminal's acsc string shows for a VT100 letter; 0 if nothing.
-char AltCharacter(std::string_view acsc, char letter) {
-  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
-    char shown = acsc[i + 1];
-    if (acsc[i] == letter && static_cast<uint8_t>(shown) >= 0x20 &&
-        static_cast<uint8_t>(shown) < 0x7F) {
-      return shown;
-    }
-  }
-  return 0;
-}
 
 bool BlankCharacter(uint8_t c) {
   return c == ' ' || c == 0 || c == 255;
@@ -959,73 +822,7 @@ class Composer {
   int ShortestMoveRightLength = -1;
 };
 
-// Eight colours show a bright colour as its dark form (in bold for a
-// foreground). Where that makes the text's colour the background's, the text
-// would vanish, or show only through bold, which many terminals no longer
-// brighten. A bright background then takes the nearest dark colour that
-// reads at least as well against the text: its own hue where one reads
-// (light blue as cyan, light cyan as blue), else a neutral, or black where
-// light grey would be too pale.
-constexpr int8_t ReadableBackground[8] = {
-    7,  // Dark grey under black text: light grey.
-    3,  // Light blue under blue: cyan.
-    0,  // Light green under green: black.
-    1,  // Light cyan under cyan: blue.
-    7,  // Light red under red: light grey.
-    7,  // Light magenta under magenta: light grey.
-    0,  // Yellow under brown: black.
-    1,  // White under light grey: blue.
-};
-// A bright foreground on its own dark hue keeps the background, which
-// fills whole rows around it, and takes a colour that reads on it.
-constexpr int8_t ReadableForeground[8] = {
-    7,  // Dark grey on black: light grey.
-    3,  // Light blue on blue: cyan.
-    7,  // Light green on green: white.
-    0,  // Light cyan on cyan: black.
-    7,  // Light red on red: white.
-    7,  // Light magenta on magenta: white.
-    7,  // Yellow on brown: white.
-    0,  // White on light grey: black.
-};
-
-CellLook EightColourLook(int fore, int back) {
-  CellLook look = {.Fore = static_cast<int8_t>(fore & 7),
-                   .Back = static_cast<int8_t>(back & 7),
-                   .Bold = (fore & 8) != 0};
-  if (fore != back && look.Fore == look.Back) {
-    if (back >= 8) {
-      look.Back = ReadableBackground[back & 7];
-    } else {
-      look.Fore = ReadableForeground[back];
-    }
-  }
-  return look;
-}
-
 }  // namespace
-
-CellLook LookOf(ColourDepth depth, uint8_t attr) {
-  int8_t fore = static_cast<int8_t>(attr & 15);
-  int8_t back = static_cast<int8_t>(attr >> 4);  // Bit 7: bright, no blink.
-  CellLook look;
-  switch (depth) {
-    case ColourDepth::Sixteen:
-      look.Fore = fore;
-      look.Back = back;
-      break;
-    case ColourDepth::Eight:
-      look = EightColourLook(fore, back);
-      break;
-    case ColourDepth::Monochrome:
-      // What a monochrome monitor makes of the attribute.
-      look.Reverse = back == 7;
-      look.Bold = fore >= 8;
-      look.Underline = (fore & 7) == 1 && back == 0;
-      break;
-  }
-  return look;
-}
 
 TerminalLooks MakeTerminalLooks(ColourDepth depth, bool utf8,
                                 std::span<const char32_t, 256> unicode,
@@ -1046,19 +843,8 @@ TerminalLooks MakeTerminalLooks(ColourDepth depth, bool utf8,
   }
   bool altCharset = !codes.AltCharsetOn.empty() && !codes.AltCharsetOff.empty();
   for (int byte = 0; byte < 256; ++byte) {
-    Glyph& glyph = looks.Glyphs[byte];
-    if (byte == 0 || byte == 255) {
-      glyph = PlainGlyph(' ');
-    } else if (utf8) {
-      glyph = Utf8Glyph(unicode[byte]);
-    } else if (LineCharacter line = LineDrawing(static_cast<uint8_t>(byte));
-               line.Letter != 0) {
-      char shown = altCharset ? AltCharacter(acsc, line.Letter) : 0;
-      glyph = PlainGlyph(shown != 0 ? shown : line.Plain);
-      glyph.AltCharset = shown != 0;
-    } else {
-      glyph = PlainGlyph(AsciiLookAlike[byte]);
-    }
+    looks.Glyphs[byte] = CodePageGlyph(static_cast<uint8_t>(byte), utf8,
+                                       unicode[byte], altCharset, acsc);
   }
   return looks;
 }

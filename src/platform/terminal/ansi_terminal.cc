@@ -1,4 +1,4 @@
-#include "platform/ansi_terminal.h"
+#include "platform/terminal/ansi_terminal.h"
 
 namespace quire {
 namespace {
