@@ -9,7 +9,8 @@ have_all() {
   for c in cmake g++ make tmux valgrind less clang; do
     command -v "$c" >/dev/null 2>&1 || return 1
   done
-  for f in term.h curses.h zlib.h md4c.h gtest/gtest.h benchmark/benchmark.h; do
+  for f in term.h curses.h zlib.h md4c.h libxml2/libxml/HTMLparser.h zip.h \
+    gtest/gtest.h benchmark/benchmark.h; do
     [ -e "/usr/include/$f" ] || [ -e "/usr/local/include/$f" ] || return 1
   done
   # The static reader's libraries, and the ARM reader's: Debian's cross
@@ -29,7 +30,7 @@ have_all() {
 have_all && exit 0
 need=()
 check() { dpkg -s "$1" >/dev/null 2>&1 || need+=("$1"); }
-for p in cmake g++ make "libncurses-dev:$(dpkg --print-architecture)" zlib1g-dev libgtest-dev libbenchmark-dev libmd4c-dev tmux valgrind less most clang libclang-rt-14-dev; do
+for p in cmake g++ make "libncurses-dev:$(dpkg --print-architecture)" zlib1g-dev libgtest-dev libbenchmark-dev libmd4c-dev libxml2-dev libzip-dev tmux valgrind less most clang libclang-rt-14-dev; do
   check "$p"
 done
 # The ARM reader's terminfo comes from the arm64 package, beside the host's.

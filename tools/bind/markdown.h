@@ -13,9 +13,6 @@
 
 namespace quire {
 
-// Paragraphs are wrapped to this width when the front matter sets no Wrap.
-constexpr std::size_t MarkdownWrapWidth = 76;
-
 // Whether a file of this name is Markdown: it ends in .md or .markdown.
 bool IsMarkdownName(std::string_view path);
 

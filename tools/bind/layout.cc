@@ -1,0 +1,484 @@
+#include "tools/bind/layout.h"
+
+#include <algorithm>
+
+#include "document/document_header.h"
+
+namespace quire {
+namespace {
+
+// Code page 437's box drawing for rules and block quotes, and the bullet.
+constexpr uint8_t BoxHorizontal = 0xC4;
+constexpr uint8_t BoxVertical = 0xB3;
+constexpr uint8_t Bullet = 0x07;
+
+}  // namespace
+
+std::string Fitted(std::string text, std::size_t limit,
+                   const SourcePlace& where, const char* what,
+                   ParseReport* messages) {
+  if (text.size() <= limit) {
+    return text;
+  }
+  std::size_t cut = text.rfind(' ', limit);
+  if (cut == std::string::npos || cut < limit / 2) {
+    cut = limit;
+  }
+  std::string kept = text.substr(0, cut);
+  while (!kept.empty() && kept.back() == ' ') {
+    kept.pop_back();
+  }
+  messages->Warning(where.Line, where.Column,
+                    std::string(what) + " is " + Grouped(text.size()) +
+                        " characters long, more than " + Grouped(limit) +
+                        "; it is cut to \"" + kept + "\"");
+  return kept;
+}
+
+Layout::Layout(const ManuscriptSource& source, Manuscript* out)
+    : Source(source), Out(out), Report(source.FileName) {}
+
+std::size_t Layout::PageWidth() const {
+  return Out->Settings.WrapWidth == 0 ? LayoutWrapWidth
+                                      : Out->Settings.WrapWidth;
+}
+
+std::size_t Layout::PrefixWidth() const {
+  std::size_t width = 0;
+  for (const Container& c : Containers) {
+    width += (c.Used || c.Quote ? c.Rest : c.First).size() - c.Pull;
+  }
+  return width;
+}
+
+std::size_t Layout::Width() const {
+  const std::size_t page = PageWidth();
+  const std::size_t prefix = PrefixWidth();
+  return page > prefix + MinWrapWidth ? page - prefix : MinWrapWidth;
+}
+
+int Layout::LineOf(const Pieces& pieces) const {
+  for (const Piece& p : pieces) {
+    if (p.Line != 0) {
+      return p.Line;
+    }
+  }
+  return Last.Line;
+}
+
+SourcePlace Layout::FirstPlace(const Pieces& pieces) const {
+  for (const Piece& p : pieces) {
+    if (p.Line != 0) {
+      return {p.Line, p.Column};
+    }
+  }
+  return Last;
+}
+
+// One line of the book: the program tag, the prefixes of the containers
+// around it, and `content`.
+void Layout::EmitPieces(const Pieces& content, const Pieces& tag,
+                        int sourceLine) {
+  if (PendingBlank && PartLines > 0) {
+    PendingBlank = false;
+    EmitBlank();
+  }
+  PendingBlank = false;
+  Pieces line = tag;
+  bool aboveUsed = true;  // The item around a nested list had its marker.
+  for (Container& c : Containers) {
+    const Pieces& prefix = c.Used ? c.Rest : c.First;
+    if (aboveUsed) {
+      line.resize(line.size() - std::min(c.Pull, line.size()));
+    }
+    aboveUsed = c.Used;
+    line.insert(line.end(), prefix.begin(), prefix.end());
+    c.Used = true;
+  }
+  line.insert(line.end(), content.begin(), content.end());
+  while (!line.empty() && IsBlank(line.back()) && line.back().Line == 0) {
+    line.pop_back();
+  }
+  BookLine book;
+  book.SourceLine = sourceLine;
+  int column = 1;
+  std::string problem;
+  if (!MakeLine(line, Out->Settings.PageBreakMarker, &book, &column,
+                &problem)) {
+    // A character that only the runs form can show: the line keeps its
+    // characters and loses its styles, which cannot be stored with them.
+    Pieces plain;
+    for (const Piece& p : line) {
+      if (!p.Style && !p.Tag) {
+        plain.push_back(p);
+      }
+    }
+    const Piece* first = nullptr;
+    for (const Piece& p : line) {
+      if (p.Line != 0 && first == nullptr) {
+        first = &p;
+      }
+    }
+    Report.Warning(first ? first->Line : sourceLine, first ? first->Column : 1,
+                   "a character of this line can only be stored in a line "
+                   "without bold, italic, underline or a program link: the "
+                   "line is shown plain");
+    MakeLine(plain, Out->Settings.PageBreakMarker, &book, &column, &problem);
+  }
+  if (book.Chars.size() > MaxLineLength) {
+    const Piece* last = nullptr;
+    for (const Piece& p : line) {
+      last = p.Line != 0 ? &p : last;
+    }
+    Report.Error(last ? last->Line : sourceLine, last ? last->Column : 1,
+                 "the line is " + Grouped(book.Chars.size()) +
+                     " characters long, more than " + Grouped(MaxLineLength) +
+                     (InCodeBlock || !Table.Rows.empty()
+                          ? "; split it (code and tables are never wrapped)"
+                          : "; it holds a word that no wrapping can break: "
+                            "split it"));
+    return;
+  }
+  ++PartLines;
+  StoreLine(std::move(book), false, Out, &Overflowed);
+}
+
+void Layout::EmitBlank() {
+  Pieces line;
+  for (const Container& c : Containers) {
+    if (c.Quote) {
+      line.insert(line.end(), c.Rest.begin(), c.Rest.end());
+    } else {
+      line.insert(line.end(), c.Rest.size(), Piece{.Byte = ' '});
+    }
+  }
+  while (!line.empty() && IsBlank(line.back())) {
+    line.pop_back();
+  }
+  BookLine book;
+  book.SourceLine = Last.Line;
+  int column = 1;
+  std::string problem;
+  MakeLine(line, 0, &book, &column, &problem);
+  if (book.Chars.size() <= MaxLineLength) {
+    ++PartLines;
+    StoreLine(std::move(book), false, Out, &Overflowed);
+  }
+}
+
+void Layout::EmitParagraph(Pieces content,
+                           const std::vector<std::size_t>& breaks) {
+  std::size_t from = 0;
+  bool first = true;
+  for (std::size_t k = 0; k <= breaks.size(); ++k) {
+    const std::size_t to = k < breaks.size() ? breaks[k] : content.size();
+    std::size_t begin = from;
+    std::size_t end = to;
+    from = to;
+    while (begin < end && IsBlank(content[begin])) {
+      ++begin;
+    }
+    while (end > begin && IsBlank(content[end - 1])) {
+      --end;
+    }
+    const Pieces part(content.begin() + static_cast<std::ptrdiff_t>(begin),
+                      content.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::vector<Pieces> lines =
+        WrapOff ? std::vector<Pieces>{part}
+                : WrapPieces(part, Width(), Out->Settings.PageBreakMarker);
+    for (const Pieces& line : lines) {
+      EmitPieces(line, first ? Tag : Pieces{}, LineOf(line));
+      first = false;
+    }
+  }
+}
+
+void Layout::BeginLeaf() {
+  InLeaf = true;
+  Inline.clear();
+  Breaks.clear();
+  Links.clear();
+  Tag.clear();
+}
+
+void Layout::EndLeaf(bool spaced) {
+  if (!InLeaf) {
+    return;
+  }
+  InLeaf = false;
+  ImplicitLeaf = false;
+  EmitParagraph(std::move(Inline), Breaks);
+  Inline.clear();
+  PendingBlank = spaced;
+}
+
+void Layout::Boundary() {
+  if (ImplicitLeaf) {
+    EndLeaf(false);
+  }
+}
+
+void Layout::BeginQuote() {
+  Boundary();
+  // The blank before a quote is outside it, without its bar.
+  if (PendingBlank && PartLines > 0) {
+    EmitBlank();
+  }
+  PendingBlank = false;
+  Container c;
+  c.Quote = true;
+  c.Rest = {Piece{.Byte = BoxVertical}, Piece{.Byte = ' '}};
+  c.First = c.Rest;
+  Containers.push_back(std::move(c));
+}
+
+void Layout::EndQuote() {
+  Boundary();
+  Containers.pop_back();
+  PendingBlank = true;
+}
+
+void Layout::BeginList(bool ordered, unsigned start, bool tight) {
+  Boundary();
+  List list;
+  list.Ordered = ordered;
+  list.Next = ordered ? start : 1;
+  list.Tight = tight;
+  Lists.push_back(list);
+}
+
+void Layout::EndList() {
+  Boundary();
+  Lists.pop_back();
+  PendingBlank = true;
+}
+
+void Layout::BeginItem(char task) {
+  Boundary();
+  if (Lists.empty()) {
+    Lists.emplace_back();
+  }
+  List& list = Lists.back();
+  if (list.Tight && list.Items > 0) {
+    PendingBlank = false;
+  }
+  ++list.Items;
+  std::string marker = list.Ordered ? Grouped(list.Next++) + ". "
+                                    : std::string(1, char{Bullet}) + " ";
+  if (task != 0) {
+    marker += task == ' ' ? "[ ] " : "[x] ";
+  }
+  Container c;
+  for (char m : marker) {
+    c.First.push_back({.Byte = static_cast<uint8_t>(m)});
+  }
+  c.Rest.assign(marker.size(), Piece{.Byte = ' '});
+  if (!Containers.empty() && !Containers.back().Quote) {
+    c.Pull = Containers.back().Rest.size() - 2;
+  }
+  Containers.push_back(std::move(c));
+}
+
+void Layout::EndItem() {
+  Boundary();
+  Containers.pop_back();
+}
+
+void Layout::Rule() {
+  Boundary();
+  const std::size_t page = PageWidth();
+  const std::size_t prefix = PrefixWidth();
+  Pieces rule(page > prefix ? page - prefix : 1, Piece{.Byte = BoxHorizontal});
+  EmitPieces(rule, {}, Last.Line);
+  PendingBlank = true;
+}
+
+void Layout::BeginParagraph() {
+  Boundary();
+  BeginLeaf();
+}
+
+void Layout::EndParagraph() {
+  Boundary();
+  EndLeaf(true);
+}
+
+void Layout::BeginCode() {
+  Boundary();
+  InCodeBlock = true;
+  CodeLines.assign(1, Pieces{});
+}
+
+void Layout::CodeText(std::string_view utf8, const SourcePlace& start) {
+  Append(&CodeLines.back(), utf8, start, true);
+}
+
+void Layout::EndCodeLine() {
+  CodeLines.emplace_back();
+}
+
+void Layout::EndCode() {
+  Boundary();
+  // The last line ends the block: its end is not an empty line.
+  if (!CodeLines.empty() && CodeLines.back().empty()) {
+    CodeLines.pop_back();
+  }
+  Pieces indent(4, Piece{.Byte = ' '});
+  for (const Pieces& line : CodeLines) {
+    Pieces content = indent;
+    content.insert(content.end(), line.begin(), line.end());
+    EmitPieces(line.empty() ? Pieces{} : content, {}, LineOf(line));
+  }
+  CodeLines.clear();
+  PendingBlank = true;
+  InCodeBlock = false;
+}
+
+void Layout::BeginTable() {
+  Boundary();
+  Table = {};
+  InTable = true;
+}
+
+void Layout::BeginRow() {
+  Boundary();
+  Table.Rows.emplace_back();
+  Table.HeadRows += InTableHead;
+}
+
+void Layout::BeginCell(bool header, CellAlign align) {
+  Boundary();
+  if (Table.Rows.empty()) {
+    BeginRow();
+  }
+  if (Table.Rows.size() == 1) {
+    Table.Aligns.push_back(align);
+  }
+  BeginLeaf();
+  InHeaderCell = header;
+  if (header) {
+    Depth[0] = 1;
+    AppendStyle(BoldOn);
+  }
+}
+
+void Layout::EndCell() {
+  Boundary();
+  if (InHeaderCell) {
+    InHeaderCell = false;
+    AppendStyle(BoldOff);
+    Depth[0] = 0;
+  }
+  // An empty header cell has nothing to make bold.
+  if (Inline.size() == 2 && Inline[0].Style && Inline[1].Style) {
+    Inline.clear();
+  }
+  Table.Rows.back().push_back(std::move(Inline));
+  Inline.clear();
+  InLeaf = false;
+}
+
+void Layout::EndTable() {
+  Boundary();
+  for (const TableLine& line :
+       TableLines(Table, PrefixWidth(), PageWidth(),
+                  Out->Settings.PageBreakMarker, Last.Line)) {
+    EmitPieces(line.Text, {}, line.SourceLine);
+  }
+  Table = {};
+  InTable = false;
+  PendingBlank = true;
+}
+
+void Layout::EndDocument() {
+  Boundary();
+  EmitAddresses();
+}
+
+bool Layout::HeadingIsTitle() const {
+  return Shape.TitleMode() && HeadingLevel == 1 && Containers.empty();
+}
+
+void Layout::BeginHeading(int level) {
+  Boundary();
+  HeadingLevel = level;
+  HeadingIsSection =
+      Containers.empty() && (Shape.TitleMode() ? level == 2 : level <= 2);
+  if (HeadingIsSection || HeadingIsTitle()) {
+    EmitAddresses();
+  }
+  BeginLeaf();
+  Depth[0] = 1;  // The heading is bold already.
+  AppendStyle(BoldOn);
+}
+
+void Layout::EndHeading() {
+  Boundary();
+  AppendStyle(BoldOff);
+  Depth[0] = 0;
+  const SourcePlace where = FirstPlace(Inline);
+  if (HeadingIsTitle()) {
+    std::string title;
+    for (const Piece& p : Inline) {
+      title += p.Style ? "" : std::string(1, static_cast<char>(p.Byte));
+    }
+    BookSettings& s = Out->Settings;
+    if (s.Banner.empty()) {
+      s.Banner =
+          Fitted(title, BannerLength, where, "the title, as banner,", &Report);
+    }
+    if (s.TitleLines.size() < MaxTitleLines &&
+        std::find(s.TitleLines.begin(), s.TitleLines.end(), title) ==
+            s.TitleLines.end()) {
+      s.TitleLines.insert(
+          s.TitleLines.begin(),
+          Fitted(title, TitleLength, where, "the title", &Report));
+    }
+  } else if (HeadingIsSection) {
+    StartSection(Inline, !Shape.TitleMode() && HeadingLevel == 2, where);
+  }
+  EndLeaf(HeadingIsSection || HeadingIsTitle());
+}
+
+void Layout::StartSection(const Pieces& heading, bool sub,
+                          const SourcePlace& where) {
+  std::string title;
+  for (const Piece& p : heading) {
+    if (!p.Style) {
+      title += static_cast<char>(p.Byte);
+    }
+  }
+  if (Out->Sections.size() == MaxSections) {
+    if (SectionsFull) {
+      return;
+    }
+    SectionsFull = true;
+    const std::size_t total = static_cast<std::size_t>(
+        Shape.TitleMode() ? Shape.TopH2 : Shape.TopH1 + Shape.TopH2);
+    Report.Error(
+        where.Line, where.Column,
+        "section " + Grouped(MaxSections + 1) +
+            " starts here: the document has " + Grouped(total) +
+            " sections (level-" + (Shape.TitleMode() ? "2" : "1 and 2") +
+            " headings) and a book holds " + Grouped(MaxSections) + "; make " +
+            Grouped(total - MaxSections) + " of them deeper headings");
+    return;
+  }
+  // The text before ends with an empty line, as the page scrolls on.
+  if (!Out->Lines.empty()) {
+    EmitBlank();
+  }
+  BookSection section;
+  section.Title =
+      (sub ? "  " : "") + Fitted(title, TitleLength - (sub ? 2 : 0), where,
+                                 "the section title", &Report);
+  section.FirstLine = Out->Lines.size();
+  section.SourceLine = where.Line;
+  if (Out->Lines.size() + Out->PictureLines.size() < MaxLines) {
+    Out->Sections.push_back(std::move(section));
+  }
+  PartLines = 0;
+  PendingBlank = false;
+}
+
+}  // namespace quire

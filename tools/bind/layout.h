@@ -1,0 +1,214 @@
+// The layout every source format shares: a reader of Markdown, HTML or
+// EPUB tells it the structure it found (blocks, inline styles, links, tables)
+// and it makes the lines, sections and link lists of the book, the same
+// rules for each.
+
+#ifndef QUIRE_TOOLS_BIND_LAYOUT_H_
+#define QUIRE_TOOLS_BIND_LAYOUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/bind/manuscript.h"
+#include "tools/bind/wrapping.h"
+
+namespace quire {
+
+// Paragraphs are wrapped to this width when the source sets no Wrap.
+constexpr std::size_t LayoutWrapWidth = 76;
+
+struct SourcePlace {
+  int Line = 1;
+  int Column = 1;
+};
+
+// What the whole document holds that decides its sections: a single
+// level-1 heading before any text is the title, and then level-2 headings
+// are the sections.
+struct Outline {
+  int TopH1 = 0;  // Level-1 headings outside any container.
+  int TopH2 = 0;
+  bool TextBeforeH1 = false;
+  bool TitleMode() const { return TopH1 == 1 && !TextBeforeH1; }
+};
+
+enum class CellAlign { Default, Left, Center, Right };
+
+enum class Style { Bold = 0, Italic = 1, Underline = 2 };
+
+// A table as its rows of cells, laid out by TableLines.
+struct TableBlock {
+  std::vector<std::vector<Pieces>> Rows = {};
+  std::vector<CellAlign> Aligns = {};  // Of the columns.
+  std::size_t HeadRows = 0;
+};
+
+struct TableLine {
+  Pieces Text = {};
+  int SourceLine = 0;
+};
+
+// The lines of a table in code page 437's box drawing, `prefix` columns in
+// from the page's edge: one wider than the page is read sideways, one wider
+// than a line can be is fitted to `page`, its widest cells wrapped. A line
+// takes the source line of its row, or `lastLine` when the row has none.
+std::vector<TableLine> TableLines(const TableBlock& table, std::size_t prefix,
+                                  std::size_t page, uint8_t pageBreakMarker,
+                                  int lastLine);
+
+// `text` cut at a word to `limit` characters, with a warning that says so.
+std::string Fitted(std::string text, std::size_t limit,
+                   const SourcePlace& where, const char* what,
+                   ParseReport* messages);
+
+class Layout {
+ public:
+  Layout(const ManuscriptSource& source, Manuscript* out);
+
+  ParseReport& Messages() { return Report; }
+  bool Stopped() const { return Report.Stopped(); }
+  const LineOverflow& Overflow() const { return Overflowed; }
+
+  void SetOutline(const Outline& shape) { Shape = shape; }
+  void SetWrapOff(bool off) { WrapOff = off; }
+  // The place of what the source reads now, for what has none of its own.
+  void Locate(const SourcePlace& place) { Last = place; }
+  const SourcePlace& LastPlace() const { return Last; }
+
+  // Blocks.
+  void BeginQuote();
+  void EndQuote();
+  void BeginList(bool ordered, unsigned start, bool tight);
+  void EndList();
+  // `task` is 0 for an item that is no task, else ' ' or 'x'.
+  void BeginItem(char task);
+  void EndItem();
+  void Rule();
+  void BeginHeading(int level);
+  void EndHeading();
+  void BeginParagraph();
+  void EndParagraph();
+  void BeginCode();
+  void CodeText(std::string_view utf8, const SourcePlace& start);
+  void EndCodeLine();
+  void EndCode();
+  bool InCode() const { return InCodeBlock; }
+  void BeginTable();
+  void BeginTableHead() { InTableHead = true; }
+  void EndTableHead() { InTableHead = false; }
+  void BeginRow();
+  void BeginCell(bool header, CellAlign align);
+  void EndCell();
+  void EndTable();
+  void EndDocument();
+  // Any block boundary: the text of a tight list item ends there.
+  void Boundary();
+
+  // Inlines.
+  void BeginStyle(Style style);
+  void EndStyle(Style style);
+  void BeginLink(std::string_view utf8Address);
+  void EndLink();
+  void BeginImage();
+  void EndImage();
+  // A span that shows its text as it is (strikethrough, say).
+  void PlainSpan();
+  void Text(std::string_view utf8, const SourcePlace& start, bool code);
+  void Character(char32_t code, const SourcePlace& where);
+  void HardBreak();
+  void SoftBreak();
+
+ private:
+  // A block quote or list item: what its lines begin with.
+  struct Container {
+    bool Quote = false;
+    Pieces First = {};  // An item's marker, on its first line only.
+    Pieces Rest = {};
+    bool Used = false;
+    // A list in a list item starts two blanks in from the item's marker,
+    // not under its text: the columns it takes back from the hanging indent.
+    std::size_t Pull = 0;
+  };
+
+  struct List {
+    bool Ordered = false;
+    unsigned Next = 1;
+    bool Tight = true;
+    std::size_t Items = 0;
+  };
+
+  struct OpenLink {
+    std::size_t Start = 0;  // In Inline.
+    std::string Address = {};
+    bool Program = false;
+    SourcePlace Where = {};
+  };
+
+  void Append(Pieces* to, std::string_view utf8, const SourcePlace& start,
+              bool code);
+  void AppendByte(Pieces* to, uint8_t byte, const SourcePlace& where);
+  void AppendStyle(uint8_t code);
+  void StartInline();
+  Pieces* InlineTarget() { return ImageDepth > 0 ? &Alt : &Inline; }
+
+  void BeginLeaf();
+  void EndLeaf(bool spaced);
+  void EmitPieces(const Pieces& content, const Pieces& tag, int sourceLine);
+  void EmitBlank();
+  void EmitParagraph(Pieces content, const std::vector<std::size_t>& breaks);
+  void EmitAddresses();
+  void ProgramLink(const OpenLink& link);
+  void StartSection(const Pieces& heading, bool sub, const SourcePlace& where);
+  bool HeadingIsTitle() const;
+  std::size_t PageWidth() const;
+  std::size_t PrefixWidth() const;
+  std::size_t Width() const;
+  int LineOf(const Pieces& pieces) const;
+  SourcePlace FirstPlace(const Pieces& pieces) const;
+
+  const ManuscriptSource& Source;
+  Manuscript* Out;
+  ParseReport Report;
+  LineOverflow Overflowed;
+  SourcePlace Last = {};
+
+  bool WrapOff = false;
+  Outline Shape;
+
+  std::vector<Container> Containers;
+  std::vector<List> Lists;
+  bool PendingBlank = false;
+  std::size_t PartLines = 0;  // Lines since the section began.
+
+  bool InLeaf = false;
+  bool ImplicitLeaf = false;  // The text of a tight list item.
+  Pieces Inline;
+  std::vector<std::size_t> Breaks;
+  std::vector<OpenLink> Links;
+  Pieces Tag;  // The program tag of the paragraph, if a link made one.
+  int Depth[3] = {0, 0, 0};  // Bold, italic, underline.
+  int ImageDepth = 0;
+  Pieces Alt;
+
+  int HeadingLevel = 0;
+  bool HeadingIsSection = false;
+  bool InCodeBlock = false;
+  std::vector<Pieces> CodeLines;
+  bool SectionsFull = false;
+
+  TableBlock Table;
+  bool InTable = false;
+  bool InTableHead = false;
+  bool InHeaderCell = false;
+
+  std::vector<std::string> Addresses;  // Of this section's links, numbered.
+  std::unordered_map<std::string, std::size_t> AddressNumbers;
+};
+
+}  // namespace quire
+
+#endif  // QUIRE_TOOLS_BIND_LAYOUT_H_
