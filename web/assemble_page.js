@@ -1,22 +1,25 @@
-// Puts the reader's module (in base64) and its script and the page's into
-// the page template, with the hashes of its one script and one style sheet
-// in the page's Content-Security-Policy: nothing else may run or style the
-// page.
-//   node assemble_page.js TEMPLATE PAGE_SCRIPT READER_SCRIPT MODULE OUTPUT
+// Puts the reader's module (in base64), its script and the page's scripts
+// into the page template, with the hashes of its one script and one style
+// sheet in the page's Content-Security-Policy: nothing else may run or
+// style the page. The page's scripts share one function scope, in the
+// order given, so that their names stay out of the window's.
+//   node assemble_page.js TEMPLATE READER_SCRIPT MODULE OUTPUT PAGE_SCRIPT...
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const [template, pageScript, readerScript, moduleFile, output] =
+const [template, readerScript, moduleFile, output, ...pageScripts] =
     process.argv.slice(2);
-if (output === undefined) {
-  console.error('usage: node assemble_page.js TEMPLATE PAGE_SCRIPT ' +
-                'READER_SCRIPT MODULE OUTPUT');
+if (pageScripts.length === 0) {
+  console.error('usage: node assemble_page.js TEMPLATE READER_SCRIPT ' +
+                'MODULE OUTPUT PAGE_SCRIPT...');
   process.exit(2);
 }
-const script = fs.readFileSync(readerScript, 'utf8') + '\n' +
-               fs.readFileSync(pageScript, 'utf8');
+const script = fs.readFileSync(readerScript, 'utf8') + '\n(() => {\n' +
+               pageScripts.map((file) => fs.readFileSync(file, 'utf8'))
+                   .join('\n') +
+               '})();\n';
 // Inside the element the script must not end it, nor hold the markers the
 // binder fills in.
 if (/<\/script/i.test(script) || /@(BOOK|HELP)@/.test(script)) {

@@ -27,8 +27,9 @@ function assemble(reader, page) {
   try {
     execFileSync('node', [path.join(__dirname, 'assemble_page.js'),
                           path.join(__dirname, 'page.html'),
-                          write('page.js', page), write('reader.js', reader),
-                          write('module.wasm', 'wasm'), out],
+                          write('reader.js', reader),
+                          write('module.wasm', 'wasm'), out,
+                          write('page1.js', page), write('page2.js', '2;')],
                  {stdio: 'pipe'});
   } catch (e) {
     return null;
@@ -43,8 +44,9 @@ try {
   check(html !== null, 'a plain script is assembled');
   const script = /<script>([\s\S]*?)<\/script>/.exec(html)[1];
   const style = /<style>([\s\S]*?)<\/style>/.exec(html)[1];
-  check(script === 'var reader = 1;\nvar page = "$& $1";',
-        'the script is the reader, then the page, as written');
+  check(script === 'var reader = 1;\n(() => {\nvar page = "$& $1";\n2;})();\n',
+        'the script is the reader, then the page\'s in one scope, as ' +
+        'written: ' + JSON.stringify(script));
   const policy = /Content-Security-Policy" content="([^"]*)"/.exec(html)[1];
   check(policy.includes("script-src " + hash(script) + " 'wasm-unsafe-eval'"),
         'the policy allows the script by its hash: ' + policy);

@@ -1,12 +1,18 @@
 """Headless Chromium over the DevTools protocol, for the web edition's
 tests and benchmarks: a private browser with a scratch profile, one page,
 keys typed as a keyboard types them, and the page's window.quire read back.
-Needs Debian's chromium-headless-shell and python3-websocket."""
+Needs Debian's chromium-headless-shell and python3-websocket.
+
+The browser runs in a process group of its own, and closing it ends the
+whole group: Debian's chromium-headless-shell is a shell script that does
+not exec the browser, so ending the process started would leave the
+browser behind."""
 
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -14,7 +20,16 @@ import urllib.request
 
 import websocket
 
-CHROMIUM = os.environ.get("QUIRE_CHROMIUM", "chromium-headless-shell")
+def _chromium():
+    named = os.environ.get("QUIRE_CHROMIUM")
+    if named:
+        return named
+    # The browser itself rather than Debian's script around it, where it is.
+    real = "/usr/lib/chromium/chromium-headless-shell"
+    return real if os.access(real, os.X_OK) else "chromium-headless-shell"
+
+
+CHROMIUM = _chromium()
 
 # CDP modifier bits.
 ALT, CTRL, META, SHIFT = 1, 2, 4, 8
@@ -52,7 +67,9 @@ class Browser:
             args.insert(1, "--no-sandbox")
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
+                                        stderr=subprocess.PIPE, text=True,
+                                        start_new_session=True)
+        self.group = self.process.pid
         port = None
         deadline = time.monotonic() + 30
         while port is None and time.monotonic() < deadline:
@@ -76,20 +93,51 @@ class Browser:
         return Page(target["webSocketDebuggerUrl"], self)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_group(self.group, self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
+
+    def left_running(self):
+        """Whether a process of the browser's group is still there."""
+        return group_alive(self.group)
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.close()
+
+
+def group_alive(group):
+    try:
+        os.killpg(group, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def end_group(group, process):
+    """Ends every process of `group` (SIGTERM, then SIGKILL) and reaps
+    `process`, its leader."""
+    for sig, grace in [(signal.SIGTERM, 10), (signal.SIGKILL, 10)]:
+        try:
+            os.killpg(group, sig)
+        except ProcessLookupError:
+            break
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            process.poll()
+            if not group_alive(group):
+                break
+            time.sleep(0.05)
+        else:
+            continue
+        break
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        pass
 
 
 class Page:

@@ -266,6 +266,9 @@ def main():
         check_resize_at_once(page, books["sections"], width, height)
         check_help_file(page, width, height)
         check_messages(page, books["sections"])
+    # Every process of the browser ended with it.
+    if chromium.left_running():
+        fail("the browser's processes are still running after it closed")
 
     if failures:
         print("%d failed" % len(failures), file=sys.stderr)

@@ -1,6 +1,6 @@
 // What the page's script does for the web platform, in one place: the
 // calls into the platform object the page hands the module
-// (web/quire_page.js), so that the platform's files read as C++.
+// (web/main.js), so that the platform's files read as C++.
 
 #ifndef QUIRE_PLATFORM_WEB_PAGE_H_
 #define QUIRE_PLATFORM_WEB_PAGE_H_

@@ -8,7 +8,7 @@
 
 namespace quire {
 
-// Where the page puts its book (web/quire_page.js).
+// Where the page puts its book (web/main.js).
 constexpr char PageBookPath[] = "/book";
 
 PayloadCheck LoadBook(const std::string& /*selfPath*/) {
