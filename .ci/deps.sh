@@ -13,11 +13,17 @@ have_all() {
     gtest/gtest.h benchmark/benchmark.h; do
     [ -e "/usr/include/$f" ] || [ -e "/usr/local/include/$f" ] || return 1
   done
-  # The static reader's libraries, and the ARM reader's: Debian's cross
-  # compiler, terminfo of the arm64 packages, and qemu to run its books.
+  # The static reader's libraries, and the other processors' readers:
+  # Debian's cross compilers, terminfo of the arm64 and armhf packages (there
+  # is no riscv64 port in Debian 12: that reader reads terminfo itself), and
+  # qemu to run their books.
   for f in /usr/lib/x86_64-linux-gnu/libc.a /usr/lib/x86_64-linux-gnu/libtinfo.a \
     /usr/bin/aarch64-linux-gnu-g++ /usr/aarch64-linux-gnu/lib/libc.a \
-    /usr/lib/aarch64-linux-gnu/libtinfo.a /usr/bin/qemu-aarch64-static; do
+    /usr/lib/aarch64-linux-gnu/libtinfo.a /usr/bin/qemu-aarch64-static \
+    /usr/bin/arm-linux-gnueabihf-g++ /usr/arm-linux-gnueabihf/lib/libc.a \
+    /usr/lib/arm-linux-gnueabihf/libtinfo.a /usr/bin/qemu-arm-static \
+    /usr/bin/riscv64-linux-gnu-g++ /usr/riscv64-linux-gnu/lib/libc.a \
+    /usr/bin/qemu-riscv64-static; do
     [ -e "$f" ] || return 1
   done
   # The web edition: Emscripten for its reader, and headless Chromium driven
@@ -33,10 +39,14 @@ check() { dpkg -s "$1" >/dev/null 2>&1 || need+=("$1"); }
 for p in cmake g++ make "libncurses-dev:$(dpkg --print-architecture)" zlib1g-dev libgtest-dev libbenchmark-dev libmd4c-dev libxml2-dev libzip-dev tmux valgrind less most clang libclang-rt-14-dev; do
   check "$p"
 done
-# The ARM reader's terminfo comes from the arm64 package, beside the host's.
-arm64=yes
-dpkg --print-foreign-architectures | grep -qx arm64 || arm64=no
-for p in g++-aarch64-linux-gnu qemu-user-static libncurses-dev:arm64; do
+# The ARM readers' terminfo comes from the arm64 and armhf packages, beside
+# the host's.
+foreign=()
+for a in arm64 armhf; do
+  dpkg --print-foreign-architectures | grep -qx "$a" || foreign+=("$a")
+done
+for p in g++-aarch64-linux-gnu libncurses-dev:arm64 g++-arm-linux-gnueabihf \
+  libncurses-dev:armhf g++-riscv64-linux-gnu qemu-user-static; do
   check "$p"
 done
 for p in emscripten nodejs chromium-headless-shell python3-websocket; do
@@ -44,11 +54,12 @@ for p in emscripten nodejs chromium-headless-shell python3-websocket; do
 done
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
-  [ "$arm64" = yes ] || dpkg --add-architecture arm64
+  for a in "${foreign[@]}"; do dpkg --add-architecture "$a"; done
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 else
   add=""
-  [ "$arm64" = yes ] || add="sudo dpkg --add-architecture arm64 && sudo apt-get update && "
+  for a in "${foreign[@]}"; do add+="sudo dpkg --add-architecture $a && "; done
+  [ -z "$add" ] || add+="sudo apt-get update && "
   echo "Missing packages; install them with: ${add}sudo apt-get install ${need[*]}" >&2
   exit 1
 fi

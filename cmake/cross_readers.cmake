@@ -4,15 +4,22 @@
 # beside this build's own reader and are installed beside it.
 include(ExternalProject)
 
+# By default, each processor whose cross compiler is installed.
 if(NOT DEFINED QUIRE_CROSS_READERS)
-  find_program(QUIRE_AARCH64_COMPILER aarch64-linux-gnu-g++)
   set(QUIRE_CROSS_DEFAULT)
-  if(QUIRE_AARCH64_COMPILER AND NOT QUIRE_ARCH STREQUAL "aarch64")
-    set(QUIRE_CROSS_DEFAULT aarch64)
-  endif()
+  foreach(pair aarch64:aarch64-linux-gnu armhf:arm-linux-gnueabihf
+               riscv64:riscv64-linux-gnu)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 arch)
+    list(GET pair 1 triplet)
+    find_program(QUIRE_${arch}_COMPILER ${triplet}-g++)
+    if(QUIRE_${arch}_COMPILER AND NOT QUIRE_ARCH STREQUAL arch)
+      list(APPEND QUIRE_CROSS_DEFAULT ${arch})
+    endif()
+  endforeach()
 endif()
 set(QUIRE_CROSS_READERS "${QUIRE_CROSS_DEFAULT}" CACHE STRING
-    "Processors to build a reader for with a cross compiler (aarch64)")
+    "Processors to build a reader for with a cross compiler (aarch64 armhf riscv64)")
 
 # Under make, the reader's own make shares this one's jobs.
 if(CMAKE_GENERATOR MATCHES "Make")
@@ -21,7 +28,9 @@ else()
   set(QUIRE_CROSS_BUILD ${CMAKE_COMMAND} --build <BINARY_DIR> --target quire)
 endif()
 
-foreach(arch ${QUIRE_CROSS_READERS})
+# Blanks separate them too, as make passes them.
+string(REPLACE " " ";" QUIRE_CROSS_LIST "${QUIRE_CROSS_READERS}")
+foreach(arch ${QUIRE_CROSS_LIST})
   if(arch STREQUAL QUIRE_ARCH)
     continue()  # This build's own reader.
   endif()

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -483,7 +484,8 @@ bool FindElfSection(int fd, const ElfLayout& elf, std::string_view name,
       elf.NamesSection >= elf.SectionHeaderCount) {
     return false;
   }
-  std::vector<uint8_t> table(entrySize * elf.SectionHeaderCount);
+  std::vector<uint8_t> table(entrySize *
+                             static_cast<std::size_t>(elf.SectionHeaderCount));
   if (!ReadAt(fd, elf.SectionHeaders, table.size(), table.data())) {
     return false;
   }
@@ -502,8 +504,9 @@ bool FindElfSection(int fd, const ElfLayout& elf, std::string_view name,
   if (names.Size > maxNames) {
     return false;
   }
-  std::vector<char> text(names.Size + 1, '\0');
-  if (!ReadAt(fd, names.Offset, names.Size, text.data())) {
+  const std::size_t namesSize = static_cast<std::size_t>(names.Size);
+  std::vector<char> text(namesSize + 1, '\0');
+  if (!ReadAt(fd, names.Offset, namesSize, text.data())) {
     return false;
   }
   constexpr uint64_t noBits = 8;
@@ -530,7 +533,7 @@ PayloadCheck InstallBuiltinFromFile(int fd, const ElfLayout& elf,
       size > maxPacked) {
     return Refuse("the built-in book is missing from " + std::string(path));
   }
-  std::vector<uint8_t> packed(size);
+  std::vector<uint8_t> packed(static_cast<std::size_t>(size));
   if (!ReadAt(fd, offset, packed.size(), packed.data())) {
     return Refuse("the built-in book cannot be read from " + std::string(path) +
                   ": " + std::strerror(errno));
@@ -729,8 +732,14 @@ PayloadCheck LoadFrom(const char* path,
     return builtin != nullptr ? InstallBuiltin(*builtin)
                               : InstallBuiltinFromFile(file.Fd, elf, path);
   }
-  // The magic is there: from here on every failure refuses the book.
-  return LoadAppended(file.Fd, path, size, trailer);
+  // The magic is there: from here on every failure refuses the book. A
+  // 32-bit reader takes no file past its address space for one.
+  if constexpr (sizeof(std::size_t) < sizeof(size)) {
+    if (size > SIZE_MAX) {
+      return Refuse(std::string(path) + " is too large to hold a book");
+    }
+  }
+  return LoadAppended(file.Fd, path, static_cast<std::size_t>(size), trailer);
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 
 // The guide, packed, in a section of the file that is not loaded: read only
 // when it is the book shown, it costs a reader showing a bound book no
-// memory, and the file only its few KB.
-asm(".pushsection .quire_guide, \"\", @progbits\n"
+// memory, and the file only its few KB. (%progbits: on ARM @ begins a
+// comment.)
+asm(".pushsection .quire_guide, \"\", %progbits\n"
     ".incbin \"" QUIRE_BUILTIN_PAYLOAD
     "\"\n"
     ".popsection\n");

@@ -56,6 +56,10 @@ usage_cases=(
   "--html writes a page: give -o PAGE|--html book.txt --payload p"
   "--html writes a page: give -o PAGE|--html book.txt -o p --for $HOST"
   "--help-file goes with --html|book.txt -o a --help-file h"
+  # Before the manuscript is read: there is none here.
+  "no such processor for --for: i386 (x86_64 or amd64|missing.txt -o a --for i386"
+  "no such processor for --for: ../readers/$HOST|missing.txt -o a --for ../readers/$HOST"
+  "no such processor for --for: $HOST/|missing.txt -o a --for $HOST/"
 )
 for entry in "${usage_cases[@]}"; do
   # shellcheck disable=SC2086  # The arguments are split on purpose.
@@ -103,17 +107,28 @@ if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
   fi
 fi
 
-# --for binds onto the reader of the readers folder; a processor without one
-# there is refused with the list of those there are, and so is any name that
-# is no folder of it.
+# --for binds onto the reader of the readers folder, by any name of its
+# processor; a processor without one there is refused with the list of
+# those there are, before the manuscript is read or warns.
 expect 0 "" "$BIND" book.txt -o forbook --for $HOST
 cmp -s mybook forbook || fail "--for $HOST bound another book than --viewer"
-for arch in riscv64 ../readers/$HOST $HOST/ .; do
-  expect 1 "no reader for $arch (there are readers for " \
-    "$BIND" book.txt -o nobook --for "$arch"
-  expect 1 "$HOST in $BUILD/readers)" "$BIND" book.txt -o nobook --for "$arch"
+mkdir -p beside/readers/aarch64 beside/readers/x86_64 alone
+cp "$BIND" beside/
+cp "$VIEWER" beside/readers/aarch64/quire
+cp "$VIEWER" beside/readers/x86_64/quire
+for arch in arm64 aarch64 amd64; do
+  expect 0 "" beside/quire-bind book.txt -o forbook --for $arch
+  cmp -s mybook forbook || fail "--for $arch bound another book than --viewer"
 done
-mkdir alone
+printf 'Banner: A banner far longer than thirty characters\n\nText\n' >warns.txt
+for arch in riscv64 armv7l; do
+  out=$(beside/quire-bind warns.txt -o nobook --for $arch 2>&1)
+  [ $? -eq 1 ] || fail "--for $arch without its reader: $out"
+  [ "$out" = "quire-bind: no reader for ${arch/armv7l/armhf} (there are readers for aarch64, x86_64 in $PWD/beside/readers)" ] ||
+    fail "--for $arch without its reader: $out"
+done
+expect 1 "no reader for riscv64 (there are readers for aarch64, x86_64" \
+  beside/quire-bind missing.txt -o nobook --for riscv64
 cp "$BIND" alone/
 expect 1 "no reader for $HOST: no readers folder beside quire-bind" \
   alone/quire-bind book.txt -o nobook --for $HOST

@@ -52,8 +52,9 @@ constexpr char HelpText[] =
     "                      standard output\n"
     "  --viewer PATH       the reader to copy (default: the quire beside\n"
     "                      quire-bind); a book it already carries is replaced\n"
-    "  --for ARCH          bind onto the installed reader for ARCH (x86_64,\n"
-    "                      aarch64), for readers on another processor\n"
+    "  --for ARCH          bind onto the installed reader for ARCH, for\n"
+    "                      readers on another processor: x86_64 (amd64),\n"
+    "                      aarch64 (arm64), armhf (armv7l) or riscv64\n"
     "  --payload FILE      write only the book's payload and trailer\n"
     "  --html              write the web edition: one HTML page that reads\n"
     "                      the book in any browser (from a manuscript, or\n"
@@ -290,6 +291,15 @@ int WriteWebPage(const Options& options, std::span<const uint8_t> book,
 int Bind(const Options& options) {
   std::vector<uint8_t> bytes;
   std::string error;
+  // The reader first: a processor without one is refused before the
+  // manuscript says anything.
+  std::string viewerPath =
+      options.Viewer.empty() ? DefaultViewer() : options.Viewer;
+  if (!options.For.empty() &&
+      !FindTerminalReader(ReadersDirectory(ExecutableDirectory()), options.For,
+                          &viewerPath, &error)) {
+    return Failed(error);
+  }
   if (!ReadWholeFile(options.Manuscript, &bytes, &error, ManuscriptLimits)) {
     return Failed("cannot read " + options.Manuscript + ": " + error);
   }
@@ -353,13 +363,6 @@ int Bind(const Options& options) {
   std::vector<uint8_t> viewer;
   std::size_t length = 0;
   if (!payloadOnly) {
-    std::string viewerPath =
-        options.Viewer.empty() ? DefaultViewer() : options.Viewer;
-    if (!options.For.empty() &&
-        !FindTerminalReader(ReadersDirectory(ExecutableDirectory()),
-                            options.For, &viewerPath, &error)) {
-      return Failed(error);
-    }
     if (!ReadWholeFile(viewerPath, &viewer, &error, ViewerLimits)) {
       return Failed("cannot read the reader " + viewerPath + ": " + error +
                     (options.Viewer.empty() && options.For.empty()
@@ -439,6 +442,15 @@ int Run(int argc, char** argv) {
   if (!options.For.empty() &&
       (!options.Payload.empty() || !options.Viewer.empty())) {
     return Usage("--for goes with -o, not --payload or --viewer");
+  }
+  if (!options.For.empty()) {
+    const std::string processor = ReaderProcessor(options.For);
+    if (processor.empty()) {
+      return Usage("no such processor for --for: " + options.For +
+                   " (x86_64 or amd64, aarch64 or arm64, armhf or armv7l, "
+                   "riscv64)");
+    }
+    options.For = processor;
   }
   return Bind(options);
 }

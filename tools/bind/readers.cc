@@ -20,6 +20,30 @@ bool IsRegular(const std::string& path) {
 
 }  // namespace
 
+std::string ReaderProcessor(const std::string& name) {
+  // 32-bit ARM with hardware floating point is one reader whatever the
+  // kernel calls the processor: armv7l, or armv8l for such a program on a
+  // 64-bit ARM processor.
+  static constexpr struct {
+    const char* Alias;
+    const char* Processor;
+  } aliases[] = {{"arm64", "aarch64"},
+                 {"amd64", "x86_64"},
+                 {"armv7l", "armhf"},
+                 {"armv8l", "armhf"}};
+  for (const auto& alias : aliases) {
+    if (name == alias.Alias) {
+      return alias.Processor;
+    }
+  }
+  for (const char* processor : ReaderProcessors) {
+    if (name == processor) {
+      return processor;
+    }
+  }
+  return {};
+}
+
 std::string ReadersDirectory(const std::string& binderDirectory) {
   if (binderDirectory.empty()) {
     return {};
