@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 # Readers for other processors, built with Debian's cross compilers.
-CROSS_READERS ?= aarch64 armhf
+CROSS_READERS ?= aarch64 armhf riscv64
 WEB ?= ON
 CONFIGURE = cmake -S . -DQUIRE_WERROR=ON -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
   -DQUIRE_CROSS_READERS="$(CROSS_READERS)" $(CMAKE_FLAGS)

@@ -47,7 +47,8 @@ cmp -s <(tail -c 102384 "$E2E_TMP/book") "$E2E_TMP/book.payload" ||
 
 cd "$E2E_TMP" || exit 1
 e2e_start_shell
-e2e_launch "$QEMU ./crossbook"
+# Standard error stays empty: the terminal was found in terminfo.
+e2e_launch "$QEMU ./crossbook 2>errors.txt"
 e2e_wait_for "First part"
 e2e_wait_for "Second part"
 e2e_keys Down Enter
@@ -90,4 +91,5 @@ e2e_wait_match "^ L: "
 e2e_keys q
 e2e_expect_exit 0
 [ "$(e2e_alternate_on)" == 0 ] || e2e_fail "the terminal was left on the alternate screen"
+[ ! -s errors.txt ] || e2e_fail "the $ARCH reader said: $(cat errors.txt)"
 echo "$ARCH: all checks passed"

@@ -8,28 +8,13 @@
 #include <cstring>
 
 #include "platform/terminal/ansi_terminal.h"
+#include "platform/terminal/terminfo_database.h"
 
 namespace quire {
 namespace {
 
 bool Loaded = false;
 bool Builtin = false;  // TERM unknown: the built-in ANSI description.
-
-std::string WithoutPadding(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '$' && i + 1 < value.size() && value[i + 1] == '<') {
-      const std::size_t end = value.find('>', i + 2);
-      if (end != std::string_view::npos) {
-        i = end;
-        continue;
-      }
-    }
-    out += value[i];
-  }
-  return out;
-}
 
 // Where the distributions keep their terminfo, after the user's own places
 // ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS), which terminfo itself looks in
@@ -88,7 +73,7 @@ std::string TerminfoString(const char* name) {
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
     return {};
   }
-  return WithoutPadding(value);
+  return WithoutTerminfoPadding(value);
 }
 
 int TerminfoNumber(const char* name) {
@@ -114,42 +99,11 @@ std::string ExpandTerminfo(const std::string& capability, int first,
   // frame's cost; the moves it is asked for most need no parsing.
   std::string expanded;
   if (ExpandPlainTerminfo(capability, first, second, &expanded)) {
-    return WithoutPadding(expanded);
+    return WithoutTerminfoPadding(expanded);
   }
   // tiparm needs no loaded terminal, so it expands the built-in strings too.
   const char* value = tiparm(capability.c_str(), first, second);
-  return value != nullptr ? WithoutPadding(value) : std::string();
-}
-
-bool ExpandPlainTerminfo(std::string_view capability, int first, int second,
-                         std::string* out) {
-  std::string text;
-  int parameters[2] = {first, second};
-  for (std::size_t i = 0; i < capability.size(); ++i) {
-    if (capability[i] != '%') {
-      text += capability[i];
-      continue;
-    }
-    if (++i == capability.size()) {
-      return false;
-    }
-    const char code = capability[i];
-    if (code == '%') {
-      text += '%';
-    } else if (code == 'i') {
-      ++parameters[0];
-      ++parameters[1];
-    } else if (code == 'p' && i + 3 < capability.size() &&
-               (capability[i + 1] == '1' || capability[i + 1] == '2') &&
-               capability[i + 2] == '%' && capability[i + 3] == 'd') {
-      text += std::to_string(parameters[capability[i + 1] - '1']);
-      i += 3;
-    } else {
-      return false;
-    }
-  }
-  *out = std::move(text);
-  return true;
+  return value != nullptr ? WithoutTerminfoPadding(value) : std::string();
 }
 
 }  // namespace quire

@@ -6,7 +6,6 @@
 #define QUIRE_PLATFORM_TERMINAL_TERMINFO_H_
 
 #include <string>
-#include <string_view>
 
 namespace quire {
 
@@ -31,13 +30,6 @@ bool TerminfoFlag(const char* name);
 // `capability` with its parameters filled in (tiparm), padding dropped.
 std::string ExpandTerminfo(const std::string& capability, int first,
                            int second);
-
-// What ExpandTerminfo gives, made directly for the capabilities that only
-// print their parameters in decimal (cursor moves, counts, the scroll
-// region): literal text, %%, %i, and %p1 or %p2 each followed by %d.
-// False, with `out` untouched, for anything else.
-bool ExpandPlainTerminfo(std::string_view capability, int first, int second,
-                         std::string* out);
 
 }  // namespace quire
 

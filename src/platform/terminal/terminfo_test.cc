@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/terminal/terminfo_database.h"
+
 namespace quire {
 namespace {
 
