@@ -121,22 +121,26 @@ std::size_t ReadFrontMatter(std::string_view document,
   return 0;  // No end: the first line is a thematic break.
 }
 
-void FillTitleAndAuthor(const std::string& author, ParseReport* messages,
-                        BookSettings* settings) {
+void FillBanner(ParseReport* messages, BookSettings* settings) {
   BookSettings& s = *settings;
-  const SourcePlace top{1, 1};
   if (s.Banner.empty() && !s.TitleLines.empty()) {
-    s.Banner = Fitted(s.TitleLines[0], BannerLength, top,
-                      "the title, as banner,", messages);
+    s.Banner = Fitted(s.TitleLines[0], BannerLength, {1, 1},
+                      "the title, as banner,", messages, BannerAdvice);
   }
-  if (s.InfoLines.empty()) {
-    if (!s.TitleLines.empty()) {
-      s.InfoLines.push_back(s.TitleLines[0]);
-    }
-    if (!author.empty()) {
-      s.InfoLines.push_back(
-          Fitted(author, InfoLineLength, top, "the author", messages));
-    }
+}
+
+void FillInformation(const std::string& author, ParseReport* messages,
+                     BookSettings* settings) {
+  BookSettings& s = *settings;
+  if (!s.InfoLines.empty()) {
+    return;
+  }
+  if (!s.TitleLines.empty()) {
+    s.InfoLines.push_back(s.TitleLines[0]);
+  }
+  if (!author.empty()) {
+    s.InfoLines.push_back(
+        Fitted(author, InfoLineLength, {1, 1}, "the author", messages));
   }
 }
 

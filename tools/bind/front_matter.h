@@ -25,10 +25,15 @@ std::size_t ReadFrontMatter(std::string_view document,
                             ParseReport* messages, BookSettings* settings,
                             FrontMatter* front);
 
-// A title and an author stand in for the banner and the information screen
-// that the settings leave out.
-void FillTitleAndAuthor(const std::string& author, ParseReport* messages,
-                        BookSettings* settings);
+// The title of the front matter stands in for a banner the settings leave
+// out; called before the text is laid out, whose title comes second.
+void FillBanner(ParseReport* messages, BookSettings* settings);
+
+// The title (the text's own, else the front matter's) and the author stand
+// in for the information screen the settings leave out; called once the
+// text is laid out.
+void FillInformation(const std::string& author, ParseReport* messages,
+                     BookSettings* settings);
 
 }  // namespace quire
 

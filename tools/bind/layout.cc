@@ -16,7 +16,7 @@ constexpr uint8_t Bullet = 0x07;
 
 std::string Fitted(std::string text, std::size_t limit,
                    const SourcePlace& where, const char* what,
-                   ParseReport* messages) {
+                   ParseReport* messages, const char* advice) {
   if (text.size() <= limit) {
     return text;
   }
@@ -31,7 +31,8 @@ std::string Fitted(std::string text, std::size_t limit,
   messages->Warning(where.Line, where.Column,
                     std::string(what) + " is " + Grouped(text.size()) +
                         " characters long, more than " + Grouped(limit) +
-                        "; it is cut to \"" + kept + "\"");
+                        "; it is cut to \"" + kept + "\"" +
+                        (advice != nullptr ? "; " + std::string(advice) : ""));
   return kept;
 }
 
@@ -424,8 +425,8 @@ void Layout::EndHeading() {
     }
     BookSettings& s = Out->Settings;
     if (s.Banner.empty()) {
-      s.Banner =
-          Fitted(title, BannerLength, where, "the title, as banner,", &Report);
+      s.Banner = Fitted(title, BannerLength, where, "the title, as banner,",
+                        &Report, BannerAdvice);
     }
     if (s.TitleLines.size() < MaxTitleLines &&
         std::find(s.TitleLines.begin(), s.TitleLines.end(), title) ==

@@ -60,10 +60,15 @@ std::vector<TableLine> TableLines(const TableBlock& table, std::size_t prefix,
                                   std::size_t page, uint8_t pageBreakMarker,
                                   int lastLine);
 
-// `text` cut at a word to `limit` characters, with a warning that says so.
+// `text` cut at a word to `limit` characters, with a warning that says so
+// and, when given, how to choose a shorter one.
 std::string Fitted(std::string text, std::size_t limit,
                    const SourcePlace& where, const char* what,
-                   ParseReport* messages);
+                   ParseReport* messages, const char* advice = nullptr);
+
+// For a title cut to be the banner.
+inline constexpr char BannerAdvice[] =
+    "\"Banner:\" in the front matter sets a shorter one";
 
 class Layout {
  public:

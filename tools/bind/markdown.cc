@@ -577,7 +577,7 @@ bool MarkdownReader::Parse(std::string* error) {
   const std::size_t bodyStart =
       ReadFrontMatter(Document, Source, &messages, &Out->Settings, &front);
   Lay.SetWrapOff(front.WrapOff);
-  FillTitleAndAuthor(front.Author, &messages, &Out->Settings);
+  FillBanner(&messages, &Out->Settings);
   const std::string_view body = Document.substr(bodyStart);
   std::pair<Outline, int> shape;  // And the depth of containers.
   RunParser(body, CountEnter, CountLeave, IgnoreSpan, IgnoreSpan, IgnoreText,
@@ -586,6 +586,7 @@ bool MarkdownReader::Parse(std::string* error) {
   RunParser(body, OnEnterBlock, OnLeaveBlock, OnEnterSpan, OnLeaveSpan, OnText,
             this);
 
+  FillInformation(front.Author, &messages, &Out->Settings);
   std::vector<std::pair<std::string, HtmlTally>> html(Html.begin(), Html.end());
   std::sort(html.begin(), html.end(), [](const auto& a, const auto& b) {
     return a.second.First.Line != b.second.First.Line

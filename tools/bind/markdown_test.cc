@@ -256,7 +256,46 @@ TEST(ParseMarkdown, FrontMatterTakesTheSettings) {
                 "it is left out",
                 "book.md:1:1: warning: the title, as banner, is 32 characters "
                 "long, more than 30; it is cut to \"The Long Title of This "
-                "Very\""}));
+                "Very\"; \"Banner:\" in the front matter sets a shorter one"}));
+}
+
+// The information screen shows the title and the author where no Info
+// lines are given: the text's own title too, which is found after the
+// front matter is read.
+TEST(ParseMarkdown, TitleAndAuthorFillTheInformationScreen) {
+  const struct {
+    const char* Name;
+    std::string Markdown;
+    std::vector<std::string> Info;
+  } cases[] = {
+      {"HeadingAlone", "# The Book\n\ntext\n", {"The Book"}},
+      {"HeadingAndAuthor",
+       "---\nauthor: A. Writer\n---\n# The Book\n\ntext\n",
+       {"The Book", "A. Writer"}},
+      {"FrontMatterTitle",
+       "---\ntitle: Given\nauthor: A. Writer\n---\ntext\n",
+       {"Given", "A. Writer"}},
+      {"InfoLinesWin", "---\nInfo: Mine\n---\n# The Book\n\ntext\n", {"Mine"}},
+      // Two level-1 headings are sections, not a title.
+      {"NoTitle", "# One\n\na\n\n# Two\n\nb\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manuscript m;
+    BookText(c.Markdown, &m);
+    EXPECT_EQ(c.Info, m.Settings.InfoLines);
+  }
+}
+
+TEST(ParseMarkdown, ALongTitleHeadingCutForTheBannerSaysHowToSetOne) {
+  Manuscript m;
+  BookText("# A Title Far Longer Than Any Banner Holds\n\ntext\n", &m);
+  EXPECT_EQ("A Title Far Longer Than Any", m.Settings.Banner);
+  EXPECT_EQ(m.Warnings,
+            (std::vector<std::string>{
+                "book.md:1:3: warning: the title, as banner, is 40 characters "
+                "long, more than 30; it is cut to \"A Title Far Longer Than "
+                "Any\"; \"Banner:\" in the front matter sets a shorter one"}));
 }
 
 TEST(ParseMarkdown, FrontMatterLinesThatAreNoSettingsAreLeftOut) {
