@@ -18,6 +18,9 @@
 #include "platform/files.h"
 
 namespace quire {
+
+void (*ChildWaitInterruptedHook)() = nullptr;
+
 namespace {
 
 // The children still running, for HangUpChildren: a pid, negative for a
@@ -285,9 +288,11 @@ void WaitForChild(Child& child) {
   }
   int status = 0;
   pid_t ended;
-  do {
-    ended = waitpid(child.Pid, &status, 0);
-  } while (ended < 0 && errno == EINTR);
+  while ((ended = waitpid(child.Pid, &status, 0)) < 0 && errno == EINTR) {
+    if (ChildWaitInterruptedHook != nullptr) {
+      ChildWaitInterruptedHook();
+    }
+  }
   Reaped(child, ended < 0 ? 0 : status);
 }
 

@@ -69,6 +69,10 @@ bool ChildEnded(Child& child);
 // that has the terminal, whose user can end it.
 void WaitForChild(Child& child);
 
+// Called whenever a signal cuts into WaitForChild: the terminal's platform
+// ends the reader there when the signal asked for its end.
+extern void (*ChildWaitInterruptedHook)();
+
 // Waits up to `milliseconds` for the child to end; whether it has.
 bool WaitForChildFor(Child& child, int milliseconds);
 

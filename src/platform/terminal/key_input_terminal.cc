@@ -45,6 +45,20 @@ uint64_t LastKeyPollUs = 0;  // When the terminal was last asked for keys.
 std::string Bytes;  // Read but not yet decoded.
 std::deque<PcKey> Keys;
 
+// A long command was told a key waits because a signal asked for the end:
+// the key it reads is Esc, so that it stops as cancelled.
+bool EscOwed = false;
+constexpr PcKey EscKey = {.Ascii = 27};
+
+// For the polls of long commands and the waits on output: the end a signal
+// asked for comes as Esc.
+bool OweEscForEnd() {
+  if (EndRequested()) {
+    EscOwed = true;
+  }
+  return EscOwed;
+}
+
 uint64_t NowUs() {
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -117,6 +131,9 @@ bool WaitForInput(int timeoutMs) {
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
       ((fds[0].revents & POLLIN) != 0)) {
     // The terminal is gone (end of file or hang-up): nobody can answer.
+    if (EndRequested()) {
+      EndForSignal();
+    }
     ExitProgram(1);
   }
   return false;
@@ -146,6 +163,13 @@ PcKey ReadPcKey() {
   }
   for (;;) {
     HandleTerminalEvents();
+    if (EndRequested()) {
+      if (EscOwed) {
+        EscOwed = false;
+        return EscKey;
+      }
+      EndForSignal();
+    }
     TakeWaitingInput();
     if (!Keys.empty() && !Session.TooSmall) {
       PcKey key = Keys.front();
@@ -169,6 +193,9 @@ PcKey ReadPcKey() {
 bool KeyWaiting() {
   if (!Session.Open) {
     return false;
+  }
+  if (OweEscForEnd()) {
+    return true;
   }
   const uint64_t nowUs = NowUs();
   bool redrawn = false;
@@ -212,7 +239,8 @@ WaitEnd WaitForDescriptorOrKey(int fd, short events, int timeoutMs) {
   const uint64_t deadline =
       timeoutMs < 0 ? 0 : NowMs() + static_cast<uint64_t>(timeoutMs);
   for (;;) {
-    if (!Keys.empty() && !Session.TooSmall) {
+    if ((!Keys.empty() && !Session.TooSmall) ||
+        (Session.Open && OweEscForEnd())) {
       return WaitEnd::Key;
     }
     int wait = -1;
@@ -257,7 +285,8 @@ void WaitMilliseconds(unsigned milliseconds) {
     return;
   }
   uint64_t deadline = NowMs() + milliseconds;
-  for (uint64_t now = NowMs(); now < deadline; now = NowMs()) {
+  for (uint64_t now = NowMs(); now < deadline && !EndRequested();
+       now = NowMs()) {
     // Keys typed meanwhile stay in the terminal's queue; only a resize or a
     // return from Ctrl+Z ends the sleep early, to be shown at once.
     struct pollfd wake = {

@@ -21,6 +21,15 @@ TerminalState State;
 bool NoticeShown = false;
 std::string Output;
 
+// What was written over a child's screen last, for fg to write it again.
+struct ChildOverlay {
+  int Column = 0;
+  int Row = 0;
+  uint8_t Attr = 0;
+  std::string Text = {};
+};
+ChildOverlay LastOverlay;
+
 void ReadParm(ParmCode& code, const char* name) {
   code = {};
   code.Capability = TerminfoString(name);
@@ -137,11 +146,20 @@ void WriteOverChildScreen(int column, int row, uint8_t attr,
   if (!Session.Open || !Session.WithChild) {
     return;
   }
+  LastOverlay = {
+      .Column = column, .Row = row, .Attr = attr, .Text = std::string(text)};
   TerminalState state = {.Rows = Session.Rows, .Columns = Session.Columns};
-  Output.clear();
+  // Written in insert mode or relative to a scroll region, the prompt would
+  // not land where it should.
+  Output = TerminalDrawingResets();
   ComposeOverlay(Looks, Codes, state, row, column, attr, text, Output);
   WriteTerminal(Output);
   TakeKeysWithChild();
+}
+
+void RedrawChildScreenOverlay() {
+  const ChildOverlay overlay = LastOverlay;
+  WriteOverChildScreen(overlay.Column, overlay.Row, overlay.Attr, overlay.Text);
 }
 
 std::string PresenterLeaveSequence(int rows) {

@@ -56,6 +56,18 @@ int WakePipe[2] = {-1, -1};
 volatile sig_atomic_t ResizePending = 0;
 volatile sig_atomic_t RepaintPending = 0;
 volatile sig_atomic_t TerminalLeft = 0;  // Ctrl+Z gave the terminal back.
+// Ctrl+Z and fg at the return prompt: the prompt is written again.
+volatile sig_atomic_t ChildScreenRetaken = 0;
+
+// A signal that ends the reader only asks for the end: the main flow acts
+// on it at its next wait, where it can keep the place and give the
+// terminal back with no work half done. 0: none asked.
+volatile sig_atomic_t EndSignal = 0;
+// The signal the reader ends by, raised again once the end is done.
+int EndingSignal = 0;
+// A main flow that does not come to a wait within this is ended from the
+// handler as before, without its place.
+constexpr unsigned EndGraceSeconds = 2;
 
 // Every signal whose default action ends the program gives the terminal
 // back first (SIGKILL cannot be caught). These are the ones sent from
@@ -136,11 +148,46 @@ void SetSignalString(SignalString& string, const std::string& bytes) {
   std::memcpy(string.Bytes, bytes.data(), string.Length);
 }
 
+// Origin mode has no terminfo name, nor autowrap on some terminals that
+// have it: these are set the ANSI way, on terminals that address the cursor
+// the ANSI way.
+bool SpeaksAnsi() {
+  return TerminfoString("cup").starts_with("\x1b[");
+}
+
+// What a child may have left on that changes where and how text lands:
+// origin mode off (which homes the cursor), autowrap as terminfo describes
+// it, insert mode off, the normal character set, plain looks.
+std::string DrawingResets() {
+  const bool ansi = SpeaksAnsi();
+  std::string resets;
+  if (ansi) {
+    resets += "\x1b[?6l";
+  }
+  if (TerminfoFlag("am")) {
+    std::string wrap = TerminfoString("smam");
+    if (wrap.empty() && ansi) {
+      wrap = "\x1b[?7h";
+    }
+    resets += wrap;
+  }
+  resets += TerminfoString("rmir");
+  // Some terminals' rmacs only shifts back to a set a child may have made
+  // the line-drawing one.
+  if (ansi) {
+    resets += "\x1b(B";
+  }
+  resets += TerminfoString("rmacs");
+  resets += TerminfoString("sgr0");
+  return resets;
+}
+
 // Modes a child may have set outside the terminal's line settings, back to
-// the reader's own: cursor keys and keypad as the terminal starts, mouse
-// reporting off (where the terminal has a mouse to report).
+// the reader's own: the drawing ones, cursor keys and keypad as the
+// terminal starts, mouse reporting off (where the terminal has a mouse to
+// report).
 std::string ModeResets() {
-  std::string resets = TerminfoString("rmkx");
+  std::string resets = DrawingResets() + TerminfoString("rmkx");
   if (!TerminfoString("kmous").empty()) {
     resets +=
         "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
@@ -160,15 +207,18 @@ void PrepareSignalStrings() {
     leaveScreen = TerminfoString("clear");
   }
   const std::string resets = ModeResets();
-  SetSignalString(LeaveStrings[next],
-                  PresenterLeaveSequence(Session.Rows) + resets + leaveScreen);
+  const std::string plain = resets + PresenterLeaveSequence(Session.Rows);
+  SetSignalString(LeaveStrings[next], plain + leaveScreen);
   // The line-drawing set is used only without UTF-8; some terminals must be
   // told which set that is.
   SetSignalString(EnterStrings[next],
                   TerminfoString("smcup") + resets +
                       (Session.Utf8 ? std::string() : TerminfoString("enacs")));
-  SetSignalString(ChildScreenLeaveStrings[next],
-                  TerminfoString("cnorm") + resets);
+  // Leaving a child's screen, the modes go before the alternate screen is
+  // taken, which keeps the looks to give back at the end. Where the child
+  // left the cursor is lost with origin mode: what follows starts on a line
+  // of its own below the return prompt.
+  SetSignalString(ChildScreenLeaveStrings[next], plain + "\r\n");
   SignalStringsInUse = next;
 }
 
@@ -178,32 +228,63 @@ void GiveTerminalBack() {
   tcsetattr(Session.OutputFd, TCSADRAIN, &ShellModes);
 }
 
+// Over a child's screen the return prompt has taken the keys raw and hidden
+// the cursor: the shell's again. Safe in a signal handler.
+void GiveChildScreenBack() {
+  WriteSignalString(ChildScreenLeaveStrings[SignalStringsInUse]);
+  tcsetattr(Session.OutputFd, TCSADRAIN, &ShellModes);
+}
+
 // The same as the reader ends: while a child has the terminal it is the
-// shell's already, but over a child's screen the return prompt has taken the
-// keys raw and hidden the cursor. Safe in a signal handler.
+// shell's already, but not at the return prompt. Safe in a signal handler.
 void GiveTerminalBackAtEnd() {
   if (!Session.WithChild) {
     GiveTerminalBack();
   } else if (KeysTakenWithChild != 0) {
-    WriteSignalString(ChildScreenLeaveStrings[SignalStringsInUse]);
-    tcsetattr(Session.OutputFd, TCSADRAIN, &ShellModes);
+    GiveChildScreenBack();
     KeysTakenWithChild = 0;
   }
 }
 
-void OnTerminatingSignal(int signal) {
-  // A child program in the foreground gets the keyboard's signals too; it
-  // decides about them, not the reader waiting for it.
-  if (Session.WithChild && (signal == SIGINT || signal == SIGQUIT)) {
-    return;
-  }
+// The end as the signal's default action would have it, at once, from the
+// handler: nothing kept.
+void EndAtOnce(int signal) {
   // The reader ends: its children are told, as a shell tells its jobs.
   HangUpChildren();
   if (Session.Open && TerminalLeft == 0) {
     GiveTerminalBackAtEnd();
   }
   std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
+}
+
+void OnTerminatingSignal(int signal) {
+  // A child program in the foreground gets the keyboard's signals too; it
+  // decides about them, not the reader waiting for it. Once it has ended,
+  // at the return prompt, they are the reader's.
+  if (Session.WithChild && KeysTakenWithChild == 0 &&
+      (signal == SIGINT || signal == SIGQUIT)) {
+    return;
+  }
+  if (!Session.Open) {
+    EndAtOnce(signal);
+    return;
+  }
+  if (EndSignal != 0) {
+    // Another signal (a shell passes a hang-up on to its jobs) waits with
+    // the first, but the alarm of the grace ends the reader now.
+    if (signal == SIGALRM) {
+      EndAtOnce(EndSignal);
+    }
+    return;
+  }
+  EndSignal = signal;
+  alarm(EndGraceSeconds);
+  Wake();
 }
 
 void OnFatalSignal(int signal) {
@@ -217,15 +298,23 @@ void OnFatalSignal(int signal) {
 }
 
 void OnStop(int) {
-  if (Session.Open && !Session.WithChild) {
-    GiveTerminalBack();
-    TerminalLeft = 1;
+  if (Session.Open && TerminalLeft == 0) {
+    if (!Session.WithChild) {
+      GiveTerminalBack();
+      TerminalLeft = 1;
+    } else if (KeysTakenWithChild != 0) {
+      GiveChildScreenBack();
+      TerminalLeft = 1;
+    }
   }
   raise(SIGSTOP);
 }
 
 void OnContinue(int) {
-  if (Session.Open && !Session.WithChild) {
+  if (!Session.Open) {
+    return;
+  }
+  if (!Session.WithChild) {
     tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
     if (TerminalLeft != 0) {
       WriteSignalString(EnterStrings[SignalStringsInUse]);
@@ -234,6 +323,13 @@ void OnContinue(int) {
     RepaintPending = 1;
     ResizePending = 1;
     Wake();
+  } else if (KeysTakenWithChild != 0) {
+    tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
+    if (TerminalLeft != 0) {
+      TerminalLeft = 0;
+      ChildScreenRetaken = 1;
+      Wake();
+    }
   }
 }
 
@@ -441,8 +537,20 @@ void ReportUnknownType() {
   }
 }
 
+// The last of the reader's ends to run (the first registered): after the
+// place is kept, a reader ended by a signal ends by it.
 void CloseAtExit() {
   CloseTerminal();
+  if (EndingSignal != 0) {
+    std::fflush(nullptr);
+    EndAtOnce(EndingSignal);
+  }
+}
+
+void WaitForChildInterrupted() {
+  if (EndRequested()) {
+    EndForSignal();
+  }
 }
 
 }  // namespace
@@ -495,6 +603,7 @@ bool OpenTerminalOn(int inputFd, int outputFd, std::string* error) {
     std::atexit(CloseAtExit);
     ExitHandlerSet = true;
   }
+  ChildWaitInterruptedHook = WaitForChildInterrupted;
   return true;
 }
 
@@ -527,7 +636,9 @@ void CloseTerminal() {
   if (!Session.Open) {
     return;
   }
-  HoldTerminalSignals(true);
+  // Signals held by the caller (the end after a signal) stay held.
+  sigset_t callers;
+  sigprocmask(SIG_BLOCK, &HeldSignals(), &callers);
   GiveTerminalBackAtEnd();
   if (Session.TypeUnknown) {
     // On the normal screen now, where it stays for the reader to see.
@@ -541,8 +652,9 @@ void CloseTerminal() {
     close(Session.InputFd);
     OwnInputFd = false;
   }
+  ChildWaitInterruptedHook = nullptr;
   RestoreSignalHandlers();
-  HoldTerminalSignals(false);
+  sigprocmask(SIG_SETMASK, &callers, nullptr);
 }
 
 void SuspendTerminalForChild() {
@@ -564,6 +676,7 @@ void ResumeTerminalAfterChild() {
   KeysTakenWithChild = 0;
   tcsetattr(Session.OutputFd, TCSADRAIN, &ProgramModes);
   // The reader's own set-up again, over whatever modes the child left on.
+  WriteSignalString(ChildScreenLeaveStrings[SignalStringsInUse]);
   WriteSignalString(EnterStrings[SignalStringsInUse]);
   HoldTerminalSignals(false);
   ResizePending = 1;
@@ -607,10 +720,27 @@ void WriteTerminal(std::string_view bytes) {
 }
 
 void ExitProgram(int code) {
+  // Held through the exit handlers: a signal now (the second hang-up of a
+  // closed window) must not cut the place short.
+  HoldTerminalSignals(true);
   HangUpChildren();
   CloseTerminal();
   std::fflush(nullptr);
   std::exit(code);
+}
+
+std::string TerminalDrawingResets() {
+  return DrawingResets();
+}
+
+bool EndRequested() {
+  return EndSignal != 0;
+}
+
+void EndForSignal() {
+  // The end raises the first signal again (CloseAtExit).
+  EndingSignal = EndSignal;
+  ExitProgram(128 + EndingSignal);
 }
 
 int TerminalWakeFd() {
@@ -625,6 +755,10 @@ void HoldTerminalSignals(bool hold) {
 bool HandleTerminalEvents() {
   char drain[64];
   while (WakePipe[0] >= 0 && read(WakePipe[0], drain, sizeof drain) > 0) {
+  }
+  if (Session.Open && Session.WithChild && ChildScreenRetaken != 0) {
+    ChildScreenRetaken = 0;
+    RedrawChildScreenOverlay();
   }
   if (!Session.Open || Session.WithChild) {
     return false;

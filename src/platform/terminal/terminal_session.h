@@ -50,6 +50,20 @@ void HoldTerminalSignals(bool hold);
 // Keys raw again while a child's screen is still shown.
 void TakeKeysWithChild();
 
+// Whether a signal has asked the reader to end. The waits for a key end it
+// (EndForSignal); a long command that polls sees Esc first, so that it
+// stops as cancelled, with nothing half done.
+bool EndRequested();
+
+// Ends the reader for the signal that asked: children told, the place kept
+// (the exit handlers run), the terminal given back, then the signal raised
+// again with its default action.
+[[noreturn]] void EndForSignal();
+
+// The modes a child may have left on that change where and how text lands,
+// back to those the reader's drawing relies on.
+std::string TerminalDrawingResets();
+
 // Writes all of `bytes` to the terminal.
 void WriteTerminal(std::string_view bytes);
 
@@ -59,6 +73,8 @@ void ForgetPresentedScreen();  // The next present repaints everything.
 // What gives the terminal of `rows` rows back in a plain state (scroll
 // region, looks, cursor), before the alternate screen is left.
 std::string PresenterLeaveSequence(int rows);
+// The return prompt written over a child's screen again, after fg.
+void RedrawChildScreenOverlay();
 
 }  // namespace quire
 
