@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/replaced_file.h"
 #include "platform/watched_output.h"
 
 namespace quire {
@@ -138,28 +139,24 @@ bool MayReplace(const struct stat& old, const std::string& path) {
 // that cannot be: the file is then written in place.
 bool OpenReplacing(const OutputTarget& target, const struct stat& old,
                    OutputFile* file) {
-  const std::string& path = target.Path;
-  const std::size_t slash = path.rfind('/');
-  std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) +
-                     ".quire-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
+  FileReplacement replacement;
+  if (!BeginReplacement(target.Path, &replacement)) {
     return false;
   }
+  const int fd = replacement.Fd;
   struct stat made;
   const bool kept = fstat(fd, &made) == 0 &&
                     (made.st_gid == old.st_gid ||
                      fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) &&
                     fchmod(fd, old.st_mode & 07777) == 0;
   if (!kept) {
-    close(fd);
-    unlink(temp.c_str());
+    AbandonReplacement(replacement);
     return false;
   }
   file->Fd = fd;
   file->Kind = OutputFileKind::Replacing;
-  file->Path = path;
-  file->TempPath = temp;
+  file->Path = target.Path;
+  file->TempPath = replacement.TempPath;
   file->Device = old.st_dev;
   file->Inode = old.st_ino;
   return true;
@@ -393,16 +390,26 @@ bool FinishOutputFile(OutputFile& file) {
     FileSizeSignalHeld held;
     written = end >= 0 && ftruncate(file.Fd, end) == 0;
   }
-  // On the disk, so that an error shows now, while the old state can still
-  // be put back.
-  if (written && IsRegularKind(file.Kind)) {
-    written = fsync(file.Fd) == 0;
-  }
   if (written && file.Kind == OutputFileKind::Replacing) {
     // The old file must still be the one asked about.
     struct stat now;
     written = lstat(file.Path.c_str(), &now) == 0 &&
               SameFile(now, file.Device, file.Inode);
+    FileReplacement replacement = {
+        .Path = file.Path, .TempPath = file.TempPath, .Fd = file.Fd};
+    file.Fd = -1;
+    CloseFile(file);
+    file.Settled = true;
+    if (!written || !SyncReplacement(replacement)) {
+      AbandonReplacement(replacement);
+      return false;
+    }
+    return CommitReplacement(replacement);
+  }
+  // On the disk, so that an error shows now, while the old state can still
+  // be put back.
+  if (written && IsRegularKind(file.Kind)) {
+    written = fsync(file.Fd) == 0;
   }
   if (!written) {
     AbandonOutputFile(file);
@@ -412,12 +419,7 @@ bool FinishOutputFile(OutputFile& file) {
   file.Fd = -1;
   CloseFile(file);
   file.Settled = true;
-  if (file.Kind == OutputFileKind::Replacing) {
-    if (!closed || rename(file.TempPath.c_str(), file.Path.c_str()) != 0) {
-      unlink(file.TempPath.c_str());
-      return false;
-    }
-  } else if (!closed && file.Kind == OutputFileKind::New) {
+  if (!closed && file.Kind == OutputFileKind::New) {
     unlink(file.Path.c_str());
   }
   return closed;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/disk_log.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 
@@ -170,7 +171,9 @@ TEST_F(OutputFileTest, OverwriteReplacesTheFileWithItsPermissions) {
   const std::string name = Path("old.txt");
   Make(name, "old text that is longer");
   ASSERT_EQ(0, chmod(name.c_str(), 0640));
+  ClearDiskLog();
   EXPECT_TRUE(Send(name, OutputMode::Overwrite, "new"));
+  EXPECT_EQ("", CheckDurablyReplaced(name));
   EXPECT_EQ("new", Contents(name));
   struct stat info;
   ASSERT_EQ(0, stat(name.c_str(), &info));

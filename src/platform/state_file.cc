@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/replaced_file.h"
 
 namespace quire {
 namespace {
@@ -97,26 +98,21 @@ bool WriteStateFile(const std::string& directory, std::string_view name,
   if (!MayReplace(path)) {
     return false;
   }
-  // A new file beside the old one, renamed over it once complete. mkstemp
-  // makes it new (O_EXCL), so nothing put in its way is followed.
-  std::string temporary = path + ".XXXXXX";
   // Past a file-size limit the write fails (EFBIG) instead of ending the
   // reader on its way out, and the new file goes again.
   FileSizeSignalHeld held;
-  FdCloser file{.Fd = mkostemp(temporary.data(), O_CLOEXEC)};
-  if (file.Fd < 0) {
+  FileReplacement replacement;
+  if (!BeginReplacement(path, &replacement)) {
     return false;
   }
-  const bool written = WriteAll(file.Fd, contents) && close(file.Fd) == 0;
-  file.Fd = -1;
-  // Asked again at the last moment: rename replaces whatever stands there
-  // then, a link itself rather than what it names.
-  if (!written || !MayReplace(path) ||
-      rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
+  // Asked again at the last moment: the rename replaces whatever stands
+  // there then, a link itself rather than what it names.
+  if (!WriteAll(replacement.Fd, contents) || !SyncReplacement(replacement) ||
+      !MayReplace(path)) {
+    AbandonReplacement(replacement);
     return false;
   }
-  return true;
+  return CommitReplacement(replacement);
 }
 
 }  // namespace quire

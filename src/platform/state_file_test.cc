@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/disk_log.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 
@@ -55,7 +56,10 @@ TEST_F(StateFileTest, DirectoryFromTheEnvironment) {
 TEST_F(StateFileTest, WritesMissingDirectoriesAndReadsBack) {
   const std::string directory = root_ + "/a/b/quire";
   ASSERT_TRUE(WriteStateFile(directory, "book", "first\n"));
+  ClearDiskLog();
   ASSERT_TRUE(WriteStateFile(directory, "book", "second\n"));
+  // Kept however the machine stops after this.
+  EXPECT_EQ("", CheckDurablyReplaced(directory + "/book"));
   std::string contents;
   ASSERT_TRUE(ReadStateFile(directory, "book", &contents));
   EXPECT_EQ("second\n", contents);

@@ -12,6 +12,7 @@
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
 #include "platform/files.h"
+#include "platform/replaced_file.h"
 
 namespace quire {
 namespace {
@@ -528,42 +529,14 @@ bool WriteOutput(const OutputTarget& target,
 bool WriteFileAtomically(const std::string& path,
                          std::span<const std::span<const uint8_t>> parts,
                          bool executable, std::string* error) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory =
-      slash == std::string::npos ? "."
-                                 : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name =
-      slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = directory + "/." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    *error =
-        "cannot create a file in " + directory + ": " + std::strerror(errno);
-    return false;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const mode_t mode = (executable ? 0777 : 0666) & ~mask;
-  bool ok = true;
+  std::vector<std::string_view> bytes;
+  bytes.reserve(parts.size());
   for (const auto& part : parts) {
-    ok = ok && WriteAll(fd, std::string_view(
-                                reinterpret_cast<const char*>(part.data()),
-                                part.size()));
+    bytes.emplace_back(reinterpret_cast<const char*>(part.data()), part.size());
   }
-  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int writeError = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error =
-        "cannot write " + path + ": " + std::strerror(ok ? errno : writeError);
-    ::unlink(temporary.c_str());
+  if (!ReplaceFile(path, bytes, executable ? 0777 : 0666, true)) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
-  }
-  // The rename itself must reach the disk for the new file to be there.
-  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
+#include "tests/support/disk_log.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/scratch_directory.h"
 
@@ -467,7 +468,9 @@ TEST_F(FileTest, WritesAtomicallyWithTheExecuteBit) {
   const std::vector<uint8_t> a = Bytes("abc"), b = Bytes("def");
   const std::span<const uint8_t> parts[] = {a, b};
   std::string error;
+  ClearDiskLog();
   ASSERT_TRUE(WriteFileAtomically(path, parts, true, &error)) << error;
+  EXPECT_EQ("", CheckDurablyReplaced(path));
   std::vector<uint8_t> read;
   ASSERT_TRUE(ReadWholeFile(path, &read, &error));
   EXPECT_EQ(Bytes("abcdef"), read);
