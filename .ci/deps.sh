@@ -10,7 +10,7 @@ have_all() {
     command -v "$c" >/dev/null 2>&1 || return 1
   done
   for f in term.h curses.h zlib.h md4c.h libxml2/libxml/HTMLparser.h zip.h \
-    gtest/gtest.h benchmark/benchmark.h; do
+    utf8proc.h gtest/gtest.h benchmark/benchmark.h; do
     [ -e "/usr/include/$f" ] || [ -e "/usr/local/include/$f" ] || return 1
   done
   # The static reader's libraries, and the other processors' readers:
@@ -36,7 +36,7 @@ have_all() {
 have_all && exit 0
 need=()
 check() { dpkg -s "$1" >/dev/null 2>&1 || need+=("$1"); }
-for p in cmake g++ make "libncurses-dev:$(dpkg --print-architecture)" zlib1g-dev libgtest-dev libbenchmark-dev libmd4c-dev libxml2-dev libzip-dev tmux valgrind less most clang libclang-rt-14-dev; do
+for p in cmake g++ make "libncurses-dev:$(dpkg --print-architecture)" zlib1g-dev libgtest-dev libbenchmark-dev libmd4c-dev libxml2-dev libzip-dev libutf8proc-dev tmux valgrind less most clang libclang-rt-14-dev; do
   check "$p"
 done
 # The ARM readers' terminfo comes from the arm64 and armhf packages, beside

@@ -243,7 +243,7 @@ void ParseReport::Warning(int line, int column, const std::string& message) {
 
 uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
   uint8_t byte = 0;
-  if (UnicodeToCp437(code, &byte)) {
+  if (!IsClusterCode(code) && UnicodeToCp437(code, &byte)) {
     return byte;
   }
   for (Tally& t : Unknown) {
@@ -253,8 +253,13 @@ uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
     }
   }
   Unknown.push_back({.Code = code, .Message = Errors.size()});
-  Error(line, column,
-        "character " + CodePointName(code) + " has no code page 437 form");
+  const std::u32string codes =
+      IsClusterCode(code) ? Clusters.CodesOf(code) : std::u32string(1, code);
+  Error(
+      line, column,
+      "character " + CharacterName(codes) +
+          (ShownWidth(codes) == Shown::Unknown ? " is not one a terminal shows"
+                                               : " has no code page 437 form"));
   return '?';
 }
 

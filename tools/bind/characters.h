@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "document/code_page_437.h"
+#include "tools/bind/characters_unicode.h"
 
 namespace quire {
 
 constexpr std::size_t MaxReportedErrors = 50;
-
-struct SourceChar {
-  char32_t Code = 0;
-  int Column = 0;
-  bool StandIn = false;  // Put in for a typographic character: never markup.
-};
-using SourceText = std::vector<SourceChar>;
 
 // The line at `*p` as characters, each with its column, and `*p` moved past
 // its end (LF or CR LF). Returns 0, or the column of the first byte that is
@@ -82,6 +76,11 @@ class ParseReport {
   // the rest is still read.
   uint8_t ToCp437(char32_t code, int line, int column);
 
+  // Composes `text` (NFC) and makes each cluster of several code points one
+  // character; the clusters are this parse's.
+  void Compose(SourceText* text) { ComposeLine(text, &Clusters); }
+  const ClusterTable& ClusterCodes() const { return Clusters; }
+
   // Typographic characters become their stand-ins, each kind counted.
   void PutStandIns(SourceText* text, int line);
 
@@ -108,6 +107,7 @@ class ParseReport {
   bool StoppedEarly = false;
   std::vector<Tally> Unknown;
   std::vector<Tally> Replaced;
+  ClusterTable Clusters;
 };
 
 }  // namespace quire

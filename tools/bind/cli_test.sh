@@ -283,7 +283,7 @@ expect 1 "cannot read huge.txt: larger than 33,554,432 bytes" \
 out=$("$BIND" errors.txt -o out 2>&1)
 [ "$(grep -c 'shorten it to 40' <<<"$out")" -eq 3 ] ||
   fail "not every over-long title was reported: $out"
-grep -q 'errors.txt:5:1: character U+4E2D has no code page 437 form (2 times)' \
+grep -q 'errors.txt:5:1: character "中" U+4E2D has no code page 437 form (2 times)' \
   <<<"$out" || fail "the unknown character was not reported once: $out"
 
 # --- Warnings: on standard error, exit 0; --werror makes them errors.
@@ -317,7 +317,7 @@ done
 ./typo >typo.out
 printf '"Quoted" -- "again"...\n%s\nThe Code is ______.\n' \
   "$(printf '*%.0s' $(seq 72))" | cmp -s - typo.out || fail "typo.txt binds to: $(cat typo.out)"
-expect 1 "typo.txt:1:1: character U+201C has no code page 437 form (2 times" \
+expect 1 "typo.txt:1:1: character \"“\" U+201C has no code page 437 form (2 times" \
   "$BIND" typo.txt -o typo --strict --viewer "$VIEWER"
 
 check_done "quire-bind command line"

@@ -29,6 +29,7 @@ void ReadBlock(std::string_view block, int firstLine,
   while (p < block.size()) {
     ++line;
     NextLine(block, true, &p, &text);
+    messages->Compose(&text);
     if (text.empty() || text[0].Code == '#') {
       continue;
     }

@@ -81,6 +81,7 @@ void Layout::Append(Pieces* to, std::string_view utf8, const SourcePlace& start,
     }
     chars.push_back({c, start.Column + static_cast<int>(chars.size())});
   }
+  Report.Compose(&chars);
   if (!Source.Strict) {
     Report.PutStandIns(&chars, start.Line);
   }

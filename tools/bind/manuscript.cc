@@ -553,6 +553,7 @@ bool Parser::Parse(std::string_view bytes) {
         break;
       }
     }
+    Messages.Compose(&text);
     if (utf8 && !Source.Strict && !StartsWith(text, "%%")) {
       Messages.PutStandIns(&text, LineNumber);
     }

@@ -54,6 +54,9 @@ TEST(ParseManuscript, ReadsLines) {
        {{LineKind::Text, "one"},
         {LineKind::Text, ""},
         {LineKind::Text, "two"}}},
+      {"CombiningMarksAreComposedFirst",
+       "cafe\u0301 A\u030Angstro\u0308m",
+       {{LineKind::Text, "caf\x82 \x8Fngstr\x94m"}}},
       {"CrLfLineEnds",
        "one\r\ntwo",
        {{LineKind::Text, "one"}, {LineKind::Text, "two"}}},
@@ -296,7 +299,7 @@ TEST(ParseManuscript, RefusesWithPlaceAndRemedy) {
   Files = {{"dir/moves.ans", "ab\x1b[2Ax"}};
   const ErrorCase cases[] = {
       {"NoCodePage437Form", "ok\nab\xe4\xb8\xad",
-       "book.txt:2:3: character U+4E2D has no code page 437 form"},
+       "book.txt:2:3: character \"中\" U+4E2D has no code page 437 form"},
       {"NotUtf8", "ab\xff", "book.txt:1:3: the bytes are not UTF-8"},
       {"UnknownSetting", "Title: x\nSubtitle: y\n\ntext",
        "book.txt:2:1: unknown setting \"subtitle\""},
@@ -386,7 +389,8 @@ TEST(ParseManuscript, ReportsEveryErrorOfARun) {
   EXPECT_EQ(
       "book.txt:1:8: the title line is 41 characters long; shorten it to 40\n"
       "book.txt:2:8: the title line is 42 characters long; shorten it to 40\n"
-      "book.txt:4:1: character U+4E2D has no code page 437 form (2 times)\n"
+      "book.txt:4:1: character \"中\" U+4E2D has no code page 437 form (2 "
+      "times)\n"
       "book.txt:5:3: the section title is 45 characters long; shorten it to "
       "40",
       error);
@@ -419,7 +423,7 @@ TEST(ParseManuscript, StandInsAreCountedOnceForEachKind) {
   std::string error;
   EXPECT_FALSE(ParseManuscript("a \u201cb\n", strict, &m, &error));
   EXPECT_EQ(
-      "book.txt:1:3: character U+201C has no code page 437 form (without "
+      "book.txt:1:3: character \"“\" U+201C has no code page 437 form (without "
       "--strict it becomes '\"')",
       error);
 }

@@ -334,8 +334,9 @@ TEST(ParseMarkdown, ReportsEveryProblemWithItsPlace) {
       {"CharactersWithoutCodePage437",
        "# T\n\nline \xE4\xB8\xAD and "
        "\xE4\xB8\xAD\n\n`\xE2\x82\xAC\xE2\x9C\x93`\n",
-       "book.md:3:6: character U+4E2D has no code page 437 form (2 times)\n"
-       "book.md:5:3: character U+2713 has no code page 437 form"},
+       "book.md:3:6: character \"中\" U+4E2D has no code page 437 form (2 "
+       "times)\n"
+       "book.md:5:3: character \"✓\" U+2713 has no code page 437 form"},
       {"NotUtf8", "fine\nbad \xFF here\nbad \xC3 too\n",
        "book.md:2:5: the bytes are not UTF-8 (a code page 437 file needs "
        "--cp437)\nbook.md:3:5: the bytes are not UTF-8 (a code page 437 file "
@@ -374,9 +375,10 @@ TEST(ParseMarkdown, StandInsAndStrict) {
                 "book.md:1:8: U+201D right double quotation mark replaced by "
                 "'\"' (2 times)"}));
   EXPECT_FALSE(ParseMarkdown(text, Source(true), &m, &error));
-  EXPECT_NE(error.find("book.md:1:1: character U+201C has no code page 437 "
-                       "form (2 times; without --strict it becomes '\"')"),
-            std::string::npos)
+  EXPECT_NE(
+      error.find("book.md:1:1: character \"“\" U+201C has no code page 437 "
+                 "form (2 times; without --strict it becomes '\"')"),
+      std::string::npos)
       << error;
 }
 
