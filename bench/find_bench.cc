@@ -144,7 +144,7 @@ void RunMiss(const char* text) {
   Search.UpperText = UpperCase(text);
   Search.Global = true;
   Search.FirstLine = 1;
-  Search.LastLine = LineCount;
+  Search.LastLine = static_cast<uint16_t>(LineCount);
   Search.ResumeLine = 1;
   Search.Repeat = true;
   FindText();

@@ -101,7 +101,7 @@ void GoHome() {
 }
 
 void GoEnd() {
-  if (ScreenRows - 2 < LineCount) {
+  if (ScreenRows - 2 < static_cast<int64_t>(LineCount)) {
     MovedTo(static_cast<uint16_t>(LineCount - PageStep()));
   }
 }
@@ -119,26 +119,26 @@ void NextColourScheme() {
 }
 
 void NextSection() {
-  if (Header.SectionStartCount == 0) {
+  if (BookSectionCount() == 0) {
     return;
   }
   SectionFirstLine(Viewer.TopLine);
-  if (CurrentSection < Header.SectionStartCount) {
-    MovedTo(SectionStart(CurrentSection + 1));
+  if (CurrentSection < BookSectionCount()) {
+    MovedTo(static_cast<uint16_t>(SectionStart(CurrentSection + 1)));
   }
 }
 
 void PreviousSection() {
   uint16_t topLine = 1;
-  if (Header.SectionStartCount > 1) {
+  if (BookSectionCount() > 1) {
     SectionFirstLine(Viewer.TopLine);
     // Section 0 is the text before the first section: its start is line 1.
     if (CurrentSection == 0) {
       topLine = 1;
     } else if (SectionStart(CurrentSection) != Viewer.TopLine) {
-      topLine = SectionStart(CurrentSection);
+      topLine = static_cast<uint16_t>(SectionStart(CurrentSection));
     } else if (CurrentSection > 1) {
-      topLine = SectionStart(CurrentSection - 1);
+      topLine = static_cast<uint16_t>(SectionStart(CurrentSection - 1));
     } else {
       topLine = Viewer.TopLine;
     }

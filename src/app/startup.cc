@@ -181,7 +181,6 @@ void StartViewer(const ColourArgument& argument, void (*afterFirstScreen)()) {
   Viewer.BookmarkLine = 0;
   Viewer.BookmarkColumn = 0;
   ApplyColourArgument(argument);
-  LineCount = Header.LineCount.Value();
   Viewer.ColumnOffset = 0;
   ResetTextAttr();
   if (IsColourDisplay()) {

@@ -15,10 +15,18 @@ namespace {
 constexpr int LastColumn = ScreenColumns;
 constexpr int PastLastColumn = ScreenColumns + 1;
 
+// The store and fragment table of the line being laid out: its volume's.
+const TextStoreBlock* LineStore = &TextStore;
+const FragmentTableBlock* LineFragments = &FragmentTable;
+
 // The stored byte at `position`. Anything past the store reads as a carriage
 // return, so that no walk along a line can leave the block.
 uint8_t ByteAt(uint32_t position) {
-  return position < TextStoreSize ? TextStore[position] : CarriageReturn;
+  return position < TextStoreSize ? (*LineStore)[position] : CarriageReturn;
+}
+
+std::string_view FragmentText(uint8_t code) {
+  return (*LineFragments)[code - FirstFragmentCode].View();
 }
 
 // Characters of the text that one stored byte of a plain line stands for.
@@ -30,8 +38,7 @@ uint32_t TextLength(uint8_t b, bool fragments) {
     return TabWidth;
   }
   if (fragments && IsFragmentCode(b)) {
-    return static_cast<uint32_t>(
-        FragmentTable[b - FirstFragmentCode].View().size());
+    return static_cast<uint32_t>(FragmentText(b).size());
   }
   return 1;
 }
@@ -76,7 +83,8 @@ uint32_t PastHiddenPrefix(uint32_t p, bool fragments, uint32_t& textIndex) {
     textIndex += 3;
     return p + 3;
   }
-  const uint32_t tagEnd = p + static_cast<uint32_t>(StoredProgramTagLength(p));
+  const uint32_t tagEnd =
+      p + static_cast<uint32_t>(StoredProgramTagLength(*LineStore, p));
   for (; p < tagEnd; ++p) {
     textIndex += TextLength(ByteAt(p), fragments);
   }
@@ -97,7 +105,7 @@ struct Straddler {
 
 }  // namespace
 
-void LayOutLine(uint16_t line, LineLayout& layout) {
+void LayOutLine(uint32_t line, LineLayout& layout) {
   layout.PieceCount = 0;
   layout.TextMapped = true;
   layout.RightMarked = false;
@@ -108,15 +116,18 @@ void LayOutLine(uint16_t line, LineLayout& layout) {
 
   // Picture lines are the only stored lines past LineCount; anything beyond
   // them has no offset to read.
-  const uint32_t storedLines = LineCount + Header.MenuPictureLines;
+  const uint32_t storedLines = LineCount + PictureLineCount();
   if (line == 0 || line > storedLines || (line > LineCount && !DrawBeyondEnd)) {
     AddPiece(layout, 1, ScreenColumns, attr, ' ', {}, NoTextIndex);
     return;
   }
 
-  uint32_t p = LineStart(line);
+  const StoredLine stored = LocateLine(line);
+  LineStore = stored.Store;
+  LineFragments = stored.Fragments;
+  uint32_t p = stored.Start;
   bool literal = false;
-  if (Header.Compressed != 0 && ByteAt(p) == LiteralMarker) {
+  if (stored.Compressed && ByteAt(p) == LiteralMarker) {
     literal = true;
     ++p;
   }
@@ -125,7 +136,7 @@ void LayOutLine(uint16_t line, LineLayout& layout) {
   // The text holds these bytes as a literal line while the page draws them
   // as runs: no position of the one is a column of the other.
   layout.TextMapped = !(literal && coded);
-  const bool fragments = Header.Compressed != 0 && !literal;
+  const bool fragments = stored.Compressed && !literal;
   const auto runAttr = [&](const Run& run) {
     if (inBlock) {
       return BlockAttr;
@@ -151,7 +162,7 @@ void LayOutLine(uint16_t line, LineLayout& layout) {
     uint32_t q = p;
     while (ByteAt(q) != CarriageReturn && width <= offset) {
       if (coded) {
-        const Run run = ReadRun(static_cast<uint16_t>(q), escForm);
+        const Run run = ReadRun(*LineStore, static_cast<uint16_t>(q), escForm);
         if (run.ByteCount == 0) {
           break;
         }
@@ -180,7 +191,7 @@ void LayOutLine(uint16_t line, LineLayout& layout) {
                 .Attr = attr,
                 .TextIndex = textIndex};
         if (b != Tab) {
-          edge.Text = FragmentTable[b - FirstFragmentCode].View();
+          edge.Text = FragmentText(b);
         }
         width += edge.Width;
       } else if (b != Header.PageBreakMarker) {
@@ -217,7 +228,7 @@ void LayOutLine(uint16_t line, LineLayout& layout) {
     }
     while (ByteAt(p) != CarriageReturn) {
       if (coded) {
-        const Run run = ReadRun(static_cast<uint16_t>(p), escForm);
+        const Run run = ReadRun(*LineStore, static_cast<uint16_t>(p), escForm);
         if (run.ByteCount == 0) {
           break;
         }
@@ -241,8 +252,7 @@ void LayOutLine(uint16_t line, LineLayout& layout) {
         column += TabWidth;
         textIndex += TabWidth;
       } else if (fragments && IsFragmentCode(b)) {
-        const std::string_view text =
-            FragmentTable[b - FirstFragmentCode].View();
+        const std::string_view text = FragmentText(b);
         const int length = static_cast<int>(text.size());
         AddPiece(layout, column, length, attr, ' ', text, textIndex);
         if (length > 0 && column + length - 1 > LastColumn) {

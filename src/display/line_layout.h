@@ -49,7 +49,7 @@ struct LineLayout {
 // Lays out `line` as the page shows it now (ColumnOffset, the marked block,
 // the colours, DrawBeyondEnd), all 80 columns. Reads nothing past the line's
 // carriage return.
-void LayOutLine(uint16_t line, LineLayout& layout);
+void LayOutLine(uint32_t line, LineLayout& layout);
 
 // The column (1 .. 80) in which the page shows character `index` (from 0)
 // of the line's text as GetLineText gives it without style codes; 0 when it

@@ -74,7 +74,7 @@ void ScrollTextArea(ScrollDirection direction) {
 }
 
 void StepForward() {
-  if (Viewer.TopLine + ScreenRows - 3 >= LineCount) {
+  if (Viewer.TopLine + ScreenRows - 3 >= static_cast<int64_t>(LineCount)) {
     return;
   }
   ScrollTextArea(ScrollDirection::Up);

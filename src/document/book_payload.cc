@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "document/book_volumes.h"
 #include "document/crc32.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
@@ -342,8 +343,7 @@ void CopyIntoBlocks(std::span<const uint8_t> payload) {
 
 // Sets what the rest of the program reads beside the blocks.
 void FinishInstall() {
-  LineCount = Header.LineCount.Value();
-  CurrentSection = 0;
+  InstallOneVolume();
 }
 
 // Checks the blocks where they lie; only a sound book is taken on.

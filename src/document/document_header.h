@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace quire {
@@ -113,41 +114,116 @@ static_assert(sizeof(FragmentEntry) == FragmentEntrySize);
 using TextStoreBlock = std::array<uint8_t, TextStoreSize>;
 using FragmentTableBlock = std::array<FragmentEntry, FragmentCount>;
 
-// The loaded book. Checked once when it is installed, so that every other
-// module may trust its counts, offsets and lengths.
-extern DocumentHeader Header;
-extern TextStoreBlock TextStore;
-extern FragmentTableBlock FragmentTable;
+// One payload of a book: a header, a store and a fragment table of its own,
+// whose lines continue the book's numbering. A book that fits one payload
+// has one volume; a longer one is several, bound one after another.
+struct Volume {
+  DocumentHeader Header;
+  TextStoreBlock Store;
+  FragmentTableBlock Fragments;
+};
 
-// Document lines of the loaded book (the header's LineCount, picture lines
-// not included). Kept apart so that hot paths need not decode the word.
-extern uint16_t LineCount;
+// The loaded book's first volume, whose header holds the book-wide settings
+// (banner, titles, schemes, menu style and picture, margin, page-break
+// character, output permission). Checked once when the book is installed,
+// so that every other module may trust its counts, offsets and lengths.
+extern Volume FirstVolume;
+extern DocumentHeader& Header;
+extern TextStoreBlock& TextStore;
+extern FragmentTableBlock& FragmentTable;
+
+// Document lines of the whole book (picture lines not included). Kept apart
+// so that hot paths need not decode a word.
+extern uint32_t LineCount;
 
 // The section number left by the last SectionFirstLine; 0 with no sections.
 // It is also 0 for a line before the first section start: "next section"
-// (SectionStarts[CurrentSection + 1]) then goes to section 1, and "previous
+// (SectionStart(CurrentSection + 1)) then goes to section 1, and "previous
 // section" treats 0 as "go to line 1", so that neither reads entry 0.
-extern uint16_t CurrentSection;
+extern uint32_t CurrentSection;
 
-// Offset in TextStore of the first byte of `line` (1 .. LineCount +
-// MenuPictureLines).
-inline uint16_t LineStart(uint16_t line) {
-  return Header.LineOffsets[line - 1].Value();
+// Where a volume's lines lie in the book.
+struct VolumeLines {
+  uint32_t FirstLine = 1;  // The book's number of the volume's line 1.
+  uint32_t Count = 0;      // Its document lines.
+};
+
+// Volumes of the loaded book: 1 for a book of one payload.
+uint32_t VolumeCount();
+
+// The lines of volume `index` (0 .. VolumeCount() - 1), without loading it.
+VolumeLines LinesOfVolume(uint32_t index);
+
+// The volume holding book line `line`: the one whose lines include it, the
+// first for a picture line (past LineCount), the last for a line past the
+// picture.
+uint32_t VolumeIndexOfLine(uint32_t line);
+
+// Volume `index`, its blocks read from the book's file first when it is
+// shown for the first time. The reference stays valid until another book is
+// installed.
+const Volume& VolumeAt(uint32_t index);
+inline const Volume& VolumeOfLine(uint32_t line) {
+  return VolumeAt(VolumeIndexOfLine(line));
 }
 
-// First line of section `section` (1 .. SectionStartCount).
-inline uint16_t SectionStart(uint16_t section) {
-  return Header.SectionStarts[section - 1].Value();
+// The stored bytes of one line, as the page's layout and the search read
+// them: its volume's store and fragment table, and where in the store it
+// starts.
+struct StoredLine {
+  const TextStoreBlock* Store = nullptr;
+  const FragmentTableBlock* Fragments = nullptr;
+  uint16_t Start = 0;
+  bool Compressed = false;  // Its volume's plain lines may hold fragments.
+};
+
+// Book line `line` (1 .. LineCount + PictureLineCount()).
+StoredLine LocateLine(uint32_t line);
+
+// Offset, in its volume's store, of the first byte of `line` (1 .. LineCount
+// + PictureLineCount()).
+inline uint16_t LineStart(uint32_t line) {
+  return LocateLine(line).Start;
 }
+
+// The lines of the menu picture, stored in the first volume after its
+// document lines. Picture line k (1 .. PictureLineCount()) is book line
+// LineCount + k to LocateLine and the page.
+uint32_t PictureLineCount();
+inline uint32_t PictureLine(uint32_t k) {
+  return LineCount + k;
+}
+
+// Sections of the whole book, numbered across volumes; there may be more
+// than MaxSections. The lines of a volume before its first section start
+// belong to the last section of the volumes before it, so that a section
+// may run across a volume end.
+uint32_t BookSectionCount();
+
+// First line of section `section` (1 .. BookSectionCount()), a book line.
+uint32_t SectionStart(uint32_t section);
+
+// The title of section `section` (1 .. BookSectionCount()), in its volume's
+// header: the reader trims and pads titles where they lie.
+ShortString<TitleLength>& SectionTitle(uint32_t section);
 
 // First line of the section holding `line`, and sets CurrentSection. A line
 // before the first section start counts as section 1. With no sections the
 // whole book is one range starting at line 1, and CurrentSection is 0.
-uint16_t SectionFirstLine(uint16_t line);
+uint32_t SectionFirstLine(uint32_t line);
 
 // Last line of the section holding `line` (of section 1 for a line before
 // the first section start); LineCount with no sections.
-uint16_t SectionLastLine(uint16_t line);
+uint32_t SectionLastLine(uint32_t line);
+
+// Blocks of the whole book beside its volumes, each named by a tag of four
+// characters: the bytes of the loaded book's block `tag`, empty when it has
+// none. A book of one volume has none.
+std::span<const uint8_t> BookBlock(std::string_view tag);
+
+// Tags of the blocks the reader knows.
+constexpr std::string_view GlyphTableTag = "GLYF";  // The book's own glyphs.
+constexpr std::string_view HelpBlockTag = "HELP";  // The help the book carries.
 
 }  // namespace quire
 

@@ -14,34 +14,33 @@ namespace {
 // `value`. Returns false at the line's carriage return, and for an escape
 // that the carriage return cuts short, whose two NULs are passed over so
 // that Next lands on the carriage return. Next - start stays ByteCount.
-bool ReadUnit(Run& run, uint8_t& value) {
+bool ReadUnit(const TextStoreBlock& store, Run& run, uint8_t& value) {
   const std::size_t p = run.Next;
-  if (p >= TextStoreSize || TextStore[p] == CarriageReturn) {
+  if (p >= TextStoreSize || store[p] == CarriageReturn) {
     return false;
   }
-  if (TextStore[p] == NulByte && p + 1 < TextStoreSize &&
-      TextStore[p + 1] == NulByte) {
-    if (p + 2 >= TextStoreSize || TextStore[p + 2] == CarriageReturn) {
+  if (store[p] == NulByte && p + 1 < TextStoreSize && store[p + 1] == NulByte) {
+    if (p + 2 >= TextStoreSize || store[p + 2] == CarriageReturn) {
       run.Next = static_cast<uint16_t>(p + 2);
       run.ByteCount += 2;
       return false;
     }
-    value = EscapedByte(TextStore[p + 2]);
+    value = EscapedByte(store[p + 2]);
     run.Next = static_cast<uint16_t>(p + 3);
     run.ByteCount += 3;
     return true;
   }
-  value = TextStore[p];
+  value = store[p];
   run.Next = static_cast<uint16_t>(p + 1);
   run.ByteCount += 1;
   return true;
 }
 
-void DecodeRuns(std::size_t p, bool escForm, bool controlsKept,
-                std::string& text) {
-  while (p < TextStoreSize && TextStore[p] != CarriageReturn &&
+void DecodeRuns(const TextStoreBlock& store, std::size_t p, bool escForm,
+                bool controlsKept, std::string& text) {
+  while (p < TextStoreSize && store[p] != CarriageReturn &&
          text.size() < MaxLineLength) {
-    const Run run = ReadRun(static_cast<uint16_t>(p), escForm);
+    const Run run = ReadRun(store, static_cast<uint16_t>(p), escForm);
     const std::size_t room = MaxLineLength - text.size();
     text.append(std::min<std::size_t>(run.Count, room),
                 static_cast<char>(controlsKept ? run.Character
@@ -79,14 +78,15 @@ constexpr std::array<ByteClass, 256> CompressedClasses = MakeByteClasses(true);
 // Decodes into a buffer on the stack and hands the string one copy: the
 // search decodes every line of the book, so this is its hot loop. The buffer
 // has room for the longest expansion that can start below MaxLineLength.
-void DecodePlain(std::size_t p, bool fragments, bool keepStyleCodes,
-                 std::string& text) {
+void DecodePlain(const StoredLine& stored, std::size_t p, bool fragments,
+                 bool keepStyleCodes, std::string& text) {
+  const TextStoreBlock& store = *stored.Store;
   const std::array<ByteClass, 256>& classes =
       fragments ? CompressedClasses : PlainClasses;
   char buffer[MaxLineLength + TabWidth];
   std::size_t n = 0;
   for (; p < TextStoreSize && n < MaxLineLength; ++p) {
-    const uint8_t b = TextStore[p];
+    const uint8_t b = store[p];
     switch (classes[b]) {
       case Ordinary:
         buffer[n++] = static_cast<char>(b);
@@ -104,7 +104,7 @@ void DecodePlain(std::size_t p, bool fragments, bool keepStyleCodes,
         }
         break;
       case Fragment: {
-        const FragmentEntry& entry = FragmentTable[b - FirstFragmentCode];
+        const FragmentEntry& entry = (*stored.Fragments)[b - FirstFragmentCode];
         const std::size_t length = entry.Length <= 6 ? entry.Length : 6;
         std::memcpy(buffer + n, entry.Chars, length);
         n += length;
@@ -134,17 +134,17 @@ uint8_t EscapedByte(uint8_t digit) {
   }
 }
 
-Run ReadRun(uint16_t position, bool escForm) {
+Run ReadRun(const TextStoreBlock& store, uint16_t position, bool escForm) {
   Run run;
   run.Next = position;
-  if (escForm && !ReadUnit(run, run.Attr)) {
+  if (escForm && !ReadUnit(store, run, run.Attr)) {
     return run;
   }
-  if (!ReadUnit(run, run.Character)) {
+  if (!ReadUnit(store, run, run.Character)) {
     return run;
   }
   // A run whose count the carriage return cuts off repeats nothing.
-  if (!ReadUnit(run, run.Count)) {
+  if (!ReadUnit(store, run, run.Count)) {
     run.Count = 0;
   }
   return run;
@@ -152,39 +152,40 @@ Run ReadRun(uint16_t position, bool escForm) {
 
 namespace {
 
-bool DecodeLine(uint16_t line, bool keepStyleCodes, bool controlsKept,
+bool DecodeLine(uint32_t line, bool keepStyleCodes, bool controlsKept,
                 std::string& text) {
   text.clear();
   if (line == 0 || line > LineCount) {
     return false;
   }
-  std::size_t p = LineStart(line);
+  const StoredLine stored = LocateLine(line);
+  std::size_t p = stored.Start;
   if (p >= TextStoreSize) {
     return false;
   }
   // The line kind is decided before the literal marker, so 0x01 followed by
   // ESC or NUL is a literal plain line.
-  const uint8_t first = TextStore[p];
+  const uint8_t first = (*stored.Store)[p];
   if (first == EscByte || first == NulByte) {
-    DecodeRuns(p + 1, first == EscByte, controlsKept, text);
+    DecodeRuns(*stored.Store, p + 1, first == EscByte, controlsKept, text);
     return true;
   }
-  bool fragments = Header.Compressed != 0;
+  bool fragments = stored.Compressed;
   if (fragments && first == LiteralMarker) {
     fragments = false;
     ++p;
   }
-  DecodePlain(p, fragments, keepStyleCodes, text);
+  DecodePlain(stored, p, fragments, keepStyleCodes, text);
   return false;
 }
 
 }  // namespace
 
-bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text) {
+bool GetLineTextInto(uint32_t line, bool keepStyleCodes, std::string& text) {
   return DecodeLine(line, keepStyleCodes, false, text);
 }
 
-bool GetLineGlyphsInto(uint16_t line, std::string& text) {
+bool GetLineGlyphsInto(uint32_t line, std::string& text) {
   return DecodeLine(line, true, true, text);
 }
 
@@ -192,7 +193,8 @@ bool GetLineGlyphsInto(uint16_t line, std::string& text) {
 constexpr uint8_t LineEndBit = 0x80;
 static_assert(MaxScanCharacters < 8);
 
-TextScan ScanForCharacters(std::string_view characters) {
+TextScan ScanForCharacters(std::string_view characters,
+                           const FragmentTableBlock& fragments) {
   TextScan scan;
   const std::size_t count = std::min(characters.size(), MaxScanCharacters);
   for (std::size_t k = 0; k < count; ++k) {
@@ -205,9 +207,9 @@ TextScan ScanForCharacters(std::string_view characters) {
   // A fragment shows what its characters show as bytes of their own: one
   // pass over the table, whatever the number of characters.
   const std::array<uint8_t, 256> direct = scan.Shows;
-  for (std::size_t f = 0; f < FragmentTable.size(); ++f) {
+  for (std::size_t f = 0; f < fragments.size(); ++f) {
     uint8_t bits = 0;
-    for (char c : FragmentTable[f].View()) {
+    for (char c : fragments[f].View()) {
       bits |= direct[static_cast<uint8_t>(c)];
     }
     scan.Shows[FirstFragmentCode + f] |= bits;
@@ -222,15 +224,17 @@ TextScan ScanForCharacters(std::string_view characters) {
   return scan;
 }
 
-bool LineMayShow(uint16_t line, const TextScan& scan) {
+bool LineMayShow(uint32_t line, const TextScan& scan) {
   if (line == 0 || line > LineCount) {
     return false;
   }
-  std::size_t p = LineStart(line);
+  const StoredLine stored = LocateLine(line);
+  const TextStoreBlock& store = *stored.Store;
+  std::size_t p = stored.Start;
   if (p >= TextStoreSize) {
     return false;
   }
-  if (TextStore[p] == EscByte || TextStore[p] == NulByte) {
+  if (store[p] == EscByte || store[p] == NulByte) {
     return true;
   }
   // Every byte's bits are taken, the line end's too, without a branch on
@@ -238,13 +242,13 @@ bool LineMayShow(uint16_t line, const TextScan& scan) {
   uint8_t seen = 0;
   uint8_t bits = 0;
   while (!(bits & LineEndBit) && p < TextStoreSize) {
-    bits = scan.Shows[TextStore[p++]];
+    bits = scan.Shows[store[p++]];
     seen |= bits;
   }
   return (seen & scan.All) == scan.All;
 }
 
-LineText GetLineText(uint16_t line, bool keepStyleCodes) {
+LineText GetLineText(uint32_t line, bool keepStyleCodes) {
   LineText result;
   result.Text.reserve(MaxLineLength);
   result.AttributeCoded = GetLineTextInto(line, keepStyleCodes, result.Text);

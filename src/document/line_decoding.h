@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/document_header.h"
+
 namespace quire {
 
 // No decoded line is longer than this; the rest of a longer one is cut off.
@@ -74,17 +76,17 @@ struct LineText {
 // Decodes `line` (1 .. LineCount) of the loaded book. Style codes stay in the
 // text only when `keepStyleCodes` is set. A line past the end is an empty
 // plain line, not an error.
-LineText GetLineText(uint16_t line, bool keepStyleCodes);
+LineText GetLineText(uint32_t line, bool keepStyleCodes);
 
 // Same, into `text` (cleared first), for the hot paths that reuse one buffer.
 // Returns whether the line is attribute-coded.
-bool GetLineTextInto(uint16_t line, bool keepStyleCodes, std::string& text);
+bool GetLineTextInto(uint32_t line, bool keepStyleCodes, std::string& text);
 
 // Same with style codes kept, except that an attribute-coded line gives its
 // characters as they are, those below 32 included (where GetLineText gives
 // blanks): for text files, which show them as their glyphs, as the screen
 // does.
-bool GetLineGlyphsInto(uint16_t line, std::string& text);
+bool GetLineGlyphsInto(uint32_t line, std::string& text);
 
 // A scan of stored bytes for the characters of an upper-cased text, so that
 // lines which cannot show them all are passed over without being decoded.
@@ -101,13 +103,16 @@ struct TextScan {
 // return.
 constexpr std::size_t MaxScanCharacters = 7;
 
-// The scan for the first MaxScanCharacters of `characters`.
-TextScan ScanForCharacters(std::string_view characters);
+// The scan for the first MaxScanCharacters of `characters`, in lines whose
+// volume has the fragment table `fragments`.
+TextScan ScanForCharacters(std::string_view characters,
+                           const FragmentTableBlock& fragments);
 
 // False only when `line` is a plain line whose stored bytes cannot show
-// every character of the scan: its upper-cased text then does not hold them
-// all. True for a line of runs, whose bytes are not looked at.
-bool LineMayShow(uint16_t line, const TextScan& scan);
+// every character of the scan, made for the fragment table of the line's
+// volume: its upper-cased text then does not hold them all. True for a line
+// of runs, whose bytes are not looked at.
+bool LineMayShow(uint32_t line, const TextScan& scan);
 
 struct Run {
   uint8_t Attr = 0;  // ESC form only.
@@ -118,11 +123,11 @@ struct Run {
       0;  // Bytes the run occupied: 1 per raw unit, 3 per escape.
 };
 
-// Reads the run at TextStore position `position` of an attribute-coded line
-// of the form `escForm`. Never reads past the line's carriage return: at the
-// carriage return nothing is read (ByteCount 0, Next == position), and a run
-// cut short by it stops before it with the units read so far.
-Run ReadRun(uint16_t position, bool escForm);
+// Reads the run at position `position` of `store`, in an attribute-coded
+// line of the form `escForm`. Never reads past the line's carriage return: at
+// the carriage return nothing is read (ByteCount 0, Next == position), and a
+// run cut short by it stops before it with the units read so far.
+Run ReadRun(const TextStoreBlock& store, uint16_t position, bool escForm);
 
 // A blank for any character below 32: runs may repeat control bytes that
 // must not be taken as text.

@@ -116,7 +116,8 @@ TEST(LineMayShow, NeverPassesOverALineWhoseTextShowsTheCharacter) {
     for (int character = 1; character < 256; ++character) {
       if (text.find(static_cast<char>(character)) != std::string::npos) {
         EXPECT_TRUE(LineMayShow(
-            1, ScanForCharacters(std::string(1, static_cast<char>(character)))))
+            1, ScanForCharacters(std::string(1, static_cast<char>(character)),
+                                 FragmentTable)))
             << "character " << character;
       }
     }
@@ -147,7 +148,8 @@ TEST(LineMayShow, PassesOverPlainLinesThatCannotShowIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     UseTestBook(FragmentBook({c.Stored, "Quiet"}, c.Compressed));
-    EXPECT_EQ(c.MayShow, LineMayShow(1, ScanForCharacters(c.Characters)));
+    EXPECT_EQ(c.MayShow,
+              LineMayShow(1, ScanForCharacters(c.Characters, FragmentTable)));
   }
 }
 
@@ -261,7 +263,7 @@ TEST(ReadRun, ReadsUnitsAndNeverPassesTheCarriageReturn) {
     const std::string first = c.EscForm ? Esc : Nul;
     InstallPayload(TestBookPayload({.Lines = {"abc", first + c.Bytes}}));
     const uint16_t start = LineStart(2) + 1;
-    const quire::Run run = ReadRun(start, c.EscForm);
+    const quire::Run run = ReadRun(TextStore, start, c.EscForm);
     EXPECT_EQ(c.Expected.Attr, run.Attr);
     EXPECT_EQ(c.Expected.Character, run.Character);
     EXPECT_EQ(c.Expected.Count, run.Count);

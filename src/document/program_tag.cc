@@ -12,7 +12,7 @@ constexpr std::size_t OptionSlots = 2;
 
 }  // namespace
 
-bool IsProgramLine(uint16_t line) {
+bool IsProgramLine(uint32_t line) {
   LineText decoded = GetLineText(line, true);
   return !decoded.AttributeCoded && decoded.Text.starts_with(TagPrefix);
 }
@@ -32,11 +32,12 @@ std::size_t ProgramTagLength(std::string_view text) {
   return 0;
 }
 
-std::size_t StoredProgramTagLength(uint32_t position) {
+std::size_t StoredProgramTagLength(const TextStoreBlock& store,
+                                   uint32_t position) {
   if (position >= TextStoreSize) {
     return 0;
   }
-  const auto* bytes = reinterpret_cast<const char*>(TextStore.data());
+  const auto* bytes = reinterpret_cast<const char*>(store.data());
   return ProgramTagLength(
       std::string_view(bytes + position, TextStoreSize - position));
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/document_header.h"
+
 namespace quire {
 
 struct ProgramEntry {
@@ -23,7 +25,7 @@ struct ProgramEntry {
 
 // Whether `line` is a program line: not attribute-coded, and its text (style
 // codes kept) begins with "[X". A line past the end never is.
-bool IsProgramLine(uint16_t line);
+bool IsProgramLine(uint32_t line);
 
 // How many characters of a plain line the page leaves off for its tag: from
 // "[X" through the first "]" after it. 0 when `text` does not begin with "[X",
@@ -32,9 +34,10 @@ bool IsProgramLine(uint16_t line);
 // bracket is ever a fragment code and a "]" inside a fragment does not count.
 std::size_t ProgramTagLength(std::string_view text);
 
-// ProgramTagLength of the stored plain line whose text begins at TextStore
-// position `position` (past any literal marker).
-std::size_t StoredProgramTagLength(uint32_t position);
+// ProgramTagLength of the stored plain line whose text begins at position
+// `position` of `store` (past any literal marker).
+std::size_t StoredProgramTagLength(const TextStoreBlock& store,
+                                   uint32_t position);
 
 // Reads the tag of a program line's whole text. A tag without a ":" after its
 // options, without a "]" after that, or with no program name between them

@@ -119,9 +119,9 @@ TEST(ProgramTagLength, CountsTheTagThePageHides) {
 
 TEST(StoredProgramTagLength, StopsAtTheLinesCarriageReturn) {
   UseTestBook({.Lines = {"[X:a]b", "[X:unclosed", "]next"}});
-  EXPECT_EQ(5u, StoredProgramTagLength(LineStart(1)));
-  EXPECT_EQ(0u, StoredProgramTagLength(LineStart(2)));
-  EXPECT_EQ(0u, StoredProgramTagLength(TextStoreSize));
+  EXPECT_EQ(5u, StoredProgramTagLength(TextStore, LineStart(1)));
+  EXPECT_EQ(0u, StoredProgramTagLength(TextStore, LineStart(2)));
+  EXPECT_EQ(0u, StoredProgramTagLength(TextStore, TextStoreSize));
 }
 
 TEST(StoredProgramTagLength, BracketInsideAFragmentDoesNotCount) {
@@ -130,7 +130,7 @@ TEST(StoredProgramTagLength, BracketInsideAFragmentDoesNotCount) {
   book.Fragments.assign(128, "zz");
   book.Fragments[0] = "b]c";
   UseTestBook(book);
-  EXPECT_EQ(6u, StoredProgramTagLength(LineStart(1)));
+  EXPECT_EQ(6u, StoredProgramTagLength(TextStore, LineStart(1)));
 }
 
 TEST(IsProgramLine, OnlyPlainLinesBeginningWithTheTag) {

@@ -496,7 +496,7 @@ void SectionMenu() {
   FillArea(1, 1, 80, ScreenRows, colours.Fore, colours.Back, ' ');
   if (ChooseSection() == MenuResult::Chosen &&
       SelectedSection <= Header.SectionStartCount) {
-    Viewer.TopLine = SectionStart(SelectedSection);
+    Viewer.TopLine = static_cast<uint16_t>(SectionStart(SelectedSection));
   }
   DrawBars();
   FollowBlock();

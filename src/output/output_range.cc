@@ -28,16 +28,19 @@ bool SetRange(uint8_t key) {
   }
   switch (key) {
     case 'W':
-      OutputRange = {.FirstLine = 1, .LastLine = LineCount};
+      OutputRange = {.FirstLine = 1,
+                     .LastLine = static_cast<uint16_t>(LineCount)};
       return true;
     case 'S':
-      OutputRange = {.FirstLine = SectionFirstLine(Viewer.TopLine),
-                     .LastLine = SectionLastLine(Viewer.TopLine)};
+      OutputRange = {
+          .FirstLine = static_cast<uint16_t>(SectionFirstLine(Viewer.TopLine)),
+          .LastLine = static_cast<uint16_t>(SectionLastLine(Viewer.TopLine))};
       return true;
     case 'C':
-      OutputRange = {.FirstLine = Viewer.TopLine,
-                     .LastLine = static_cast<uint16_t>(std::min<int>(
-                         Viewer.TopLine + ScreenRows - 3, LineCount))};
+      OutputRange = {
+          .FirstLine = Viewer.TopLine,
+          .LastLine = static_cast<uint16_t>(std::min<int>(
+              Viewer.TopLine + ScreenRows - 3, static_cast<int>(LineCount)))};
       return true;
     default:
       break;

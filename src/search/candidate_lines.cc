@@ -158,12 +158,13 @@ CandidateLines::CandidateLines(std::string_view upperText)
   }
 }
 
-const TextScan& CandidateLines::Filter() {
+const TextScan& CandidateLines::Filter(uint32_t volume) {
   // Built only for the first line a key byte leads to: a search that finds
   // nothing often meets none.
-  if (!scanReady_) {
-    scan_ = ScanForCharacters(rarest_);
+  if (!scanReady_ || scanVolume_ != volume) {
+    scan_ = ScanForCharacters(rarest_, VolumeAt(volume).Fragments);
     scanReady_ = true;
+    scanVolume_ = volume;
   }
   return scan_;
 }
@@ -184,13 +185,16 @@ std::size_t CandidateLines::NextKeyByte(std::size_t k, std::size_t position) {
 
 uint16_t CandidateLines::Next(uint16_t from, uint16_t last) {
   // Lines past the book's last hold nothing.
-  const uint16_t stop = std::min(last, LineCount);
+  const uint16_t stop =
+      static_cast<uint16_t>(std::min<uint32_t>(last, LineCount));
   if (empty_ || from == 0 || from > stop) {
     return static_cast<uint16_t>(last + 1);
   }
-  if (keyCount_ == 0) {
+  // The key bytes and the memchr over a stretch of store are one volume's:
+  // a book of several volumes takes its lines one by one.
+  if (keyCount_ == 0 || VolumeCount() > 1) {
     for (uint16_t line = from; line <= stop; ++line) {
-      if (LineMayShow(line, Filter())) {
+      if (LineMayShow(line, Filter(VolumeIndexOfLine(line)))) {
         return line;
       }
     }
@@ -231,7 +235,7 @@ uint16_t CandidateLines::Next(uint16_t from, uint16_t last) {
       keyCount_ = 0;
       return Next(line, last);
     }
-    if (LineMayShow(line, Filter())) {
+    if (LineMayShow(line, Filter(0))) {
       return line;
     }
   }

@@ -36,8 +36,9 @@ class CandidateLines {
   std::size_t KeyByteCount() const { return keyCount_; }
 
  private:
-  // The filter that every line returned passes, built when first needed.
-  const TextScan& Filter();
+  // The filter that every line of volume `volume` returned passes, built
+  // when first needed.
+  const TextScan& Filter(uint32_t volume);
 
   // The first position from `position` on, before end_, that holds key byte
   // `k`; end_ when there is none.
@@ -47,6 +48,7 @@ class CandidateLines {
   std::string rarest_ = {};
   TextScan scan_ = {};
   bool scanReady_ = false;
+  uint32_t scanVolume_ = 0;
   std::array<uint8_t, MaxKeyBytes> key_ = {};
   std::size_t keyCount_ = 0;
   // What memchr found for each key byte, looking from searched_ to end_.

@@ -110,10 +110,10 @@ bool AskScope() {
 void SetSearchRange() {
   if (Search.Global) {
     Search.FirstLine = 1;
-    Search.LastLine = LineCount;
+    Search.LastLine = static_cast<uint16_t>(LineCount);
   } else {
-    Search.FirstLine = SectionFirstLine(Viewer.TopLine);
-    Search.LastLine = SectionLastLine(Viewer.TopLine);
+    Search.FirstLine = static_cast<uint16_t>(SectionFirstLine(Viewer.TopLine));
+    Search.LastLine = static_cast<uint16_t>(SectionLastLine(Viewer.TopLine));
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "document/book_payload.h"
+#include "document/book_volumes.h"
 #include "document/document_header.h"
 
 namespace quire {
@@ -112,6 +114,34 @@ void UseTestBook(const TestBook& book) {
     return;
   }
   InstallPayload(payload);
+}
+
+void UseTestVolumes(const std::vector<TestBook>& volumes) {
+  auto payloads = std::make_shared<std::vector<std::vector<uint8_t>>>();
+  VolumeTable table;
+  for (const TestBook& book : volumes) {
+    payloads->push_back(TestBookPayload(book));
+    const PayloadCheck check = CheckPayload(payloads->back());
+    if (!check.PayloadValid) {
+      ADD_FAILURE() << "malformed test volume " << payloads->size() << ": "
+                    << check.Problem;
+      return;
+    }
+    auto header = std::make_unique<DocumentHeader>();
+    std::memcpy(header.get(), payloads->back().data(), HeaderSize);
+    AddVolumeToTable(*header, table);
+  }
+  InstallPayload(payloads->front());
+  table.ReadVolume = [payloads](uint32_t index, Volume& into) {
+    const std::vector<uint8_t>& bytes = (*payloads)[index];
+    std::memcpy(static_cast<void*>(&into.Header), bytes.data(), HeaderSize);
+    std::memcpy(into.Store.data(), bytes.data() + TextStoreOffset,
+                TextStoreSize);
+    std::memcpy(static_cast<void*>(into.Fragments.data()),
+                bytes.data() + FragmentTableOffset, FragmentTableSize);
+    return true;
+  };
+  InstallVolumeTable(std::move(table));
 }
 
 TestBook NumberedLines(int count) {

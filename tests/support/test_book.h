@@ -41,6 +41,10 @@ std::vector<uint8_t> TestBookPayload(const TestBook& book);
 // a malformed test book, and nothing is installed) and installs it.
 void UseTestBook(const TestBook& book);
 
+// Installs `volumes` as one book of as many volumes, each checked as the
+// reader checks a payload; the first holds the book-wide settings.
+void UseTestVolumes(const std::vector<TestBook>& volumes);
+
 // A book of `count` plain lines "Line 1", "Line 2", ...
 TestBook NumberedLines(int count);
 

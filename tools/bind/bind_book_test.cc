@@ -39,7 +39,7 @@ Decoded DecodeInstalled(uint16_t line) {
   out.AttributeCoded = true;
   const bool esc = first == EscByte;
   for (uint16_t p = start + 1; TextStore[p] != CarriageReturn;) {
-    const Run run = ReadRun(p, esc);
+    const Run run = ReadRun(TextStore, p, esc);
     out.Chars.append(run.Count, static_cast<char>(run.Character));
     if (esc) {
       out.Attrs.append(run.Count, static_cast<char>(run.Attr));
