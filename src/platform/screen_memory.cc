@@ -9,6 +9,16 @@
 namespace quire {
 
 std::array<uint8_t, ScreenBytes> ScreenMemory = {};
+GlyphPlane ScreenGlyphs = {};
+std::vector<ScreenGlyphShape> ScreenGlyphShapes;
+
+const ScreenGlyphShape* ShapeOfGlyph(uint16_t cell) {
+  const std::size_t number = cell & ~ScreenSecondHalf;
+  if (number == 0 || number > ScreenGlyphShapes.size()) {
+    return nullptr;
+  }
+  return &ScreenGlyphShapes[number - 1];
+}
 ConsoleState Console = {};
 PendingScrolls ScrollsSinceLastPresent = {};
 unsigned PendingBells = 0;
@@ -41,11 +51,14 @@ void FillRow(int row, uint8_t attr) {
     cell[2 * column] = ' ';
     cell[2 * column + 1] = attr;
   }
+  std::fill_n(&ScreenGlyphs[GlyphOffset(1, row)], ScreenColumns, 0);
 }
 
 void CopyRow(int from, int to) {
   std::memcpy(&ScreenMemory[CellOffset(1, to)],
               &ScreenMemory[CellOffset(1, from)], RowBytes);
+  std::copy_n(&ScreenGlyphs[GlyphOffset(1, from)], ScreenColumns,
+              &ScreenGlyphs[GlyphOffset(1, to)]);
 }
 
 void RecordScroll(int top, int bottom, bool up) {
@@ -207,6 +220,7 @@ void ConsoleWrite(std::string_view text) {
     std::size_t offset = CellOffset(column, row);
     ScreenMemory[offset] = byte;
     ScreenMemory[offset + 1] = Console.TextAttr;
+    ScreenGlyphs[GlyphOffset(column, row)] = 0;
     if (column < ScreenColumns) {
       Console.CursorColumn = static_cast<uint8_t>(column + 1);
     } else if (row < window.Bottom) {

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quire {
 
@@ -26,6 +28,33 @@ extern std::array<uint8_t, ScreenBytes> ScreenMemory;
 inline std::size_t CellOffset(int column, int row) {
   return static_cast<std::size_t>((row - 1) * RowBytes + (column - 1) * 2);
 }
+
+// Beside each cell, what it shows when its byte alone cannot say it: 0 for
+// nothing (the byte is the character), else the number (from 1) of a glyph
+// of the book's table, with ScreenSecondHalf set on the cell that the right
+// half of a wide glyph covers. The byte of such a cell is the glyph's
+// stand-in, so that whatever reads bytes alone reads something sensible.
+// Every copy of cells carries both.
+constexpr uint16_t ScreenSecondHalf = 0x8000;
+using GlyphPlane = std::array<uint16_t, MaxScreenRows * ScreenColumns>;
+extern GlyphPlane ScreenGlyphs;
+
+inline std::size_t GlyphOffset(int column, int row) {
+  return static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1));
+}
+
+// How the glyphs of the book's table look: glyph n at n - 1. Set once the
+// book is loaded.
+struct ScreenGlyphShape {
+  std::string Text = {};     // UTF-8.
+  std::string StandIn = {};  // Code page 437, for a terminal without UTF-8.
+  uint8_t Width = 1;         // 1 or 2 columns.
+};
+extern std::vector<ScreenGlyphShape> ScreenGlyphShapes;
+
+// The shape of a cell's glyph; null for none, or for a number the table
+// does not hold.
+const ScreenGlyphShape* ShapeOfGlyph(uint16_t cell);
 
 // A scroll of a window of rows by one row, recorded for the presenter so
 // that it reaches the terminal as a scroll and not as a repaint.

@@ -10,20 +10,25 @@
 namespace quire {
 namespace {
 
-// Row r starts with the letter 'A' + r - 1, so moved rows can be told apart.
+// Row r starts with the letter 'A' + r - 1, so moved rows can be told
+// apart, and its last cell shows glyph r: rows move with their glyphs.
 void LabelRows(int rows) {
   for (int row = 1; row <= rows; ++row) {
     ScreenMemory[CellOffset(1, row)] = static_cast<uint8_t>('A' + row - 1);
     ScreenMemory[CellOffset(1, row) + 1] = 0x1E;
+    ScreenGlyphs[GlyphOffset(ScreenColumns, row)] = static_cast<uint16_t>(row);
   }
 }
 
-// The first character of each of rows 1 .. rows, '.' for a blank.
+// The first character of each of rows 1 .. rows, '.' for a blank, after
+// checking that the row's glyph came with it.
 std::string RowLabels(int rows) {
   std::string labels;
   for (int row = 1; row <= rows; ++row) {
     uint8_t c = CharCodeAt(1, row);
     labels.push_back(c == ' ' ? '.' : static_cast<char>(c));
+    const uint16_t glyph = ScreenGlyphs[GlyphOffset(ScreenColumns, row)];
+    EXPECT_EQ(c == ' ' ? 0 : c - 'A' + 1, glyph) << "row " << row;
   }
   return labels;
 }

@@ -198,6 +198,7 @@ ScrollPlan ShiftPlan(const ShownScreen& shown, const Frame& now, int rows,
 
 void ForgetShownScreen(ShownScreen& shown) {
   shown.RowKnown.fill(false);
+  shown.Glyphs.fill(0);
 }
 
 void ApplyScroll(ShownScreen& shown, const RowScroll& scroll, int fillAttr) {
@@ -212,6 +213,9 @@ void ApplyScroll(ShownScreen& shown, const RowScroll& scroll, int fillAttr) {
                  static_cast<std::size_t>(count) * RowBytes);
     std::memmove(&shown.RowKnown[to - 1], &shown.RowKnown[from - 1],
                  static_cast<std::size_t>(count) * sizeof(bool));
+    std::memmove(
+        &shown.Glyphs[GlyphOffset(1, to)], &shown.Glyphs[GlyphOffset(1, from)],
+        static_cast<std::size_t>(count) * ScreenColumns * sizeof(uint16_t));
   };
   int incoming = scroll.Up ? bottom : top;
   if (scroll.Up) {
@@ -222,6 +226,7 @@ void ApplyScroll(ShownScreen& shown, const RowScroll& scroll, int fillAttr) {
   shown.RowKnown[incoming - 1] = fillAttr >= 0;
   if (fillAttr >= 0) {
     uint8_t* cells = &shown.Cells[CellOffset(1, incoming)];
+    std::fill_n(&shown.Glyphs[GlyphOffset(1, incoming)], ScreenColumns, 0);
     for (int i = 0; i < RowBytes; i += 2) {
       cells[i] = ' ';
       cells[i + 1] = static_cast<uint8_t>(fillAttr);

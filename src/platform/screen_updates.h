@@ -19,6 +19,7 @@ using Frame = std::array<uint8_t, ScreenBytes>;
 // What the terminal shows, as far as the presenter knows.
 struct ShownScreen {
   Frame Cells = {};
+  GlyphPlane Glyphs = {};
   std::array<bool, MaxScreenRows> RowKnown = {};  // False: send every cell.
 };
 

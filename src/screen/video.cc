@@ -151,12 +151,23 @@ void WriteAt(int column, int row, uint8_t attr, std::string_view text) {
   ForEachCell(column, row, text.size(), [&](std::size_t offset, std::size_t i) {
     ScreenMemory[offset] = Byte(text[i]);
     ScreenMemory[offset + 1] = attr;
+    ScreenGlyphs[offset / 2] = 0;
+  });
+}
+
+void WriteGlyphsAt(int column, int row, uint8_t attr, std::string_view text,
+                   std::span<const uint16_t> glyphs) {
+  ForEachCell(column, row, text.size(), [&](std::size_t offset, std::size_t i) {
+    ScreenMemory[offset] = Byte(text[i]);
+    ScreenMemory[offset + 1] = attr;
+    ScreenGlyphs[offset / 2] = i < glyphs.size() ? glyphs[i] : 0;
   });
 }
 
 void WriteCharsAt(int column, int row, std::string_view text) {
   ForEachCell(column, row, text.size(), [&](std::size_t offset, std::size_t i) {
     ScreenMemory[offset] = Byte(text[i]);
+    ScreenGlyphs[offset / 2] = 0;
   });
 }
 

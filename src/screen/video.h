@@ -8,6 +8,7 @@
 #define QUIRE_SCREEN_VIDEO_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,11 @@ uint8_t MakeAttr(uint8_t fore, uint8_t back);
 // before the first cell or after the last cell of screen memory are dropped.
 void WriteAt(int column, int row, uint8_t attr, std::string_view text);
 void WriteCharsAt(int column, int row, std::string_view text);
+
+// WriteAt with the glyph of each cell from `glyphs` (one a character of
+// `text`, or none at all: no glyphs).
+void WriteGlyphsAt(int column, int row, uint8_t attr, std::string_view text,
+                   std::span<const uint16_t> glyphs);
 void SetAttrAt(int column, int row, uint8_t attr, uint16_t count);
 // WriteAt with MakeAttr(fore, back), the text cut to 80 characters.
 void WriteColoured(int column, int row, uint8_t fore, uint8_t back,

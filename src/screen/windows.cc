@@ -46,7 +46,8 @@ void InitWindows() {
   WindowStack.Depth = 0;
 }
 
-void SaveArea(int left, int top, int right, int bottom, uint8_t* buffer) {
+void SaveArea(int left, int top, int right, int bottom, uint8_t* buffer,
+              uint16_t* glyphs) {
   const int64_t width = static_cast<int64_t>(right) - left + 1;
   if (width <= 0) {
     return;
@@ -59,12 +60,15 @@ void SaveArea(int left, int top, int right, int bottom, uint8_t* buffer) {
       const auto at = static_cast<std::size_t>(offset);
       buffer[out] = inside ? ScreenMemory[at] : 0;
       buffer[out + 1] = inside ? ScreenMemory[at + 1] : 0;
+      if (glyphs != nullptr) {
+        glyphs[out / 2] = inside ? ScreenGlyphs[at / 2] : 0;
+      }
     }
   }
 }
 
 void RestoreArea(int left, int top, int right, int bottom,
-                 const uint8_t* buffer) {
+                 const uint8_t* buffer, const uint16_t* glyphs) {
   const int64_t width = static_cast<int64_t>(right) - left + 1;
   if (width <= 0) {
     return;
@@ -77,6 +81,7 @@ void RestoreArea(int left, int top, int right, int bottom,
         const auto at = static_cast<std::size_t>(offset);
         ScreenMemory[at] = buffer[in];
         ScreenMemory[at + 1] = buffer[in + 1];
+        ScreenGlyphs[at / 2] = glyphs != nullptr ? glyphs[in / 2] : 0;
       }
     }
   }
@@ -171,7 +176,9 @@ bool OpenWindow(int left, int top, int right, int bottom, uint8_t fore,
   const std::size_t width = static_cast<std::size_t>(right - left + 1);
   const std::size_t height = static_cast<std::size_t>(bottom - top + 1);
   window->SavedCells.resize(width * height * 2);
-  SaveArea(left, top, right, bottom, window->SavedCells.data());
+  window->SavedGlyphs.resize(width * height);
+  SaveArea(left, top, right, bottom, window->SavedCells.data(),
+           window->SavedGlyphs.data());
   window->Left = static_cast<uint8_t>(left);
   window->Top = static_cast<uint8_t>(top);
   window->Right = static_cast<uint8_t>(right);
@@ -195,7 +202,7 @@ void CloseWindow() {
   std::unique_ptr<PopupWindow> window =
       std::move(WindowStack.Slots[WindowStack.Depth]);
   RestoreArea(window->Left, window->Top, window->Right, window->Bottom,
-              window->SavedCells.data());
+              window->SavedCells.data(), window->SavedGlyphs.data());
   SetCursorPos(window->CursorColumn, window->CursorRow);
   SetCursorShape(window->CursorStart, window->CursorEnd);
 }

@@ -16,6 +16,7 @@ constexpr int MaxWindows = 10;
 struct PopupWindow {
   std::vector<uint8_t> SavedCells =
       {};  // Row by row, character then attribute.
+  std::vector<uint16_t> SavedGlyphs = {};  // Their glyphs, a cell each.
   uint8_t Left = 0;
   uint8_t Top = 0;
   uint8_t Right = 0;
@@ -40,10 +41,12 @@ extern uint8_t NormalCursorStart;  // 12 on a monochrome screen, else 6.
 void InitWindows();
 
 // Copies the cells of the rectangle to `buffer` (width * height * 2 bytes)
-// and back. A cell outside screen memory is saved as 0, 0 and not restored.
-void SaveArea(int left, int top, int right, int bottom, uint8_t* buffer);
+// and back, with their glyphs to and from `glyphs` (width * height, when
+// given). A cell outside screen memory is saved as 0, 0 and not restored.
+void SaveArea(int left, int top, int right, int bottom, uint8_t* buffer,
+              uint16_t* glyphs = nullptr);
 void RestoreArea(int left, int top, int right, int bottom,
-                 const uint8_t* buffer);
+                 const uint8_t* buffer, const uint16_t* glyphs = nullptr);
 
 // Every cell of the rectangle gets `ch` in MakeAttr(fore, back).
 void FillArea(int left, int top, int right, int bottom, uint8_t fore,

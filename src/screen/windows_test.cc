@@ -30,12 +30,14 @@ class WindowsTest : public ScreenTest {
     for (std::size_t i = 0; i < ScreenBytes; i += 2) {
       ScreenMemory[i] = static_cast<uint8_t>('!' + (i / 2) % 90);
       ScreenMemory[i + 1] = static_cast<uint8_t>((i / 2) % 251);
+      ScreenGlyphs[i / 2] = static_cast<uint16_t>((i / 2) % 7);
     }
   }
 
   // The whole text screen, cursor included, to compare before and after.
   struct Snapshot {
     std::array<uint8_t, ScreenBytes> Cells = {};
+    GlyphPlane Glyphs = {};
     uint8_t Column = 0;
     uint8_t Row = 0;
     uint8_t Start = 0;
@@ -43,8 +45,8 @@ class WindowsTest : public ScreenTest {
     bool operator==(const Snapshot&) const = default;
   };
   static Snapshot Take() {
-    return {ScreenMemory, Console.CursorColumn, Console.CursorRow,
-            Console.CursorStart, Console.CursorEnd};
+    return {ScreenMemory,      ScreenGlyphs,        Console.CursorColumn,
+            Console.CursorRow, Console.CursorStart, Console.CursorEnd};
   }
 };
 

@@ -104,6 +104,12 @@ bool CursorShown();
 std::string PresentedRowText(int row);
 uint8_t PresentedAttrAt(int column, int row);
 
+// A row as a UTF-8 terminal shows it, glyphs of the book's table included
+// (a wide one once; a half without its other half as "?" or a blank), an
+// ASCII byte as itself and any other byte as "?"; now and as presented.
+std::string RowUtf8(int row);
+std::string PresentedRowUtf8(int row);
+
 // The headless platform back to its start state: keys, clock, display
 // (colour, 25 rows), counters.
 void ResetHeadless();

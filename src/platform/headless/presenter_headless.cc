@@ -27,6 +27,7 @@ namespace {
 uint8_t DisplayVideoMode = 3;
 uint8_t DisplayRows = 25;
 std::array<uint8_t, ScreenBytes> PresentedScreen = {};
+GlyphPlane PresentedGlyphs = {};
 
 // The machine has no printer port: the status lines are what the test set.
 StatusQuery ScriptedPrinterStatus(int /*fd*/, uint8_t* lines) {
@@ -87,6 +88,46 @@ std::string PresentedRowText(int row) {
   return text;
 }
 
+namespace {
+
+std::string RowUtf8Of(const std::array<uint8_t, ScreenBytes>& cells,
+                      const GlyphPlane& glyphs, int row) {
+  std::string text;
+  if (row < 1 || row > MaxScreenRows) {
+    return text;
+  }
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    const uint16_t glyph = glyphs[GlyphOffset(column, row)];
+    const ScreenGlyphShape* shape = ShapeOfGlyph(glyph);
+    if (shape == nullptr) {
+      const uint8_t byte = cells[CellOffset(column, row)];
+      text += byte == 0                     ? ' '
+              : byte < 0x80 && byte >= 0x20 ? static_cast<char>(byte)
+                                            : '?';
+    } else if ((glyph & ScreenSecondHalf) != 0) {
+      text += ' ';  // Its left half took it along, or it has none.
+    } else if (shape->Width == 1 || (column < ScreenColumns &&
+                                     glyphs[GlyphOffset(column + 1, row)] ==
+                                         (glyph | ScreenSecondHalf))) {
+      text += shape->Text;
+      column += shape->Width - 1;
+    } else {
+      text += '?';
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string RowUtf8(int row) {
+  return RowUtf8Of(ScreenMemory, ScreenGlyphs, row);
+}
+
+std::string PresentedRowUtf8(int row) {
+  return RowUtf8Of(PresentedScreen, PresentedGlyphs, row);
+}
+
 uint8_t PresentedAttrAt(int column, int row) {
   return InScreen(column, row) ? PresentedScreen[CellOffset(column, row) + 1]
                                : 0;
@@ -111,6 +152,7 @@ void ResetHeadless() {
   KeyReadHook = nullptr;
   FirstWaitHook = nullptr;
   PresentedScreen = {};
+  PresentedGlyphs = {};
   ScriptedStatusQuery = StatusQuery::NotAPrinter;
   ScriptedStatusLines = 0;
   QueryPrinterStatusLines = ScriptedPrinterStatus;
@@ -119,6 +161,7 @@ void ResetHeadless() {
 void PresentScreen() {
   ++PresentCount;
   PresentedScreen = ScreenMemory;
+  PresentedGlyphs = ScreenGlyphs;
   BellCount += PendingBells;
   PendingBells = 0;
   ScrollsSinceLastPresent = {};

@@ -183,6 +183,7 @@ void PresentScreen() {
   }
   FrameRequest frame = {
       .Cells = &ScreenMemory,
+      .Glyphs = &ScreenGlyphs,
       .Rows = std::min<int>(Console.Rows, MaxScreenRows),
       .Scrolls = &ScrollsSinceLastPresent,
       .CursorVisible = ConsoleCursorVisible(),

@@ -92,7 +92,7 @@ class Composer {
       Scroll(plan.Steps[i], plan.FillAttr);
     }
     for (int row = 1; row <= rows; ++row) {
-      WriteRow(*frame.Cells, row);
+      WriteRow(*frame.Cells, frame.Glyphs, row);
     }
     if (frame.CursorVisible) {
       MoveTo(std::clamp(frame.CursorRow, 1, std::max(rows, 1)),
@@ -335,6 +335,7 @@ class Composer {
       }
       State.Shown.RowKnown[row - 1] = blank;
     }
+    State.Shown.Glyphs.fill(0);
     if (!blank) {
       FillMargins(rows);
     }
@@ -735,10 +736,100 @@ class Composer {
             Looks->Looks[attr] == Looks->Looks[BlankAttr]);
   }
 
-  void WriteRow(const Frame& now, int row) {
+  // A glyph of the book's table over its columns, as the terminal can show
+  // it: its text, or on a terminal without UTF-8 its stand-in's
+  // look-alikes, as wide as the glyph.
+  void PutTableGlyph(int row, int column, const uint8_t* cell,
+                     const ScreenGlyphShape& shape) {
+    if (!CursorAt(row, column)) {
+      MoveTo(row, column);
+    }
+    const CellLook& look = Looks->Looks[cell[1]];
+    if (!State.LookKnown || !(State.Look == look)) {
+      SetLook(look);
+    }
+    if (!State.AltCharsetKnown || State.AltCharsetOn) {
+      SetAltCharset(false);
+    }
+    if (Looks->Invisible[cell[1]]) {
+      Out.append(shape.Width, ' ');
+    } else if (Looks->Utf8) {
+      Out += shape.Text;
+    } else {
+      for (int k = 0; k < shape.Width; ++k) {
+        const auto byte = static_cast<uint8_t>(
+            k < static_cast<int>(shape.StandIn.size()) ? shape.StandIn[k]
+                                                       : ' ');
+        const Glyph& plain = Looks->Glyphs[byte];
+        Out.append(plain.AltCharset
+                       ? "?"
+                       : std::string_view(plain.Bytes, plain.Length));
+      }
+    }
+    const int last = column + shape.Width - 1;
+    if (last < State.Columns) {
+      State.CursorColumn = last + 1;
+    } else {
+      AdvancePast(row, last);
+    }
+  }
+
+  // A row that shows a glyph of the book's table, or did: every cell
+  // written, a glyph over its columns. Half of a wide glyph without the
+  // other half (cut by the edge, or by what was drawn over it) shows as
+  // "?" where its left half is and as a blank where its right half is.
+  void WriteGlyphRow(const uint8_t* cells, const uint16_t* glyphs, int row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const uint8_t* cell = cells + 2 * (column - 1);
+      const uint16_t glyph = glyphs[column - 1];
+      const ScreenGlyphShape* shape = ShapeOfGlyph(glyph);
+      const bool corner = shape != nullptr && WrapWouldScroll(row) &&
+                          column + shape->Width - 1 >= State.Columns;
+      if (shape == nullptr || corner || column > State.Columns) {
+        PutCell(row, column, cells);
+        continue;
+      }
+      // A right half met here has lost its left half.
+      uint8_t substitute[2] = {' ', cell[1]};
+      if ((glyph & ScreenSecondHalf) == 0) {
+        if (shape->Width == 1 ||
+            (column < ScreenColumns &&
+             glyphs[column] == (glyph | ScreenSecondHalf))) {
+          PutTableGlyph(row, column, cell, *shape);
+          column += shape->Width - 1;
+          continue;
+        }
+        substitute[0] = '?';
+      }
+      PutGlyph(row, column, substitute);
+    }
+  }
+
+  void WriteRow(const Frame& now, const GlyphPlane* glyphPlane, int row) {
     const uint8_t* cells = &now[CellOffset(1, row)];
     uint8_t* shown = &State.Shown.Cells[CellOffset(1, row)];
     bool known = State.Shown.RowKnown[row - 1];
+    uint16_t* shownGlyphs = &State.Shown.Glyphs[GlyphOffset(1, row)];
+    const uint16_t* glyphs =
+        glyphPlane != nullptr ? &(*glyphPlane)[GlyphOffset(1, row)] : nullptr;
+    const bool hasGlyphs =
+        glyphs != nullptr && std::any_of(glyphs, glyphs + ScreenColumns,
+                                         [](uint16_t g) { return g != 0; });
+    const bool hadGlyphs = std::any_of(shownGlyphs, shownGlyphs + ScreenColumns,
+                                       [](uint16_t g) { return g != 0; });
+    if (hasGlyphs || hadGlyphs) {
+      if (known && std::memcmp(cells, shown, RowBytes) == 0 && hasGlyphs &&
+          std::equal(glyphs, glyphs + ScreenColumns, shownGlyphs)) {
+        return;
+      }
+      static const uint16_t NoGlyphs[ScreenColumns] = {};
+      const uint16_t* plane = hasGlyphs ? glyphs : NoGlyphs;
+      WriteGlyphRow(cells, plane, row);
+      std::memcpy(shown, cells, RowBytes);
+      std::copy_n(plane, ScreenColumns, shownGlyphs);
+      State.Shown.RowKnown[row - 1] = true;
+      return;
+    }
     if (known && std::memcmp(cells, shown, RowBytes) == 0) {
       return;
     }
@@ -829,6 +920,7 @@ TerminalLooks MakeTerminalLooks(ColourDepth depth, bool utf8,
                                 const TerminalCodes& codes,
                                 std::string_view acsc) {
   TerminalLooks looks;
+  looks.Utf8 = utf8;
   for (int attr = 0; attr < 256; ++attr) {
     CellLook look = LookOf(depth, static_cast<uint8_t>(attr));
     looks.Looks[attr] = look;

@@ -96,6 +96,7 @@ struct TerminalLooks {
   std::array<bool, 256> Invisible = {};  // Shown as a blank, look kept.
   ErasableAttrs Erasable = {};
   std::array<Glyph, 256> Glyphs = {};
+  bool Utf8 = false;  // Glyphs of the book's table as their text.
 };
 
 // What the composer knows of the terminal between frames.
@@ -121,6 +122,7 @@ struct TerminalState {
 // A frame to show: screen memory's first `Rows` rows and the cursor.
 struct FrameRequest {
   const Frame* Cells = nullptr;
+  const GlyphPlane* Glyphs = nullptr;  // Null: no cell shows a glyph.
   int Rows = 25;
   const PendingScrolls* Scrolls = nullptr;  // Recorded since the last frame.
   bool CursorVisible = false;

@@ -139,6 +139,14 @@ TerminalCodes CodesFor(const TerminalKind& kind) {
   return codes;
 }
 
+// The cell that a wide character's right half covers on the model terminal.
+constexpr char32_t WideRightHalf = 0xFFFFFFFF;
+
+// The wide characters the tests use.
+bool IsWide(char32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x1F300 && c <= 0x1FAFF);
+}
+
 struct ModelCell {
   char32_t Glyph = ' ';
   int Fore = -1;  // ANSI colour numbers; -1 the default.
@@ -254,6 +262,14 @@ class ModelTerminal {
     cell.Glyph = glyph;
     cell.Alt = ShiftedOut || G0Graphics;
     Cell(Row, Column) = cell;
+    if (IsWide(glyph)) {
+      if (Column + 1 >= Columns) {
+        Problem("a wide character in the last column");
+        return;
+      }
+      cell.Glyph = WideRightHalf;
+      Cell(Row, ++Column) = cell;
+    }
     if (Column < Columns - 1) {
       ++Column;
     } else if (AutoMargins && WrapWaits) {
@@ -537,6 +553,20 @@ char32_t GlyphCodePoint(const Glyph& glyph) {
   return c;
 }
 
+bool DecodeUtf8ForTest(std::string_view text, std::size_t* p, char32_t* code) {
+  const auto first = static_cast<uint8_t>(text[*p]);
+  const int length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+  if (*p + static_cast<std::size_t>(length) > text.size()) {
+    return false;
+  }
+  *code = length == 1 ? first : first & (0x3F >> (length - 1));
+  for (int k = 1; k < length; ++k) {
+    *code = (*code << 6) | (static_cast<uint8_t>(text[*p + k]) & 0x3F);
+  }
+  *p += static_cast<std::size_t>(length);
+  return true;
+}
+
 int AnsiColour(int pc, bool pcOrder) {
   if (pc < 0) {
     return -1;
@@ -622,6 +652,7 @@ class ComposeFrameTest : public testing::Test {
                       int cursorRow = 1, int cursorColumn = 1) {
     std::string out;
     FrameRequest frame = {.Cells = &Now,
+                          .Glyphs = &Glyphs,
                           .Rows = rows,
                           .Scrolls = &Scrolls,
                           .CursorVisible = cursorVisible,
@@ -693,6 +724,85 @@ class ComposeFrameTest : public testing::Test {
     DrawLine(24, newLine);
     Scrolls.Scrolls[Scrolls.Count++] = {.Top = 2, .Bottom = 24, .Up = true};
   }
+
+  void Put(int column, int row, uint8_t character, uint8_t attr,
+           uint16_t glyph) {
+    Now[CellOffset(column, row)] = character;
+    Now[CellOffset(column, row) + 1] = attr;
+    Glyphs[GlyphOffset(column, row)] = glyph;
+  }
+
+  // What a cell of the glyph plane must show: the glyph over its columns
+  // (on a terminal without UTF-8, its stand-in as wide as it), "?" for a
+  // left half alone, a blank for a right half alone.
+  Expected ExpectedGlyphCell(int column, int row) const {
+    const uint8_t attr = Now[CellOffset(column, row) + 1];
+    const uint16_t glyph = Glyphs[GlyphOffset(column, row)];
+    const ScreenGlyphShape* shape = ShapeOfGlyph(glyph);
+    Expected expected = ExpectedCell(Looks, Codes, ' ', attr);
+    if (Looks.Invisible[attr]) {
+      return expected;
+    }
+    auto plain = [&](std::size_t k) -> char32_t {
+      return k < shape->StandIn.size()
+                 ? GlyphCodePoint(
+                       Looks.Glyphs[static_cast<uint8_t>(shape->StandIn[k])])
+                 : U' ';
+    };
+    if ((glyph & ScreenSecondHalf) != 0) {
+      const bool paired = column > 1 && Glyphs[GlyphOffset(column - 1, row)] ==
+                                            (glyph & ~ScreenSecondHalf);
+      if (!paired) {
+        return expected;
+      }
+      // Both halves show in the look of the left one.
+      const uint8_t left = Now[CellOffset(column - 1, row) + 1];
+      expected = ExpectedCell(Looks, Codes, ' ', left);
+      if (!Looks.Invisible[left]) {
+        expected.Glyph = Looks.Utf8 ? WideRightHalf : plain(1);
+      }
+      return expected;
+    }
+    const bool whole =
+        shape->Width == 1 ||
+        (column < ScreenColumns &&
+         Glyphs[GlyphOffset(column + 1, row)] == (glyph | ScreenSecondHalf));
+    if (!whole) {
+      expected.Glyph = U'?';
+    } else if (Looks.Utf8) {
+      std::size_t p = 0;
+      EXPECT_TRUE(DecodeUtf8ForTest(shape->Text, &p, &expected.Glyph));
+    } else {
+      expected.Glyph = plain(0);
+    }
+    return expected;
+  }
+
+  void ExpectTerminalShowsGlyphs(int rows) {
+    for (const std::string& problem : Terminal->Problems) {
+      ADD_FAILURE() << "terminal: " << problem;
+    }
+    Terminal->Problems.clear();
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= ScreenColumns; ++column) {
+        const uint8_t character = Now[CellOffset(column, row)];
+        const uint8_t attr = Now[CellOffset(column, row) + 1];
+        const Expected expected =
+            Glyphs[GlyphOffset(column, row)] != 0
+                ? ExpectedGlyphCell(column, row)
+                : ExpectedCell(Looks, Codes, character, attr);
+        if (!LooksTheSame(Terminal->At(row, column), expected)) {
+          ADD_FAILURE() << "cell " << column << "," << row << " shows "
+                        << static_cast<uint32_t>(
+                               Terminal->At(row, column).Glyph)
+                        << " for " << static_cast<uint32_t>(expected.Glyph);
+          return;
+        }
+      }
+    }
+  }
+
+  GlyphPlane Glyphs = {};
 
   TerminalCodes Codes;
   TerminalLooks Looks;
@@ -782,6 +892,74 @@ TEST_F(ComposeFrameTest, RandomFramesEndAsScreenMemorySays) {
       }
     }
   }
+}
+
+// Glyphs of the book's table: a narrow one, a wide one, and halves of the
+// wide one that lost their other half, anywhere but in the corner cells a
+// terminal cannot write without scrolling.
+TEST_F(ComposeFrameTest, GlyphFramesEndAsScreenMemorySays) {
+  ScreenGlyphShapes = {{.Text = "\u0436", .StandIn = "?", .Width = 1},
+                       {.Text = "\u4E2D", .StandIn = "?", .Width = 2},
+                       {.Text = "\u0153", .StandIn = "oe", .Width = 1}};
+  const unsigned seed = 20270104;
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  for (const TerminalKind& kind : Kinds) {
+    for (bool utf8 : {true, false}) {
+      SCOPED_TRACE(std::string(kind.Name) + (utf8 ? " UTF-8" : " ASCII"));
+      std::mt19937 random(seed);
+      Use(kind, ColourDepth::Sixteen, utf8);
+      Glyphs.fill(0);
+      const int rows = 25;
+      for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        if (random() % 4 == 0) {
+          uint8_t top = static_cast<uint8_t>(1 + random() % (rows - 1));
+          uint8_t bottom = static_cast<uint8_t>(top + random() % (rows - top));
+          RowScroll scroll = {
+              .Top = top, .Bottom = bottom, .Up = random() % 2 == 0};
+          ShownScreen moved;
+          moved.Cells = Now;
+          moved.Glyphs = Glyphs;
+          moved.RowKnown.fill(true);
+          ApplyScroll(moved, scroll, 0x17);
+          Now = moved.Cells;
+          Glyphs = moved.Glyphs;
+          Scrolls.Scrolls[Scrolls.Count++] = scroll;
+        }
+        for (int i = 0, n = static_cast<int>(random() % 12); i < n; ++i) {
+          const int row = static_cast<int>(1 + random() % (rows - 1));
+          const int column = static_cast<int>(1 + random() % 77);
+          const auto attr = static_cast<uint8_t>(random() % 256);
+          switch (random() % 5) {
+            case 0:  // A narrow glyph.
+              Put(column, row, '?', attr, random() % 2 == 0 ? 1 : 3);
+              break;
+            case 1:  // A wide one.
+              Put(column, row, '?', attr, 2);
+              Put(column + 1, row, ' ', attr, 2 | ScreenSecondHalf);
+              break;
+            case 2:  // Half of one, as a box drawn over the other leaves it.
+              Put(column, row, '?', attr,
+                  random() % 2 == 0 ? 2 : (2 | ScreenSecondHalf));
+              break;
+            default: {  // A byte over whatever was there, a stand-in too.
+              const auto byte = static_cast<uint8_t>(random() % 27);
+              Put(column, row,
+                  static_cast<uint8_t>(byte == 26 ? '?' : 'a' + byte), attr, 0);
+              break;
+            }
+          }
+        }
+        Present(rows);
+        ExpectTerminalShowsGlyphs(rows);
+        EXPECT_EQ("", Present(rows)) << "a frame that changed nothing";
+        if (HasFailure()) {
+          return;
+        }
+      }
+    }
+  }
+  ScreenGlyphShapes.clear();
 }
 
 TEST_F(ComposeFrameTest, AOneLineScrollIsSentAsAScrollAndOneRow) {
