@@ -17,6 +17,7 @@
 #include "app/reading_place.h"
 #include "app/startup.h"
 #include "document/builtin_book.h"
+#include "document/code_page_437.h"
 #include "platform/search_path.h"
 #include "platform/terminal.h"
 #include "viewer/screen_setup.h"
@@ -68,6 +69,14 @@ std::string ProgramPath(const char* name) {
 
 uint32_t BookCrc = 0;
 
+// One line on standard error. Its text names files and settings from
+// outside (the program's own name, TERM): no control among them may act on
+// the terminal it is shown on.
+void Complain(const std::string& text) {
+  const std::string shown = quire::WithControlsShownAsQuestionMarks(text);
+  std::fprintf(stderr, "quire: %s\n", shown.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,15 +106,14 @@ int main(int argc, char** argv) {
   if (check.FileUnreadable) {
     // The book may be there, in a file this reader may run but not read:
     // the built-in guide would be the wrong book.
-    std::fprintf(stderr,
-                 "quire: cannot read its own file to find the book (%s)\n",
-                 check.Problem.c_str());
+    Complain("cannot read its own file to find the book (" + check.Problem +
+             ")");
     return 1;
   }
   if (!check.PayloadValid) {
     // Nothing has touched the terminal yet, so one line on stderr is all
     // the reader sees.
-    std::fprintf(stderr, "quire: damaged book: %s\n", check.Problem.c_str());
+    Complain("damaged book: " + check.Problem);
     return 1;
   }
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
@@ -120,13 +128,13 @@ int main(int argc, char** argv) {
   if (!isatty(STDOUT_FILENO)) {
     PlainOutputResult result = WritePlainBook(STDOUT_FILENO);
     if (!result.Problem.empty()) {
-      std::fprintf(stderr, "quire: %s\n", result.Problem.c_str());
+      Complain(result.Problem);
     }
     return result.ExitCode;
   }
   std::string error;
   if (!OpenTerminal(&error)) {
-    std::fprintf(stderr, "quire: %s\n", error.c_str());
+    Complain(error);
     return 1;
   }
   BookCrc = check.BookCrc;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/book_payload.h"
+#include "document/code_page_437.h"
 #include "platform/search_path.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
@@ -94,9 +95,11 @@ struct Options {
   bool Version = false;
 };
 
+// Messages name files, options and what manuscripts hold: no control
+// among them may act on the terminal they are shown on.
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "quire-bind: %s\nTry 'quire-bind --help'.\n",
-               problem.c_str());
+               WithControlsShownAsQuestionMarks(problem).c_str());
   return ExitUsage;
 }
 
@@ -106,8 +109,9 @@ void Report(const std::string& problem) {
   while (from < problem.size()) {
     std::size_t end = problem.find('\n', from);
     end = end == std::string::npos ? problem.size() : end;
-    std::fprintf(stderr, "quire-bind: %.*s\n", static_cast<int>(end - from),
-                 problem.data() + from);
+    const std::string shown = WithControlsShownAsQuestionMarks(
+        std::string_view(problem).substr(from, end - from));
+    std::fprintf(stderr, "quire-bind: %s\n", shown.c_str());
     from = end + 1;
   }
 }
