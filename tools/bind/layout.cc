@@ -170,7 +170,7 @@ void Layout::EmitBlank() {
 void Layout::EmitParagraph(Pieces content,
                            const std::vector<std::size_t>& breaks) {
   std::size_t from = 0;
-  bool first = true;
+  bool first = !ParagraphStreamed;
   for (std::size_t k = 0; k <= breaks.size(); ++k) {
     const std::size_t to = k < breaks.size() ? breaks[k] : content.size();
     std::size_t begin = from;
@@ -194,8 +194,88 @@ void Layout::EmitParagraph(Pieces content,
   }
 }
 
+// The finished lines of a long paragraph, out ahead of its end: the parts
+// before its last hard break whole, and of the last part every line but the
+// last two, which words still to come may change. What stays begins with
+// the styles in force there, as the line would begin in the whole.
+void Layout::StreamParagraph() {
+  if (Inline.size() < std::max(NextStreamAt, StreamPieces)) {
+    return;
+  }
+  // Where it cannot go out yet, it is looked at again once it has doubled.
+  NextStreamAt = 2 * Inline.size();
+  if (!InLeaf || InHeading || InTable || WrapOff || !Links.empty() ||
+      ImageDepth > 0 || Inline.front().Tag ||
+      BeginsWith(Inline, 0, ScreenOnlyPrefix)) {
+    return;
+  }
+  const std::size_t open = Breaks.empty() ? 0 : Breaks.back();
+  std::size_t begin = open;
+  while (begin < Inline.size() && IsBlank(Inline[begin])) {
+    ++begin;
+  }
+  const Pieces part(Inline.begin() + static_cast<std::ptrdiff_t>(begin),
+                    Inline.end());
+  const std::vector<std::size_t> starts =
+      WrapStarts(part, Width(), Out->Settings.PageBreakMarker);
+  const std::size_t cut = starts.size() >= 3 ? starts[starts.size() - 2] : 0;
+  // A line that begins with a mark has moved a word of the line before.
+  if (cut != 0 && (BeginsWith(part, cut, ScreenOnlyPrefix) ||
+                   BeginsWith(part, cut, ProgramTagPrefix))) {
+    return;
+  }
+  if (cut == 0) {
+    // Only the parts before the last hard break are finished.
+    if (Breaks.empty()) {
+      return;
+    }
+    Pieces done(Inline.begin(),
+                Inline.begin() + static_cast<std::ptrdiff_t>(open));
+    Breaks.pop_back();
+    EmitParagraph(std::move(done), Breaks);
+    ParagraphStreamed = true;
+    Inline.erase(Inline.begin(),
+                 Inline.begin() + static_cast<std::ptrdiff_t>(open));
+    Breaks.clear();
+    NextStreamAt = 0;
+    return;
+  }
+  Pieces done(Inline.begin(),
+              Inline.begin() + static_cast<std::ptrdiff_t>(begin + cut));
+  std::vector<std::size_t> breaks = Breaks;
+  Pieces rest;
+  bool on[3] = {false, false, false};
+  int onColumn[3] = {0, 0, 0};
+  for (std::size_t i = open; i < begin + cut; ++i) {
+    for (int s = 0; s < 3; ++s) {
+      if (Inline[i].Style && (Inline[i].Byte == StyleOnCodes[s] ||
+                              Inline[i].Byte == StyleOffCodes[s])) {
+        on[s] = Inline[i].Byte == StyleOnCodes[s];
+        onColumn[s] = Inline[i].Column;
+      }
+    }
+  }
+  for (int s = 0; s < 3; ++s) {
+    const bool endsAtOnce = cut < part.size() && part[cut].Style &&
+                            part[cut].Byte == StyleOffCodes[s];
+    if (on[s] && !endsAtOnce) {
+      rest.push_back(
+          {.Byte = StyleOnCodes[s], .Style = true, .Column = onColumn[s]});
+    }
+  }
+  rest.insert(rest.end(), part.begin() + static_cast<std::ptrdiff_t>(cut),
+              part.end());
+  EmitParagraph(std::move(done), breaks);
+  ParagraphStreamed = true;
+  Inline = std::move(rest);
+  Breaks.clear();
+  NextStreamAt = 0;
+}
+
 void Layout::BeginLeaf() {
   InLeaf = true;
+  ParagraphStreamed = false;
+  NextStreamAt = 0;
   Inline.clear();
   Breaks.clear();
   Links.clear();
@@ -314,7 +394,21 @@ void Layout::CodeText(std::string_view utf8, const SourcePlace& start) {
   Append(&CodeLines.back(), utf8, start, true);
 }
 
+void Layout::EmitCodeLine(const Pieces& line) {
+  Pieces content(4, Piece{.Byte = ' '});
+  content.insert(content.end(), line.begin(), line.end());
+  EmitPieces(line.empty() ? Pieces{} : content, {}, LineOf(line));
+}
+
 void Layout::EndCodeLine() {
+  // Every line but the one now ended is out: only the last of the block
+  // can be the empty one its end leaves.
+  if (CodeLines.size() > 1) {
+    for (std::size_t i = 0; i + 1 < CodeLines.size(); ++i) {
+      EmitCodeLine(CodeLines[i]);
+    }
+    CodeLines.erase(CodeLines.begin(), CodeLines.end() - 1);
+  }
   CodeLines.emplace_back();
 }
 
@@ -324,11 +418,8 @@ void Layout::EndCode() {
   if (!CodeLines.empty() && CodeLines.back().empty()) {
     CodeLines.pop_back();
   }
-  Pieces indent(4, Piece{.Byte = ' '});
   for (const Pieces& line : CodeLines) {
-    Pieces content = indent;
-    content.insert(content.end(), line.begin(), line.end());
-    EmitPieces(line.empty() ? Pieces{} : content, {}, LineOf(line));
+    EmitCodeLine(line);
   }
   CodeLines.clear();
   PendingBlank = true;
@@ -403,6 +494,7 @@ bool Layout::HeadingIsTitle() const {
 void Layout::BeginHeading(int level) {
   Boundary();
   HeadingLevel = level;
+  InHeading = true;
   HeadingIsSection =
       Containers.empty() && (Shape.TitleMode() ? level == 2 : level <= 2);
   if (HeadingIsSection || HeadingIsTitle()) {
@@ -415,6 +507,7 @@ void Layout::BeginHeading(int level) {
 
 void Layout::EndHeading() {
   Boundary();
+  InHeading = false;
   AppendStyle(BoldOff);
   Depth[0] = 0;
   const SourcePlace where = FirstPlace(Inline);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +73,11 @@ inline constexpr char BannerAdvice[] =
 
 class Layout {
  public:
+  // A paragraph or code block of more than this many pieces goes out as it
+  // comes, its finished lines ahead of its end, so that memory follows a
+  // few lines, never the length of a paragraph. Tests make it small.
+  static inline std::size_t StreamPieces = std::size_t{1} << 14;
+
   Layout(const ManuscriptSource& source, Manuscript* out);
 
   ParseReport& Messages() { return Report; }
@@ -162,6 +168,8 @@ class Layout {
 
   void BeginLeaf();
   void EndLeaf(bool spaced);
+  void StreamParagraph();
+  void EmitCodeLine(const Pieces& line);
   void EmitPieces(const Pieces& content, const Pieces& tag, int sourceLine);
   void EmitBlank();
   void EmitParagraph(Pieces content, const std::vector<std::size_t>& breaks);
@@ -200,7 +208,10 @@ class Layout {
   Pieces Alt;
 
   int HeadingLevel = 0;
+  bool InHeading = false;
   bool HeadingIsSection = false;
+  bool ParagraphStreamed = false;  // Its first lines, tag and all, are out.
+  std::size_t NextStreamAt = 0;    // Pieces before the next try.
   bool InCodeBlock = false;
   std::vector<Pieces> CodeLines;
   bool SectionsFull = false;
@@ -210,8 +221,10 @@ class Layout {
   bool InTableHead = false;
   bool InHeaderCell = false;
 
-  std::vector<std::string> Addresses;  // Of this section's links, numbered.
-  std::unordered_map<std::string, std::size_t> AddressNumbers;
+  // Of this section's links, numbered; a deque, whose strings stay where
+  // they are for the map's keys to name them.
+  std::deque<std::string> Addresses;
+  std::unordered_map<std::string_view, std::size_t> AddressNumbers;
 };
 
 }  // namespace quire

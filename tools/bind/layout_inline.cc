@@ -114,7 +114,24 @@ void Layout::StartInline() {
 
 void Layout::Text(std::string_view utf8, const SourcePlace& start, bool code) {
   StartInline();
-  Append(InlineTarget(), utf8, start, code);
+  // A long text goes in a piece at a time, each at a character's start, so
+  // that a paragraph of one long line also goes out as it comes.
+  constexpr std::size_t Chunk = 1 << 14;
+  SourcePlace at = start;
+  while (!utf8.empty()) {
+    std::size_t take = std::min(utf8.size(), Chunk);
+    while (take < utf8.size() &&
+           (static_cast<uint8_t>(utf8[take]) & 0xC0) == 0x80) {
+      ++take;
+    }
+    const std::string_view chunk = utf8.substr(0, take);
+    Append(InlineTarget(), chunk, at, code);
+    for (char c : chunk) {
+      at.Column += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    }
+    utf8.remove_prefix(take);
+    StreamParagraph();
+  }
 }
 
 void Layout::Character(char32_t code, const SourcePlace& where) {
@@ -132,6 +149,7 @@ void Layout::Character(char32_t code, const SourcePlace& where) {
 void Layout::SoftBreak() {
   StartInline();
   AppendByte(InlineTarget(), ' ', Last);
+  StreamParagraph();
 }
 
 void Layout::HardBreak() {
@@ -233,6 +251,11 @@ void Layout::ProgramLink(const OpenLink& link) {
     Report.Warning(link.Where.Line, link.Where.Column,
                    "a paragraph runs one program, its first link's; "
                    "this link shows only its text");
+  } else if (ParagraphStreamed) {
+    Report.Warning(link.Where.Line, link.Where.Column,
+                   "a program link this far into a long paragraph comes "
+                   "after its first line has gone out; it shows only its "
+                   "text (make it a paragraph of its own)");
   } else {
     const std::string tag = std::string(ProgramTagPrefix) + ":" + decoded + "]";
     for (char c : tag) {
@@ -263,16 +286,20 @@ void Layout::EndLink() {
   if (link.Program) {
     ProgramLink(link);
   } else if (!autolink && !a.empty() && a[0] != '#') {
-    const auto [known, added] =
-        AddressNumbers.try_emplace(a, Addresses.size() + 1);
-    const std::size_t number = known->second;
-    if (added) {
+    std::size_t number = 0;
+    if (const auto known = AddressNumbers.find(a);
+        known != AddressNumbers.end()) {
+      number = known->second;
+    } else {
       Addresses.push_back(a);
+      number = Addresses.size();
+      AddressNumbers.emplace(Addresses.back(), number);
     }
     for (char c : " [" + Grouped(number) + "]") {
       AppendByte(&Inline, static_cast<uint8_t>(c), Last);
     }
   }
+  StreamParagraph();
 }
 
 // The numbered addresses of the section's links, at its end.

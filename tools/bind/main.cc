@@ -2,9 +2,13 @@
 // payload alone, describes a book, or turns a book back into a manuscript.
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/markdown.h"
+#include "tools/bind/out_of_memory.h"
 #include "tools/bind/readers.h"
 #include "tools/bind/unbind.h"
 #include "tools/bind/web_page.h"
@@ -338,9 +343,15 @@ int Bind(const Options& options) {
   Manuscript manuscript;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
                               bytes.size());
-  const bool parsed = options.Markdown || IsMarkdownName(options.Manuscript)
-                          ? ParseMarkdown(text, source, &manuscript, &error)
-                          : ParseManuscript(text, source, &manuscript, &error);
+  bool parsed = false;
+  if (options.Markdown || IsMarkdownName(options.Manuscript)) {
+    // Handed over: a long manuscript is held once while it is parsed.
+    std::string owned(text);
+    std::vector<uint8_t>().swap(bytes);
+    parsed = ParseMarkdownOwned(std::move(owned), source, &manuscript, &error);
+  } else {
+    parsed = ParseManuscript(text, source, &manuscript, &error);
+  }
   for (const std::string& warning : manuscript.Warnings) {
     Report(warning);
   }
@@ -463,5 +474,14 @@ int Run(int argc, char** argv) {
 }  // namespace quire
 
 int main(int argc, char** argv) {
+  // A manuscript larger than the memory the binder may take is refused
+  // with a message, as any other.
+  std::set_new_handler(quire::OutOfMemory);
+#if defined(__GLIBC__)
+  // Large blocks come from the system and go back to it when freed. Left to
+  // itself, glibc raises this threshold to 32 MB once the manuscript's
+  // buffer is freed, and md4c's growing arrays then leave the heap high.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   return quire::Run(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "document/code_page_437.h"
 #include "tools/bind/front_matter.h"
 #include "tools/bind/layout.h"
+#include "tools/bind/out_of_memory.h"
 
 namespace quire {
 namespace {
@@ -521,7 +522,8 @@ int OnText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
   return static_cast<MarkdownReader*>(data)->Text(type, text, size);
 }
 
-// md4c over `text` with the extensions Markdown writers use.
+// md4c over `text` with the extensions Markdown writers use. A parse that
+// md4c gives up by itself has run out of memory.
 void RunParser(std::string_view text,
                int (*enterBlock)(MD_BLOCKTYPE, void*, void*),
                int (*leaveBlock)(MD_BLOCKTYPE, void*, void*),
@@ -536,7 +538,10 @@ void RunParser(std::string_view text,
   parser.enter_span = enterSpan;
   parser.leave_span = leaveSpan;
   parser.text = onText;
-  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, data);
+  if (md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, data) <
+      0) {
+    OutOfMemory();
+  }
 }
 
 bool MarkdownReader::Parse(std::string* error) {
@@ -611,9 +616,14 @@ bool IsMarkdownName(std::string_view path) {
 
 bool ParseMarkdown(std::string_view bytes, const ManuscriptSource& source,
                    Manuscript* out, std::string* error) {
+  return ParseMarkdownOwned(std::string(bytes), source, out, error);
+}
+
+bool ParseMarkdownOwned(std::string bytes, const ManuscriptSource& source,
+                        Manuscript* out, std::string* error) {
   *out = Manuscript{};
-  // The document is copied with NUL bytes after its end: md4c 0.4.8 reads
-  // a byte past the end of some documents that end inside a link.
+  // The document has NUL bytes after its end: md4c 0.4.8 reads a byte past
+  // the end of some documents that end inside a link.
   constexpr std::size_t Padding = 16;
   std::string document;
   if (source.Cp437) {
@@ -621,8 +631,12 @@ bool ParseMarkdown(std::string_view bytes, const ManuscriptSource& source,
       const auto byte = static_cast<uint8_t>(c);
       AppendUtf8(byte < 0x80 ? byte : Cp437ToUnicode(byte), document);
     }
+    bytes = {};
   } else {
-    document = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+      bytes.erase(0, 3);
+    }
+    document = std::move(bytes);
   }
   const std::size_t size = document.size();
   document.append(Padding, '\0');

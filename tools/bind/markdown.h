@@ -22,6 +22,11 @@ bool IsMarkdownName(std::string_view path);
 bool ParseMarkdown(std::string_view bytes, const ManuscriptSource& source,
                    Manuscript* out, std::string* error);
 
+// The same for bytes it may keep: a long manuscript is then held once, not
+// twice, while it is parsed.
+bool ParseMarkdownOwned(std::string bytes, const ManuscriptSource& source,
+                        Manuscript* out, std::string* error);
+
 }  // namespace quire
 
 #endif  // QUIRE_TOOLS_BIND_MARKDOWN_H_

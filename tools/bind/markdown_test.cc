@@ -14,6 +14,7 @@
 
 #include "document/document_header.h"
 #include "tools/bind/bind_book.h"
+#include "tools/bind/layout.h"
 #include "tools/bind/unbind.h"
 
 namespace quire {
@@ -534,6 +535,54 @@ TEST(ParseMarkdown, BindsTheMachinesDocumentation) {
   for (const auto& [kind, count] : refusals) {
     std::cout << count << " refused: " << kind << "\n";
   }
+}
+
+}  // namespace
+}  // namespace quire
+
+namespace quire {
+namespace {
+
+// A long paragraph goes out as it comes, its finished lines ahead of its
+// end: the book is the same as when it is held whole.
+TEST(ParseMarkdown, LongParagraphsComeOutAsWhole) {
+  std::string markdown = "# Long\n\n";
+  for (int i = 0; i < 40; ++i) {
+    markdown += "Word" + std::to_string(i) + " **bold across many words " +
+                std::to_string(i) + "** and _italic_ with [a link](http://e/" +
+                std::to_string(i % 7) + ") ![an image](i.png) ";
+    if (i % 9 == 4) {
+      markdown += "-C-marked [Xlike words ";
+    }
+    if (i % 13 == 6) {
+      markdown += "a hard break  \nafter it ";
+    }
+  }
+  markdown += "the end.\n\n> Quoted and long: ";
+  for (int i = 0; i < 60; ++i) {
+    markdown += "quoted" + std::to_string(i) + " ";
+  }
+  markdown += "\n\n- An item, long: ";
+  for (int i = 0; i < 60; ++i) {
+    markdown += "item" + std::to_string(i) + " ";
+  }
+  markdown += "\n\n```\ncode 1\n\ncode 3\n```\n\nA last, short one.\n";
+
+  const std::size_t usual = Layout::StreamPieces;
+  Manuscript whole, streamed;
+  std::string error;
+  Layout::StreamPieces = std::size_t{1} << 30;
+  ASSERT_TRUE(ParseMarkdown(markdown, Source(), &whole, &error)) << error;
+  Layout::StreamPieces = 16;
+  const bool parsed = ParseMarkdown(markdown, Source(), &streamed, &error);
+  Layout::StreamPieces = usual;
+  ASSERT_TRUE(parsed) << error;
+  ASSERT_GT(whole.Lines.size(), 40u);
+  ASSERT_EQ(whole.Lines.size(), streamed.Lines.size());
+  for (std::size_t i = 0; i < whole.Lines.size(); ++i) {
+    EXPECT_EQ(whole.Lines[i].Chars, streamed.Lines[i].Chars) << "line " << i;
+  }
+  EXPECT_EQ(whole.Warnings, streamed.Warnings);
 }
 
 }  // namespace

@@ -55,14 +55,34 @@ std::size_t LongestWord(const Pieces& pieces) {
   return longest;
 }
 
-std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t wrapWidth,
-                               uint8_t pageBreakMarker) {
+namespace {
+
+// Words with the blanks before them; blanks at a break are dropped.
+struct Span {
+  std::size_t BlanksFrom, From, To, BlankWidth, Width;
+};
+
+// How WrapPieces breaks `pieces`: what goes in front of its lines, and its
+// lines as ranges of words. Fits: it is one line as it stands.
+struct WrapPlan {
+  Pieces Prefix = {};
+  bool ScreenOnly = false;
+  bool Fits = false;
+  std::vector<Span> Words = {};
+  std::vector<std::pair<std::size_t, std::size_t>> Ranges = {};
+};
+
+WrapPlan PlanWrap(const Pieces& pieces, std::size_t wrapWidth,
+                  uint8_t pageBreakMarker) {
+  WrapPlan plan;
+  Pieces& prefix = plan.Prefix;
+  std::vector<Span>& words = plan.Words;
+  std::vector<std::pair<std::size_t, std::size_t>>& ranges = plan.Ranges;
   const uint8_t marker = pageBreakMarker;
   auto visible = [marker](const Piece& p) {
     return !p.Style && !p.Tag &&
            !(p.Byte == marker && marker != 0 && !p.Escaped);
   };
-  Pieces prefix;
   std::size_t start = 0;
   while (start < pieces.size() && pieces[start].Tag) {
     prefix.push_back(pieces[start++]);
@@ -74,18 +94,15 @@ std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t wrapWidth,
     prefix.assign(pieces.begin(), pieces.begin() + 3);
     start = 3;
   }
+  plan.ScreenOnly = screenOnly;
   std::size_t width = 0;
   for (std::size_t i = start; i < pieces.size(); ++i) {
     width += visible(pieces[i]) ? 1 : 0;
   }
   if (width <= wrapWidth) {
-    return {pieces};
+    plan.Fits = true;
+    return plan;
   }
-  // Words with the blanks before them; blanks at a break are dropped.
-  struct Span {
-    std::size_t BlanksFrom, From, To, BlankWidth, Width;
-  };
-  std::vector<Span> words;
   for (std::size_t i = start; i < pieces.size();) {
     Span w{i, i, i, 0, 0};
     while (i < pieces.size() && IsBlank(pieces[i])) {
@@ -100,7 +117,6 @@ std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t wrapWidth,
     words.push_back(w);
   }
   // Lines as ranges of words, filled greedily.
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
   std::size_t first = 0;
   std::size_t used = words[0].BlankWidth + words[0].Width;
   for (std::size_t k = 1; k < words.size(); ++k) {
@@ -135,6 +151,31 @@ std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t wrapWidth,
       }
     }
   }
+  return plan;
+}
+
+}  // namespace
+
+std::vector<std::size_t> WrapStarts(const Pieces& pieces, std::size_t width,
+                                    uint8_t pageBreakMarker) {
+  const WrapPlan plan = PlanWrap(pieces, width, pageBreakMarker);
+  std::vector<std::size_t> starts{0};
+  for (std::size_t r = 1; r < plan.Ranges.size(); ++r) {
+    starts.push_back(plan.Words[plan.Ranges[r].first].From);
+  }
+  return starts;
+}
+
+std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t wrapWidth,
+                               uint8_t pageBreakMarker) {
+  const WrapPlan plan = PlanWrap(pieces, wrapWidth, pageBreakMarker);
+  if (plan.Fits) {
+    return {pieces};
+  }
+  const Pieces& prefix = plan.Prefix;
+  const bool screenOnly = plan.ScreenOnly;
+  const std::vector<Span>& words = plan.Words;
+  const std::vector<std::pair<std::size_t, std::size_t>>& ranges = plan.Ranges;
   std::vector<Pieces> lines;
   bool on[3] = {false, false, false};
   int onColumn[3] = {0, 0, 0};  // Where the author switched it on.

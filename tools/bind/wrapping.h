@@ -48,6 +48,11 @@ std::size_t LongestWord(const Pieces& pieces);
 std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t width,
                                uint8_t pageBreakMarker);
 
+// Where each line WrapPieces makes of `pieces` begins: 0, then the index of
+// the first word of each line after the first.
+std::vector<std::size_t> WrapStarts(const Pieces& pieces, std::size_t width,
+                                    uint8_t pageBreakMarker);
+
 // The book line of `pieces`: an ordinary line, or the characters alone
 // (runs) when one of them would otherwise be read as something else.
 // Returns false with the column and `problem` when such a character shares
