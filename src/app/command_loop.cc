@@ -29,7 +29,6 @@
 namespace quire {
 namespace {
 
-constexpr uint8_t KeyCtrlS = 19;
 constexpr uint8_t KeyCtrlL = 12;
 constexpr uint8_t KeyTab = 9;
 constexpr uint8_t ScanShiftTab = 15;
@@ -154,13 +153,7 @@ void SetBookmark() {
 // Before any S, the place where the last run of the book ended stands in
 // for the bookmark.
 void GoToBookmark() {
-  if (Viewer.BookmarkLine != 0) {
-    Viewer.TopLine = Viewer.BookmarkLine;
-    Viewer.ColumnOffset = Viewer.BookmarkColumn;
-    DrawPage();
-  } else if (RememberedPlace.Line != 0) {
-    Viewer.TopLine = RememberedPlace.Line;
-    Viewer.ColumnOffset = RememberedPlace.Column;
+  if (MoveToBookmark()) {
     DrawPage();
   }
 }
@@ -250,7 +243,7 @@ constexpr KeyBinding ExtendedBindings[] = {
 constexpr KeyBinding PlainBindings[] = {
     {' ', StepForward},       {KeyTab, ShiftRight},       {'B', ToggleBlock},
     {'+', NextSection},       {'-', PreviousSection},     {'S', SetBookmark},
-    {KeyCtrlS, GoToBookmark}, {'F', NewSearch},           {'R', RepeatSearch},
+    {CtrlS, GoToBookmark},    {'F', NewSearch},           {'R', RepeatSearch},
     {KeyCtrlL, RepeatSearch}, {'I', InfoScreen},          {'H', HelpViewer},
     {'M', OpenSectionMenu},   {KeyEsc, EscapeKey},        {'P', Print},
     {'T', SendText},          {'X', SelectAndRunProgram},

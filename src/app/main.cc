@@ -142,9 +142,12 @@ int main(int argc, char** argv) {
   // and the menu's Q inside a command.
   std::atexit(KeepPlace);
   StartModules();
-  // The remembered place is needed only for Ctrl+S: read once the first
-  // screen is out.
-  StartViewer(colour, [] { RecallPlace(BookCrc); });
+  // The remembered place is read once the first screen is out, and then
+  // offered on it.
+  StartViewer(colour, [] {
+    RecallPlace(BookCrc);
+    OfferPlace();
+  });
   NotePlace();
   CommandLoop();
   ShutdownViewer();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_loop.h"
+#include "app/reading_place.h"
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "display/status_line.h"
@@ -222,6 +223,7 @@ void StartViewer(const ColourArgument& argument, void (*afterFirstScreen)()) {
   MarginText.assign(std::min(Header.LeftMargin, MaxMarginLength), ' ');
   PrepareSectionTitles();
   ResizeHook = RedrawViewer;
+  MenuBookmarkHook = MoveToBookmark;
   if (Header.SectionCount > 1) {
     SectionMenu();
   } else {

@@ -18,6 +18,7 @@
 namespace quire {
 
 uint16_t SelectedSection = 1;
+bool (*MenuBookmarkHook)() = nullptr;
 
 namespace {
 
@@ -249,6 +250,9 @@ std::optional<MenuResult> RunKeyLoop() {
     } else if (key == KeyEsc) {
       AskToQuit();
       return std::nullopt;
+    } else if (key == CtrlS && MenuBookmarkHook != nullptr &&
+               MenuBookmarkHook()) {
+      result = MenuResult::AtBookmark;
     }
     DrawItem(SelectedSection, Shown.Colours.Highlight);
     if (result) {

@@ -17,7 +17,12 @@ extern uint16_t SelectedSection;  // Kept from one opening to the next.
 // SelectedSection back to the first item, for tests.
 void ResetSectionMenuState();
 
-enum class MenuResult { Chosen, Cancelled };
+// AtBookmark: Ctrl+S moved the page to the bookmark (MenuBookmarkHook).
+enum class MenuResult { Chosen, Cancelled, AtBookmark };
+
+// Ctrl+S in the menu: moves the page to the bookmark and returns true, or
+// returns false where there is none. Unset, Ctrl+S does nothing there.
+extern bool (*MenuBookmarkHook)();
 
 // The hint on the bottom row of a menu without a picture.
 constexpr std::string_view MenuHint =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "document/code_page_437.h"
 #include "platform/key_input.h"
@@ -215,8 +216,13 @@ void ResetKeyboardState() {
   InitKeyboard();
 }
 
+void (*KeyArrivedHook)() = nullptr;
+
 uint8_t GetKey() {
   const PcKey key = ReadPcKey();
+  if (KeyArrivedHook != nullptr) {
+    std::exchange(KeyArrivedHook, nullptr)();
+  }
   // Ctrl+L is the terminal's own key for showing the screen again, wanted
   // most when something else wrote over it: on every screen, before the key
   // does whatever it does there.

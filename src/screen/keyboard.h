@@ -28,6 +28,7 @@ constexpr uint8_t ScanF10 = 68;
 constexpr uint8_t KeyBackspace = 0x08;
 constexpr uint8_t KeyEnter = 0x0D;
 constexpr uint8_t KeyEsc = 0x1B;
+constexpr uint8_t CtrlS = 0x13;  // Flow control is off.
 
 extern bool ExtendedKey;  // The last GetKey returned a scan code.
 extern bool InsertMode;   // Typed characters are inserted; kept between fields.
@@ -41,6 +42,10 @@ void ResetKeyboardState();
 // Ctrl-Break, a key with both bytes 0, comes back as 3. Ctrl+L also makes
 // the terminal show the whole screen again (RepaintTerminal).
 uint8_t GetKey();
+
+// Called once, and cleared, when GetKey next has a key, before it gives it:
+// for what is shown only until the first key.
+extern void (*KeyArrivedHook)();
 
 // Moves the cursor to (column, row) and writes at the cursor in the console
 // text attribute.

@@ -77,6 +77,9 @@ e2e_expect_exit 0
 [ "$(e2e_alternate_on)" == "0" ] || e2e_fail "the alternate screen was left on"
 e2e_screen | grep -qF "$hint" && e2e_fail "the menu is still on the screen"
 
+# The runs below have no place to offer over the hint.
+rm -rf "$XDG_STATE_HOME"
+
 # Q in the menu ends it at once.
 e2e_launch ./sections
 e2e_wait_for "$hint"

@@ -1,6 +1,7 @@
-# The place where the reader stopped in a book, remembered across runs:
-# Ctrl+S before any S goes back to it; nothing is kept by a run that moved
-# no page, under QUIRE_SECURE=1, or where the state directory cannot be.
+# The place where the reader stopped in a book, remembered across runs: the
+# first screen offers it on the bottom row until the first key, Ctrl+S
+# before any S goes back to it; nothing is kept by a run that moved no page,
+# under QUIRE_SECURE=1, or where the state directory cannot be.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
@@ -41,14 +42,27 @@ read_book() {
 read_book book
 [ ! -e "$places" ] || e2e_fail "a run that moved no page kept a place"
 
+# The place of a book, by its CRC: the first line of the file holds it.
+kept_place() {
+  local file
+  for file in "$places"/????????.place; do
+    head -n 1 "$file"
+  done
+}
+
 read_book book PgDn PgDn Right
-kept=$(cat "$places"/*.place) || e2e_fail "no place kept"
+kept=$(kept_place) || e2e_fail "no place kept"
 [ "$kept" == "line 45 column 1" ] || e2e_fail "kept: $kept"
 
-# The next run starts as always; Ctrl+S goes back to where the last ended.
+# The next run starts as always, offering the place until the first key;
+# Ctrl+S goes back to where the last ended.
 e2e_launch "./book"
 e2e_wait_row 2 "Line 1"
-e2e_keys C-s
+e2e_wait_match '^ +Ctrl\+S: back to where you stopped, line 45 *$'
+e2e_keys Down
+e2e_wait_row 2 "Line 2"
+e2e_wait_match '^ L: '
+e2e_keys Up C-s
 e2e_wait_match '^.ne 45 *$'
 e2e_keys Home Left
 e2e_wait_row 2 "Line 1"
@@ -59,7 +73,7 @@ e2e_keys C-s
 e2e_wait_row 2 "Line 23"
 e2e_keys q
 e2e_expect_exit 0
-[ "$(cat "$places"/*.place)" == "line 23 column 0" ] || e2e_fail "the second run's place"
+[ "$(kept_place)" == "line 23 column 0" ] || e2e_fail "the second run's place"
 
 # Another book has a place of its own.
 e2e_launch "./other"
@@ -68,7 +82,7 @@ e2e_keys C-s End
 e2e_wait_row 24 "Line 100"
 e2e_keys q
 e2e_expect_exit 0
-[ "$(ls "$places" | wc -l)" == 2 ] || e2e_fail "one place per book"
+[ "$(kept_place | wc -l)" == 2 ] || e2e_fail "one place per book"
 
 # QUIRE_SECURE=1 recalls and keeps nothing.
 e2e_launch "QUIRE_SECURE=1 ./book"
@@ -77,7 +91,7 @@ e2e_keys C-s PgDn PgDn PgDn
 e2e_wait_row 2 "Line 67"
 e2e_keys q
 e2e_expect_exit 0
-grep -qx "line 23 column 0" "$places"/*.place || e2e_fail "secure run kept its place"
+kept_place | grep -qx "line 23 column 0" || e2e_fail "secure run kept its place"
 
 # A damaged place is ignored.
 for file in "$places"/*.place; do
