@@ -84,10 +84,12 @@ PlaceRecord PageRecord() {
   record.Banner = std::string(Header.Banner.View());
   record.Lines = LineCount;
   const int rows = ScreenRows - 2;
-  for (int below = 0; below < rows && Viewer.TopLine + below <= LineCount;
+  for (int below = 0;
+       below < rows &&
+       Viewer.TopLine + static_cast<uint32_t>(below) <= LineCount;
        ++below) {
     const LineText line =
-        GetLineText(static_cast<uint16_t>(Viewer.TopLine + below), false);
+        GetLineText(Viewer.TopLine + static_cast<uint32_t>(below), false);
     if (!Blank(line.Text)) {
       record.HasText = true;
       record.TextCrc = TextCrc(line.Text);
@@ -108,14 +110,14 @@ bool FindInThisEdition(const PlaceRecord& record, ReadingPlace* place) {
   }
   const uint64_t was = record.Place.Line + record.TextBelow;
   const uint64_t scaled = (was * LineCount + record.Lines / 2) / record.Lines;
-  const uint16_t around =
-      static_cast<uint16_t>(std::clamp<uint64_t>(scaled, 1, LineCount));
-  const uint16_t found = NearestLineWithText(record.TextCrc, around);
-  if (found == 0) {
+  const uint32_t around =
+      static_cast<uint32_t>(std::clamp<uint64_t>(scaled, 1, LineCount));
+  const uint32_t found = NearestLineWithText(record.TextCrc, around);
+  if (found == 0 || found > UINT16_MAX) {
     return false;
   }
-  *place = {.Line = static_cast<uint16_t>(
-                std::max(1, found - static_cast<int>(record.TextBelow))),
+  *place = {.Line = static_cast<uint16_t>(std::max<uint32_t>(
+                1, found - std::min<uint32_t>(found, record.TextBelow))),
             .Column = record.Place.Column,
             .Near = true};
   return true;
@@ -235,24 +237,24 @@ std::string BannerPlaceFileName(std::string_view banner) {
   return name;
 }
 
-uint16_t NearestLineWithText(uint32_t textCrc, uint16_t around) {
+uint32_t NearestLineWithText(uint32_t textCrc, uint32_t around) {
   std::string text;
-  const auto matches = [&](int line) {
-    GetLineTextInto(static_cast<uint16_t>(line), false, text);
+  const auto matches = [&](int64_t line) {
+    GetLineTextInto(static_cast<uint32_t>(line), false, text);
     return !Blank(text) && TextCrc(text) == textCrc;
   };
-  const int last = LineCount;
-  for (int distance = 0; distance < last; ++distance) {
-    const int above = around - distance;
-    const int below = around + distance;
+  const int64_t last = LineCount;
+  for (int64_t distance = 0; distance < last; ++distance) {
+    const int64_t above = around - distance;
+    const int64_t below = around + distance;
     if (above < 1 && below > last) {
       break;
     }
     if (above >= 1 && matches(above)) {
-      return static_cast<uint16_t>(above);
+      return static_cast<uint32_t>(above);
     }
     if (distance != 0 && below <= last && matches(below)) {
-      return static_cast<uint16_t>(below);
+      return static_cast<uint32_t>(below);
     }
   }
   return 0;

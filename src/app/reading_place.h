@@ -51,7 +51,7 @@ std::string BannerPlaceFileName(std::string_view banner);
 
 // The line of the installed book nearest to `around` whose text has the
 // CRC `textCrc` and is not blank; 0 when there is none.
-uint16_t NearestLineWithText(uint32_t textCrc, uint16_t around);
+uint32_t NearestLineWithText(uint32_t textCrc, uint32_t around);
 
 // RememberedPlace for the book `bookCrc` from its state file; without one,
 // the last place kept in another edition of it (the same banner), found

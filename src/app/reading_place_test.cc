@@ -86,13 +86,13 @@ TEST(NearestLineWithText, FindsTheClosestNonBlankLineOfTheText) {
     return UpdateCrc32(
         0, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   };
-  EXPECT_EQ(5, NearestLineWithText(crc("twice"), 1));
-  EXPECT_EQ(5, NearestLineWithText(crc("twice"), 14));
-  EXPECT_EQ(25, NearestLineWithText(crc("twice"), 16));
-  EXPECT_EQ(25, NearestLineWithText(crc("twice"), 30));
-  EXPECT_EQ(30, NearestLineWithText(crc("Line 30"), 1));
-  EXPECT_EQ(0, NearestLineWithText(crc("Line 99"), 15));
-  EXPECT_EQ(0, NearestLineWithText(crc(""), 10));  // Blank lines are no text.
+  EXPECT_EQ(5u, NearestLineWithText(crc("twice"), 1));
+  EXPECT_EQ(5u, NearestLineWithText(crc("twice"), 14));
+  EXPECT_EQ(25u, NearestLineWithText(crc("twice"), 16));
+  EXPECT_EQ(25u, NearestLineWithText(crc("twice"), 30));
+  EXPECT_EQ(30u, NearestLineWithText(crc("Line 30"), 1));
+  EXPECT_EQ(0u, NearestLineWithText(crc("Line 99"), 15));
+  EXPECT_EQ(0u, NearestLineWithText(crc(""), 10));  // Blank lines are no text.
 }
 
 // Runs of the viewer on a book, with the state directory in a scratch folder.

@@ -139,7 +139,7 @@ for signal in INT QUIT TERM; do
 done
 
 # The place is kept however a signal ends the reader, at the page and at the
-# return prompt.
+# return prompt: the first line of the book's place file (its CRC's).
 for signal in HUP TERM INT; do
   rm -rf "$places"
   e2e_run "clear"
@@ -149,7 +149,7 @@ for signal in HUP TERM INT; do
   e2e_wait_row 2 "Line 21"
   kill "-$signal" "$(reader_pid)"
   e2e_expect_exit $(($(kill -l "$signal") + 128))
-  [ "$(cat "$places"/*.place 2>/dev/null)" == "line 23 column 0" ] ||
+  [ "$(head -qn 1 "$places"/????????.place 2>/dev/null)" == "line 23 column 0" ] ||
     e2e_fail "SIG$signal kept: $(cat "$places"/*.place 2>&1)"
 done
 rm -rf "$places"
@@ -161,7 +161,7 @@ e2e_wait_row 2 "Leave modes on"
 run_program 1
 kill -TERM "$(reader_pid)"
 e2e_expect_exit 143
-[ "$(cat "$places"/*.place 2>/dev/null)" == "line 2 column 0" ] ||
+[ "$(head -qn 1 "$places"/????????.place 2>/dev/null)" == "line 2 column 0" ] ||
   e2e_fail "SIGTERM at the return prompt kept: $(cat "$places"/*.place 2>&1)"
 
 # The window closed under the reader.
@@ -178,6 +178,6 @@ while kill -0 "$reader" 2>/dev/null; do
   [ $SECONDS -ge $deadline ] && { kill -KILL "$reader"; e2e_fail "the reader outlived its window"; }
   sleep 0.05
 done
-[ "$(cat "$places"/*.place 2>/dev/null)" == "line 23 column 0" ] ||
+[ "$(head -qn 1 "$places"/????????.place 2>/dev/null)" == "line 23 column 0" ] ||
   e2e_fail "a closed window kept no place"
 echo "ways out: ok"
