@@ -34,8 +34,19 @@ bool WentBack = false;       // Ctrl+S to the remembered place.
 
 // The bottom row as it was under the offer, and the offer itself.
 uint8_t OfferRow = 0;
-std::array<uint8_t, RowBytes> UnderOffer = {};
-std::array<uint8_t, RowBytes> Offer = {};
+struct RowCells {
+  std::array<uint8_t, RowBytes> Cells = {};
+  std::array<uint16_t, ScreenColumns> Glyphs = {};
+  bool operator==(const RowCells&) const = default;
+};
+RowCells UnderOffer;
+RowCells Offer;
+
+RowCells SaveRow(int row) {
+  RowCells saved;
+  SaveArea(1, row, ScreenColumns, row, saved.Cells.data(), saved.Glyphs.data());
+  return saved;
+}
 
 // QUIRE_SECURE=1, which writes no files, remembers no places either.
 bool Secure() {
@@ -132,13 +143,12 @@ bool ReadRecord(const std::string& directory, const std::string& name,
 // Puts back the bottom row from under the offer, if the offer is still all
 // it shows.
 void WithdrawOffer() {
-  std::array<uint8_t, RowBytes> now;
   if (OfferRow == 0 || OfferRow != ScreenRows) {
     return;
   }
-  SaveArea(1, OfferRow, ScreenColumns, OfferRow, now.data());
-  if (now == Offer) {
-    RestoreArea(1, OfferRow, ScreenColumns, OfferRow, UnderOffer.data());
+  if (SaveRow(OfferRow) == Offer) {
+    RestoreArea(1, OfferRow, ScreenColumns, OfferRow, UnderOffer.Cells.data(),
+                UnderOffer.Glyphs.data());
   }
   OfferRow = 0;
 }
@@ -295,13 +305,13 @@ void OfferPlace() {
                            (RememberedPlace.Near ? "near line " : "line ") +
                            std::to_string(RememberedPlace.Line);
   OfferRow = ScreenRows;
-  SaveArea(1, OfferRow, ScreenColumns, OfferRow, UnderOffer.data());
+  UnderOffer = SaveRow(OfferRow);
   // In the colours of the row it covers, centred.
   const uint8_t attr = ReadCell(1, OfferRow).Attr;
   std::string row(ScreenColumns, ' ');
   row.replace((ScreenColumns - text.size()) / 2, text.size(), text);
   WriteAt(1, OfferRow, attr, row);
-  SaveArea(1, OfferRow, ScreenColumns, OfferRow, Offer.data());
+  Offer = SaveRow(OfferRow);
   KeyArrivedHook = WithdrawOffer;
 }
 
