@@ -221,7 +221,8 @@ std::string Grouped(std::size_t value) {
 }
 
 std::string ParseReport::Where(int line, int column) const {
-  return FileName + ":" + Num(static_cast<std::size_t>(line)) + ":" +
+  return FileName + (Part.empty() ? "" : ":" + Part) + ":" +
+         Num(static_cast<std::size_t>(line)) + ":" +
          Num(static_cast<std::size_t>(column)) + ": ";
 }
 

@@ -91,6 +91,8 @@ class ParseReport {
                      std::vector<std::string>* replacements);
 
   const std::string FileName;
+  // The file inside FileName that places are in (an EPUB's document), or "".
+  std::string Part = {};
 
  private:
   // How often a character was met, and where it was reported first.

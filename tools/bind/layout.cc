@@ -277,6 +277,7 @@ void Layout::BeginLeaf() {
   ParagraphStreamed = false;
   NextStreamAt = 0;
   Inline.clear();
+  Decorations.clear();
   Breaks.clear();
   Links.clear();
   Tag.clear();
@@ -288,6 +289,15 @@ void Layout::EndLeaf(bool spaced) {
   }
   InLeaf = false;
   ImplicitLeaf = false;
+  // A paragraph of nothing (an image left out, say) is no line.
+  const bool empty =
+      !ParagraphStreamed && Breaks.empty() && Tag.empty() &&
+      std::all_of(Inline.begin(), Inline.end(),
+                  [](const Piece& p) { return p.Style || IsBlank(p); });
+  if (empty) {
+    Inline.clear();
+    return;
+  }
   EmitParagraph(std::move(Inline), Breaks);
   Inline.clear();
   PendingBlank = spaced;
@@ -443,8 +453,13 @@ void Layout::BeginCell(bool header, CellAlign align) {
   if (Table.Rows.empty()) {
     BeginRow();
   }
-  if (Table.Rows.size() == 1) {
-    Table.Aligns.push_back(align);
+  // A column takes the first alignment one of its cells gives.
+  const std::size_t column = Table.Rows.back().size();
+  if (Table.Aligns.size() <= column) {
+    Table.Aligns.resize(column + 1, CellAlign::Default);
+  }
+  if (Table.Aligns[column] == CellAlign::Default) {
+    Table.Aligns[column] = align;
   }
   BeginLeaf();
   InHeaderCell = header;
@@ -456,6 +471,7 @@ void Layout::BeginCell(bool header, CellAlign align) {
 
 void Layout::EndCell() {
   Boundary();
+  TrimTrailingBlanks();
   if (InHeaderCell) {
     InHeaderCell = false;
     AppendStyle(BoldOff);
@@ -488,15 +504,16 @@ void Layout::EndDocument() {
 }
 
 bool Layout::HeadingIsTitle() const {
-  return Shape.TitleMode() && HeadingLevel == 1 && Containers.empty();
+  return !SectionsGiven && Shape.TitleMode() && HeadingLevel == 1 &&
+         Containers.empty();
 }
 
 void Layout::BeginHeading(int level) {
   Boundary();
   HeadingLevel = level;
   InHeading = true;
-  HeadingIsSection =
-      Containers.empty() && (Shape.TitleMode() ? level == 2 : level <= 2);
+  HeadingIsSection = !SectionsGiven && Containers.empty() &&
+                     (Shape.TitleMode() ? level == 2 : level <= 2);
   if (HeadingIsSection || HeadingIsTitle()) {
     EmitAddresses();
   }
@@ -505,17 +522,48 @@ void Layout::BeginHeading(int level) {
   AppendStyle(BoldOn);
 }
 
+// Blanks before the end of a bold line would show inside its bold.
+void Layout::TrimTrailingBlanks() {
+  while (!Inline.empty() && IsBlank(Inline.back())) {
+    Inline.pop_back();
+  }
+}
+
+// The words of the heading for the menu and banner: images, link numbers
+// and note marks are the page's, not the title's.
+std::string Layout::HeadingTitle() const {
+  std::string title;
+  for (std::size_t i = 0; i < Inline.size(); ++i) {
+    const bool decoration = std::any_of(
+        Decorations.begin(), Decorations.end(),
+        [i](const auto& d) { return i >= d.first && i < d.second; });
+    const Piece& p = Inline[i];
+    if (p.Style || decoration ||
+        (IsBlank(p) && (title.empty() || title.back() == ' '))) {
+      continue;
+    }
+    title += static_cast<char>(p.Byte);
+  }
+  while (!title.empty() && title.back() == ' ') {
+    title.pop_back();
+  }
+  return title;
+}
+
 void Layout::EndHeading() {
   Boundary();
   InHeading = false;
+  TrimTrailingBlanks();
   AppendStyle(BoldOff);
   Depth[0] = 0;
   const SourcePlace where = FirstPlace(Inline);
-  if (HeadingIsTitle()) {
-    std::string title;
-    for (const Piece& p : Inline) {
-      title += p.Style ? "" : std::string(1, static_cast<char>(p.Byte));
-    }
+  const std::string title = HeadingTitle();
+  const bool named = !title.empty();
+  if ((HeadingIsTitle() || HeadingIsSection) && !named) {
+    Report.Warning(where.Line, where.Column,
+                   "a heading without words makes no section; it is left "
+                   "out of the menu");
+  } else if (HeadingIsTitle()) {
     BookSettings& s = Out->Settings;
     if (s.Banner.empty()) {
       s.Banner = Fitted(title, BannerLength, where, "the title, as banner,",
@@ -529,19 +577,13 @@ void Layout::EndHeading() {
           Fitted(title, TitleLength, where, "the title", &Report));
     }
   } else if (HeadingIsSection) {
-    StartSection(Inline, !Shape.TitleMode() && HeadingLevel == 2, where);
+    StartSection(title, !Shape.TitleMode() && HeadingLevel == 2, where);
   }
-  EndLeaf(HeadingIsSection || HeadingIsTitle());
+  EndLeaf(named && (HeadingIsSection || HeadingIsTitle()));
 }
 
-void Layout::StartSection(const Pieces& heading, bool sub,
+void Layout::StartSection(const std::string& title, bool sub,
                           const SourcePlace& where) {
-  std::string title;
-  for (const Piece& p : heading) {
-    if (!p.Style) {
-      title += static_cast<char>(p.Byte);
-    }
-  }
   if (Out->Sections.size() == MaxSections) {
     if (SectionsFull) {
       return;
@@ -558,14 +600,20 @@ void Layout::StartSection(const Pieces& heading, bool sub,
             Grouped(total - MaxSections) + " of them deeper headings");
     return;
   }
+  OpenSection(title, sub ? 2 : 0, where);
+}
+
+// `title` is code page 437 already.
+void Layout::OpenSection(const std::string& title, std::size_t indent,
+                         const SourcePlace& where) {
   // The text before ends with an empty line, as the page scrolls on.
   if (!Out->Lines.empty()) {
     EmitBlank();
   }
   BookSection section;
   section.Title =
-      (sub ? "  " : "") + Fitted(title, TitleLength - (sub ? 2 : 0), where,
-                                 "the section title", &Report);
+      std::string(indent, ' ') +
+      Fitted(title, TitleLength - indent, where, "the section title", &Report);
   section.FirstLine = Out->Lines.size();
   section.SourceLine = where.Line;
   if (Out->Lines.size() + Out->PictureLines.size() < MaxLines) {
@@ -573,6 +621,60 @@ void Layout::StartSection(const Pieces& heading, bool sub,
   }
   PartLines = 0;
   PendingBlank = false;
+}
+
+void Layout::Section(const std::string& title, int level,
+                     const SourcePlace& where) {
+  Boundary();
+  EndLeaf(true);
+  EmitAddresses();
+  if (Out->Sections.size() == MaxSections) {
+    if (!SectionsFull) {
+      SectionsFull = true;
+      Report.Error(where.Line, where.Column,
+                   "section " + Grouped(MaxSections + 1) +
+                       " starts here: the table of contents has more entries "
+                       "at its top level than the " +
+                       Grouped(MaxSections) + " sections a book holds");
+    }
+    return;
+  }
+  const std::string text = Cp437Text(title, where);
+  const std::size_t indent = std::min<std::size_t>(
+      2 * static_cast<std::size_t>(std::max(level, 0)), TitleLength / 2);
+  OpenSection(text, indent, where);
+}
+
+void Layout::BeginIndent() {
+  Boundary();
+  Container c;
+  c.Rest.assign(4, Piece{.Byte = ' '});
+  c.First = c.Rest;
+  Containers.push_back(std::move(c));
+}
+
+void Layout::EndIndent() {
+  Boundary();
+  Containers.pop_back();
+  PendingBlank = true;
+}
+
+void Layout::BeginTerm() {
+  Boundary();
+  if (PendingBlank && PartLines > 0) {
+    EmitBlank();
+  }
+  PendingBlank = false;
+  BeginLeaf();
+  Depth[0] = 1;
+  AppendStyle(BoldOn);
+}
+
+void Layout::EndTerm() {
+  TrimTrailingBlanks();
+  AppendStyle(BoldOff);
+  Depth[0] = 0;
+  EndLeaf(false);
 }
 
 }  // namespace quire

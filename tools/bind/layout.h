@@ -85,6 +85,8 @@ class Layout {
   const LineOverflow& Overflow() const { return Overflowed; }
 
   void SetOutline(const Outline& shape) { Shape = shape; }
+  // Sections come from Section calls (a table of contents), not headings.
+  void SetSectionsGiven() { SectionsGiven = true; }
   void SetWrapOff(bool off) { WrapOff = off; }
   // The place of what the source reads now, for what has none of its own.
   void Locate(const SourcePlace& place) { Last = place; }
@@ -116,8 +118,23 @@ class Layout {
   void EndCell();
   void EndTable();
   void EndDocument();
+  // A section of a table of contents, `level` deep (0 at the top).
+  void Section(const std::string& title, int level, const SourcePlace& where);
+  std::size_t SectionCount() const { return Out->Sections.size(); }
+  // A block indented by four blanks (a definition), and a bold line over
+  // it (its term).
+  void BeginIndent();
+  void EndIndent();
+  void BeginTerm();
+  void EndTerm();
+  // Whether text is being gathered into a paragraph, heading or cell.
+  bool InText() const { return InLeaf; }
   // Any block boundary: the text of a tight list item ends there.
   void Boundary();
+
+  // `utf8` in code page 437 bytes, its stand-ins put in: for titles and
+  // names.
+  std::string Cp437Text(std::string_view utf8, const SourcePlace& where);
 
   // Inlines.
   void BeginStyle(Style style);
@@ -132,6 +149,8 @@ class Layout {
   void Character(char32_t code, const SourcePlace& where);
   void HardBreak();
   void SoftBreak();
+  // A note's mark, numbered as links are, its text listed with them.
+  void NoteRef(std::string_view utf8Note, const SourcePlace& where);
 
  private:
   // A block quote or list item: what its lines begin with.
@@ -170,12 +189,17 @@ class Layout {
   void EndLeaf(bool spaced);
   void StreamParagraph();
   void EmitCodeLine(const Pieces& line);
+  void TrimTrailingBlanks();
   void EmitPieces(const Pieces& content, const Pieces& tag, int sourceLine);
   void EmitBlank();
   void EmitParagraph(Pieces content, const std::vector<std::size_t>& breaks);
   void EmitAddresses();
   void ProgramLink(const OpenLink& link);
-  void StartSection(const Pieces& heading, bool sub, const SourcePlace& where);
+  void StartSection(const std::string& title, bool sub,
+                    const SourcePlace& where);
+  std::string HeadingTitle() const;
+  void OpenSection(const std::string& title, std::size_t indent,
+                   const SourcePlace& where);
   bool HeadingIsTitle() const;
   std::size_t PageWidth() const;
   std::size_t PrefixWidth() const;
@@ -203,6 +227,8 @@ class Layout {
   std::vector<std::size_t> Breaks;
   std::vector<OpenLink> Links;
   Pieces Tag;  // The program tag of the paragraph, if a link made one.
+  // Ranges of Inline the source did not write: images, numbers, marks.
+  std::vector<std::pair<std::size_t, std::size_t>> Decorations;
   int Depth[3] = {0, 0, 0};  // Bold, italic, underline.
   int ImageDepth = 0;
   Pieces Alt;
@@ -221,9 +247,16 @@ class Layout {
   bool InTableHead = false;
   bool InHeaderCell = false;
 
-  // Of this section's links, numbered; a deque, whose strings stay where
-  // they are for the map's keys to name them.
-  std::deque<std::string> Addresses;
+  bool SectionsGiven = false;
+  // Of this section's links, numbered: an address, or a note's text; a
+  // deque, whose strings stay where they are for the map's keys to name
+  // them.
+  struct Listed {
+    std::string Address = {};
+    Pieces Note = {};
+    bool IsNote = false;
+  };
+  std::deque<Listed> Addresses;
   std::unordered_map<std::string_view, std::size_t> AddressNumbers;
 };
 

@@ -104,6 +104,16 @@ void Layout::Append(Pieces* to, std::string_view utf8, const SourcePlace& start,
   }
 }
 
+std::string Layout::Cp437Text(std::string_view utf8, const SourcePlace& where) {
+  Pieces pieces;
+  Append(&pieces, utf8, where, false);
+  std::string text;
+  for (const Piece& p : pieces) {
+    text += static_cast<char>(p.Byte);
+  }
+  return text;
+}
+
 // Text outside a paragraph (a tight list item's) makes one of its own.
 void Layout::StartInline() {
   if (!InLeaf) {
@@ -215,6 +225,7 @@ void Layout::EndImage() {
   }
   shown.insert(shown.end(), Alt.begin(), Alt.end());
   AppendByte(&shown, ']', where);
+  Decorations.emplace_back(Inline.size(), Inline.size() + shown.size());
   Inline.insert(Inline.end(), shown.begin(), shown.end());
 }
 
@@ -291,15 +302,32 @@ void Layout::EndLink() {
         known != AddressNumbers.end()) {
       number = known->second;
     } else {
-      Addresses.push_back(a);
+      Addresses.push_back({.Address = a});
       number = Addresses.size();
-      AddressNumbers.emplace(Addresses.back(), number);
+      AddressNumbers.emplace(Addresses.back().Address, number);
     }
+    const std::size_t from = Inline.size();
     for (char c : " [" + Grouped(number) + "]") {
       AppendByte(&Inline, static_cast<uint8_t>(c), Last);
     }
+    Decorations.emplace_back(from, Inline.size());
   }
   StreamParagraph();
+}
+
+void Layout::NoteRef(std::string_view utf8Note, const SourcePlace& where) {
+  if (ImageDepth > 0) {
+    return;
+  }
+  StartInline();
+  Listed note{.IsNote = true};
+  Append(&note.Note, utf8Note, where, false);
+  Addresses.push_back(std::move(note));
+  const std::size_t from = Inline.size();
+  for (char c : "[" + Grouped(Addresses.size()) + "]") {
+    AppendByte(&Inline, static_cast<uint8_t>(c), where);
+  }
+  Decorations.emplace_back(from, Inline.size());
 }
 
 // The numbered addresses of the section's links, at its end.
@@ -312,7 +340,25 @@ void Layout::EmitAddresses() {
   PendingBlank = true;
   for (std::size_t i = 0; i < Addresses.size(); ++i) {
     const std::string head = "[" + std::to_string(i + 1) + "] ";
-    std::string text = head + Addresses[i];
+    if (Addresses[i].IsNote) {
+      // A note wraps as a paragraph does, hanging under its number.
+      const std::size_t width = PageWidth() > head.size() + MinWrapWidth
+                                    ? PageWidth() - head.size()
+                                    : MinWrapWidth;
+      bool first = true;
+      for (const Pieces& line : WrapPieces(Addresses[i].Note, width,
+                                           Out->Settings.PageBreakMarker)) {
+        Pieces text;
+        for (char c : first ? head : std::string(head.size(), ' ')) {
+          text.push_back({.Byte = static_cast<uint8_t>(c), .Escaped = true});
+        }
+        text.insert(text.end(), line.begin(), line.end());
+        EmitPieces(text, {}, LineOf(line));
+        first = false;
+      }
+      continue;
+    }
+    std::string text = head + Addresses[i].Address;
     // An address too long for a line goes on over the next ones.
     while (!text.empty()) {
       const std::size_t take = std::min(text.size(), MaxLineLength);

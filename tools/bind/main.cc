@@ -17,6 +17,8 @@
 #include "document/code_page_437.h"
 #include "platform/search_path.h"
 #include "tools/bind/bind_book.h"
+#include "tools/bind/epub.h"
+#include "tools/bind/html.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/markdown.h"
 #include "tools/bind/out_of_memory.h"
@@ -91,6 +93,7 @@ struct Options {
   std::string Info = {};
   std::string Unbind = {};
   std::string HelpFile = {};
+  std::string From = {};
   bool Html = false;
   bool Markdown = false;
   bool Cp437 = false;
@@ -136,6 +139,9 @@ constexpr ReadLimits ArtLimits = {
     .MaxBytes = 32u << 20,
     .Why = "far more than a book can hold (16,800 lines)",
     .RegularOnly = true};
+// An EPUB carries its pictures and fonts beside the text.
+constexpr ReadLimits EpubLimits = {
+    .MaxBytes = 256u << 20, .Why = "more than an EPUB of a book's text is"};
 constexpr ReadLimits ProgramLimits = {
     .MaxBytes = 256u << 20, .Why = "more than a Quire reader or book is"};
 constexpr ReadLimits ViewerLimits = {.MaxBytes = ProgramLimits.MaxBytes,
@@ -157,6 +163,7 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       {"--info", nullptr, &Options::Info},
       {"--unbind", nullptr, &Options::Unbind},
       {"--help-file", nullptr, &Options::HelpFile},
+      {"--from", nullptr, &Options::From},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -214,7 +221,28 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
     }
     options->Manuscript = arg;
   }
+  const std::string& from = options->From;
+  if (!from.empty() && from != "manuscript" && from != "markdown" &&
+      from != "html" && from != "epub") {
+    return "--from takes manuscript, markdown, html or epub, not " + from;
+  }
+  if (options->Markdown && !from.empty() && from != "markdown") {
+    return "--markdown and --from " + from + " name two formats";
+  }
   return {};
+}
+
+// The format of the source: as --from or --markdown names it, else by the
+// file's name.
+std::string SourceFormat(const Options& options) {
+  if (!options.From.empty()) {
+    return options.From;
+  }
+  const std::string& name = options.Manuscript;
+  return options.Markdown || IsMarkdownName(name) ? "markdown"
+         : IsHtmlName(name)                       ? "html"
+         : IsEpubName(name)                       ? "epub"
+                                                  : "manuscript";
 }
 
 // The quire beside this program.
@@ -309,7 +337,9 @@ int Bind(const Options& options) {
                           &viewerPath, &error)) {
     return Failed(error);
   }
-  if (!ReadWholeFile(options.Manuscript, &bytes, &error, ManuscriptLimits)) {
+  const std::string format = SourceFormat(options);
+  if (!ReadWholeFile(options.Manuscript, &bytes, &error,
+                     format == "epub" ? EpubLimits : ManuscriptLimits)) {
     return Failed("cannot read " + options.Manuscript + ": " + error);
   }
   // A bound book (or a payload) goes into the page as it is.
@@ -343,12 +373,23 @@ int Bind(const Options& options) {
   Manuscript manuscript;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
                               bytes.size());
+  if (format == "html" && IsBookPage(text)) {
+    // Reading the book such a page carries belongs to the book file's
+    // reader; until then the page is only told apart from a source.
+    return Failed(options.Manuscript +
+                  ": a Quire book (a page that quire-bind --html wrote), not a "
+                  "source to bind");
+  }
   bool parsed = false;
-  if (options.Markdown || IsMarkdownName(options.Manuscript)) {
+  if (format == "markdown") {
     // Handed over: a long manuscript is held once while it is parsed.
     std::string owned(text);
     std::vector<uint8_t>().swap(bytes);
     parsed = ParseMarkdownOwned(std::move(owned), source, &manuscript, &error);
+  } else if (format == "html") {
+    parsed = ParseHtml(text, source, &manuscript, &error);
+  } else if (format == "epub") {
+    parsed = ParseEpub(text, source, &manuscript, &error);
   } else {
     parsed = ParseManuscript(text, source, &manuscript, &error);
   }

@@ -1,0 +1,114 @@
+#include "tools/bind/html.h"
+
+#include <libxml/tree.h>
+
+#include <memory>
+
+#include "document/code_page_437.h"
+#include "document/document_header.h"
+#include "tools/bind/front_matter.h"
+#include "tools/bind/html_layout.h"
+#include "tools/bind/layout.h"
+
+namespace quire {
+namespace {
+
+struct DocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+
+void CollectNotes(const xmlNode* node, HtmlWalker* walker,
+                  std::unordered_map<std::string, const xmlNode*>* ids,
+                  std::vector<std::string>* refs) {
+  for (const xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) {
+      continue;
+    }
+    const std::string id = Attribute(n, "id");
+    if (!id.empty()) {
+      ids->emplace("#" + id, n);
+    }
+    if (IsNoteRef(n) && Attribute(n, "href").starts_with("#")) {
+      refs->push_back(walker->Resolve(Attribute(n, "href")));
+    }
+    CollectNotes(n->children, walker, ids, refs);
+  }
+}
+
+}  // namespace
+
+bool IsHtmlName(std::string_view path) {
+  const std::string lower = Lower(path);
+  return lower.ends_with(".html") || lower.ends_with(".htm") ||
+         lower.ends_with(".xhtml");
+}
+
+bool IsBookPage(std::string_view bytes) {
+  // The binder's page carries the book in this element (and its reader
+  // for the book-file form hooks in here once it reads such pages).
+  return bytes.find(
+             "<script type=\"application/octet-stream\" "
+             "id=\"quire-book\">") != std::string_view::npos;
+}
+
+bool ParseHtml(std::string_view bytes, const ManuscriptSource& source,
+               Manuscript* out, std::string* error) {
+  *out = Manuscript{};
+  std::string utf8;
+  if (source.Cp437) {
+    for (char c : bytes) {
+      const auto byte = static_cast<uint8_t>(c);
+      AppendUtf8(byte < 0x80 ? byte : Cp437ToUnicode(byte), utf8);
+    }
+    bytes = utf8;
+  }
+  Layout layout(source, out);
+  ParseReport& messages = layout.Messages();
+  const std::unique_ptr<xmlDoc, DocFree> doc(ParseHtmlDocument(bytes));
+  xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (root == nullptr) {
+    messages.Error(source.FileName + ": the page holds no HTML");
+    *error = messages.Finish(&out->Warnings, &out->Replacements);
+    return false;
+  }
+  // The page's own title and author, as front matter gives them.
+  std::string author;
+  if (const xmlNode* head = FindElement(root, "head")) {
+    if (const xmlNode* title = FindElement(head->children, "title")) {
+      const std::string text = layout.Cp437Text(TextOf(title), {1, 1});
+      if (!text.empty()) {
+        out->Settings.TitleLines.push_back(
+            Fitted(text, TitleLength, {1, 1}, "the title", &messages));
+      }
+    }
+    for (const xmlNode* n = head->children; n != nullptr; n = n->next) {
+      if (n->type == XML_ELEMENT_NODE &&
+          std::string_view(reinterpret_cast<const char*>(n->name)) == "meta" &&
+          Lower(Attribute(n, "name")) == "author") {
+        author = layout.Cp437Text(Attribute(n, "content"), {1, 1});
+      }
+    }
+  }
+  FillBanner(&messages, &out->Settings);
+  const xmlNode* body = FindElement(root, "body");
+  body = body == nullptr ? root : body;
+  layout.SetOutline(OutlineOf(body));
+
+  HtmlWalker walker(&layout);
+  walker.Resolve = [](std::string_view href) { return std::string(href); };
+  std::unordered_map<std::string, const xmlNode*> ids;
+  std::vector<std::string> refs;
+  CollectNotes(body, &walker, &ids, &refs);
+  for (const std::string& ref : refs) {
+    if (const auto at = ids.find(ref); at != ids.end()) {
+      walker.Notes.emplace(ref, at->second);
+    }
+  }
+  walker.WalkChildren(body);
+  layout.EndDocument();
+  FillInformation(author, &messages, &out->Settings);
+  return FinishParse(out, layout.Overflow(), "the page has no text", messages,
+                     error);
+}
+
+}  // namespace quire

@@ -1,0 +1,778 @@
+#include "tools/bind/html_layout.h"
+
+#include <libxml/HTMLparser.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/bind/characters.h"
+
+namespace quire {
+namespace {
+
+std::string_view NameOf(const xmlNode* node) {
+  return node->name == nullptr ? std::string_view()
+                               : reinterpret_cast<const char*>(node->name);
+}
+
+bool IsOneOf(std::string_view name,
+             std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What has no text for a reader: left out without a word.
+bool IsLeftOut(std::string_view name) {
+  return IsOneOf(name, {"head",  "script", "style",  "template", "noscript",
+                        "svg",   "iframe", "select", "input",    "canvas",
+                        "audio", "video",  "object", "embed",    "map",
+                        "title", "meta",   "link",   "base",     "rp"});
+}
+
+// Blocks that only group others: their text starts and ends a line.
+bool IsGrouping(std::string_view name) {
+  return IsOneOf(
+      name,
+      {"html",       "body",     "div",        "section", "article",  "main",
+       "header",     "footer",   "nav",        "aside",   "center",   "form",
+       "fieldset",   "legend",   "hgroup",     "dialog",  "figure",   "details",
+       "search",     "frameset", "noframes",   "tbody",   "thead",    "tfoot",
+       "tr",         "ul",       "ol",         "menu",    "dir",      "li",
+       "dl",         "dd",       "blockquote", "pre",     "table",    "address",
+       "figcaption", "caption",  "summary",    "dt",      "p",        "hr",
+       "h1",         "h2",       "h3",         "h4",      "h5",       "h6",
+       "th",         "td",       "listing",    "xmp",     "plaintext"});
+}
+
+int HeadingLevelOf(std::string_view name) {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6'
+             ? name[1] - '0'
+             : 0;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Whether anything shows inside `node`: a word or an image.
+bool HasContent(const xmlNode* node) {
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      for (const xmlChar* c = n->content; c != nullptr && *c != 0; ++c) {
+        if (!IsBlank(static_cast<char>(*c))) {
+          return true;
+        }
+      }
+    } else if (n->type == XML_ELEMENT_NODE && !IsLeftOut(NameOf(n)) &&
+               (NameOf(n) == "img" || NameOf(n) == "hr" || HasContent(n))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether nothing that shows comes after `node` in its parent.
+bool LastInParent(const xmlNode* node) {
+  for (const xmlNode* n = node->next; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE &&
+        (NameOf(n) == "br" || NameOf(n) == "img" || HasContent(n))) {
+      return false;
+    }
+    if (n->type == XML_TEXT_NODE && n->content != nullptr) {
+      for (const xmlChar* c = n->content; *c != 0; ++c) {
+        if (!IsBlank(static_cast<char>(*c))) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void AppendText(const xmlNode* node, std::string* out) {
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      if (n->content != nullptr) {
+        *out += reinterpret_cast<const char*>(n->content);
+      }
+    } else if (n->type == XML_ELEMENT_NODE && !IsLeftOut(NameOf(n))) {
+      const bool block = IsGrouping(NameOf(n)) || NameOf(n) == "br";
+      if (block) {
+        *out += ' ';
+      }
+      if (NameOf(n) == "img") {
+        *out += Attribute(n, "alt");
+      }
+      AppendText(n, out);
+      if (block) {
+        *out += ' ';
+      }
+    }
+  }
+}
+
+CellAlign AlignOf(const xmlNode* cell) {
+  std::string align = Lower(Attribute(cell, "align"));
+  const std::string style = Lower(Attribute(cell, "style"));
+  const std::size_t at = style.find("text-align");
+  if (at != std::string::npos) {
+    const std::size_t colon = style.find(':', at);
+    if (colon != std::string::npos) {
+      std::size_t from = colon + 1;
+      while (from < style.size() && style[from] == ' ') {
+        ++from;
+      }
+      align = style.substr(from, style.find_first_of("; ", from) - from);
+    }
+  }
+  return align == "right"    ? CellAlign::Right
+         : align == "center" ? CellAlign::Center
+         : align == "left"   ? CellAlign::Left
+                             : CellAlign::Default;
+}
+
+// A number attribute such as colspan, within `low` and `high`.
+int NumberAttribute(const xmlNode* node, const char* name, int low, int high,
+                    int otherwise) {
+  const std::string text = Attribute(node, name);
+  if (text.empty()) {
+    return otherwise;
+  }
+  long value = 0;
+  std::size_t i = 0;
+  const bool negative = text[0] == '-';
+  i += negative;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+    return otherwise;
+  }
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min<long>(value * 10 + (text[i] - '0'), 1'000'000'000);
+  }
+  value = negative ? -value : value;
+  return static_cast<int>(std::clamp<long>(value, low, high));
+}
+
+bool ValidUtf8(std::string_view bytes) {
+  for (std::size_t p = 0; p < bytes.size();) {
+    char32_t code = 0;
+    if (!DecodeUtf8(bytes, &p, &code)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+xmlDoc* ParseHtmlDocument(std::string_view bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+    return nullptr;
+  }
+  const bool utf8 = ValidUtf8(bytes);
+  return htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                        utf8 ? "UTF-8" : nullptr,
+                        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR |
+                            HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+}
+
+std::string Attribute(const xmlNode* node, const char* name) {
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    if (a->name != nullptr &&
+        std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
+      std::string value;
+      for (const xmlNode* t = a->children; t != nullptr; t = t->next) {
+        if (t->content != nullptr) {
+          value += reinterpret_cast<const char*>(t->content);
+        }
+      }
+      return value;
+    }
+  }
+  return {};
+}
+
+std::string TextOf(const xmlNode* node) {
+  std::string raw;
+  AppendText(node, &raw);
+  std::string out;
+  bool blank = true;
+  for (char c : raw) {
+    if (IsBlank(c)) {
+      if (!blank) {
+        out += ' ';
+      }
+      blank = true;
+    } else {
+      out += c;
+      blank = false;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') {
+    out.pop_back();
+  }
+  return out;
+}
+
+xmlNode* FindElement(xmlNode* node, std::string_view name) {
+  for (xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) {
+      continue;
+    }
+    if (NameOf(n) == name) {
+      return n;
+    }
+    if (xmlNode* found = FindElement(n->children, name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+bool IsNoteRef(const xmlNode* node) {
+  const std::string type = Attribute(node, "epub:type");
+  return type.find("noteref") != std::string::npos ||
+         Attribute(node, "role") == "doc-noteref";
+}
+
+namespace {
+
+void CountOutline(const xmlNode* node, int depth, Outline* shape) {
+  for (const xmlNode* n = node; n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE && shape->TopH1 == 0 &&
+        n->content != nullptr) {
+      for (const xmlChar* c = n->content; *c != 0; ++c) {
+        shape->TextBeforeH1 |= !IsBlank(static_cast<char>(*c));
+      }
+    }
+    if (n->type != XML_ELEMENT_NODE || IsLeftOut(NameOf(n))) {
+      continue;
+    }
+    const int level = HeadingLevelOf(NameOf(n));
+    if (level == 1 && depth == 0) {
+      ++shape->TopH1;
+      continue;
+    }
+    if (level == 2 && depth == 0) {
+      shape->TopH2 += 1;
+      shape->TextBeforeH1 |= shape->TopH1 == 0;
+      continue;
+    }
+    if (NameOf(n) == "img" && shape->TopH1 == 0) {
+      shape->TextBeforeH1 = true;
+    }
+    const bool container = IsOneOf(
+        NameOf(n), {"blockquote", "li", "table", "dd", "dt", "p", "pre"});
+    CountOutline(n->children, depth + container, shape);
+  }
+}
+
+}  // namespace
+
+Outline OutlineOf(const xmlNode* body) {
+  Outline shape;
+  if (body != nullptr) {
+    CountOutline(body->children, 0, &shape);
+  }
+  return shape;
+}
+
+SourcePlace HtmlWalker::PlaceOf(const xmlNode* node) const {
+  const long line = xmlGetLineNo(const_cast<xmlNode*>(node));
+  if (line <= 0) {
+    return Lay->LastPlace();
+  }
+  const SourcePlace place{static_cast<int>(std::min<long>(line, INT32_MAX)), 1};
+  Lay->Locate(place);
+  return place;
+}
+
+void HtmlWalker::WalkChildren(const xmlNode* node) {
+  for (const xmlNode* n = node->children; n != nullptr && !Lay->Stopped();
+       n = n->next) {
+    Walk(n);
+  }
+}
+
+void HtmlWalker::Walk(const xmlNode* node) {
+  switch (node->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+      if (node->content != nullptr) {
+        if (PreDepth > 0) {
+          const std::string_view text(
+              reinterpret_cast<const char*>(node->content));
+          const SourcePlace where = PlaceOf(node);
+          std::size_t from = 0;
+          for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == '\n') {
+              Lay->CodeText(text.substr(from, i - from), where);
+              if (i < text.size()) {
+                Lay->EndCodeLine();
+              }
+              from = i + 1;
+            }
+          }
+        } else {
+          Characters(reinterpret_cast<const char*>(node->content),
+                     PlaceOf(node));
+        }
+      }
+      break;
+    case XML_ELEMENT_NODE:
+      Element(node);
+      break;
+    default:
+      break;  // Comments, instructions, declarations: no text.
+  }
+}
+
+// A run of text, its blanks run together.
+void HtmlWalker::Characters(const char* text, const SourcePlace& where) {
+  std::string out;
+  for (const char* c = text; *c != 0; ++c) {
+    if (IsBlank(*c)) {
+      if (!LastBlank) {
+        out += ' ';
+      }
+      LastBlank = true;
+    } else {
+      out += *c;
+      LastBlank = false;
+    }
+  }
+  if (!out.empty()) {
+    Lay->Text(out, where, false);
+  }
+}
+
+// Inside a heading, a cell or a term every block is part of one line.
+void HtmlWalker::Flat(const xmlNode* node, bool breaks) {
+  const bool outerBreaks = FlatBreaks;
+  ++FlatDepth;
+  FlatBreaks = breaks;
+  WalkChildren(node);
+  --FlatDepth;
+  FlatBreaks = outerBreaks;
+}
+
+void HtmlWalker::Block(const xmlNode* node) {
+  Lay->Boundary();
+  LastBlank = true;
+  WalkChildren(node);
+  Lay->Boundary();
+  LastBlank = true;
+}
+
+void HtmlWalker::Preformatted(const xmlNode* node) {
+  if (PreDepth > 0 || FlatDepth > 0) {
+    WalkChildren(node);
+    return;
+  }
+  Lay->BeginCode();
+  ++PreDepth;
+  // The line end right after the start tag is not the text's.
+  const xmlNode* first = node->children;
+  if (first != nullptr && first->type == XML_TEXT_NODE &&
+      first->content != nullptr && first->content[0] == '\n') {
+    const char* rest = reinterpret_cast<const char*>(first->content) + 1;
+    const SourcePlace where = PlaceOf(first);
+    std::string_view text(rest);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == '\n') {
+        Lay->CodeText(text.substr(from, i - from), where);
+        if (i < text.size()) {
+          Lay->EndCodeLine();
+        }
+        from = i + 1;
+      }
+    }
+    first = first->next;
+  }
+  for (const xmlNode* n = first; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && NameOf(n) == "br") {
+      Lay->EndCodeLine();
+    } else {
+      Walk(n);
+    }
+  }
+  --PreDepth;
+  Lay->EndCode();
+  LastBlank = true;
+}
+
+void HtmlWalker::List(const xmlNode* node, bool ordered) {
+  bool tight = true;
+  for (const xmlNode* li = node->children; li != nullptr; li = li->next) {
+    for (const xmlNode* c = li->children; c != nullptr && tight; c = c->next) {
+      tight = !(c->type == XML_ELEMENT_NODE && NameOf(c) == "p");
+    }
+  }
+  const int start =
+      ordered ? NumberAttribute(node, "start", 0, 999'999'999, 1) : 1;
+  Lay->BeginList(ordered, static_cast<unsigned>(start), tight);
+  LastBlank = true;
+  for (const xmlNode* n = node->children; n != nullptr && !Lay->Stopped();
+       n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && NameOf(n) == "li") {
+      // A checkbox first makes a task.
+      char task = 0;
+      const xmlNode* first = n->children;
+      while (first != nullptr && first->type == XML_TEXT_NODE &&
+             TextOf(first).empty()) {
+        first = first->next;
+      }
+      if (first != nullptr && first->type == XML_ELEMENT_NODE &&
+          NameOf(first) == "input" &&
+          Lower(Attribute(first, "type")) == "checkbox") {
+        task = xmlHasProp(const_cast<xmlNode*>(first),
+                          reinterpret_cast<const xmlChar*>("checked"))
+                   ? 'x'
+                   : ' ';
+      }
+      Lay->BeginItem(task);
+      LastBlank = true;
+      if (OnId && !Attribute(n, "id").empty()) {
+        OnId(Attribute(n, "id"), n);
+      }
+      WalkChildren(n);
+      Lay->EndItem();
+      LastBlank = true;
+    } else {
+      Walk(n);
+    }
+  }
+  Lay->EndList();
+  LastBlank = true;
+}
+
+void HtmlWalker::Row(const xmlNode* row, bool head, std::vector<int>* spans) {
+  if (head) {
+    Lay->BeginTableHead();
+  }
+  Lay->BeginRow();
+  if (head) {
+    Lay->EndTableHead();
+  }
+  std::size_t column = 0;
+  auto spanned = [&] {
+    // Cells that a row above reaches down into stay empty here.
+    while (column < spans->size() && (*spans)[column] > 0) {
+      --(*spans)[column];
+      Lay->BeginCell(false, CellAlign::Default);
+      Lay->EndCell();
+      ++column;
+    }
+  };
+  for (const xmlNode* cell = row->children; cell != nullptr;
+       cell = cell->next) {
+    if (cell->type != XML_ELEMENT_NODE ||
+        (NameOf(cell) != "td" && NameOf(cell) != "th")) {
+      continue;
+    }
+    spanned();
+    const int across = NumberAttribute(cell, "colspan", 1, 50, 1);
+    const int down = NumberAttribute(cell, "rowspan", 1, 1000, 1);
+    Lay->BeginCell(NameOf(cell) == "th", AlignOf(cell));
+    LastBlank = true;
+    Flat(cell, false);
+    Lay->EndCell();
+    for (int k = 0; k < across; ++k) {
+      if (k > 0) {
+        Lay->BeginCell(false, CellAlign::Default);
+        Lay->EndCell();
+      }
+      if (spans->size() <= column) {
+        spans->resize(column + 1, 0);
+      }
+      (*spans)[column] = down - 1;
+      ++column;
+    }
+  }
+  spanned();
+}
+
+void HtmlWalker::Rows(const xmlNode* node, bool head, std::vector<int>* spans,
+                      std::vector<const xmlNode*>* rows,
+                      std::vector<bool>* heads) {
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) {
+      continue;
+    }
+    const std::string_view name = NameOf(n);
+    if (name == "tr") {
+      rows->push_back(n);
+      heads->push_back(head);
+    } else if (name == "thead" || name == "tbody" || name == "tfoot") {
+      Rows(n, name == "thead", spans, rows, heads);
+    }
+  }
+}
+
+void HtmlWalker::Table(const xmlNode* node) {
+  if (FlatDepth > 0) {
+    Characters(" ", PlaceOf(node));
+    WalkChildren(node);
+    Characters(" ", PlaceOf(node));
+    return;
+  }
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && NameOf(n) == "caption" &&
+        HasContent(n)) {
+      Lay->BeginTerm();
+      LastBlank = true;
+      Flat(n, false);
+      Lay->EndTerm();
+    }
+  }
+  std::vector<int> spans;
+  std::vector<const xmlNode*> rows;
+  std::vector<bool> heads;
+  Rows(node, false, &spans, &rows, &heads);
+  bool anyCell = false;
+  for (const xmlNode* row : rows) {
+    anyCell |= FindElement(row->children, "td") != nullptr ||
+               FindElement(row->children, "th") != nullptr;
+  }
+  if (!anyCell) {
+    return;
+  }
+  // Without a head, a first row of header cells alone is one.
+  if (std::find(heads.begin(), heads.end(), true) == heads.end()) {
+    bool allHeaders = true;
+    for (const xmlNode* c = rows[0]->children; c != nullptr; c = c->next) {
+      allHeaders &= c->type != XML_ELEMENT_NODE || NameOf(c) == "th";
+    }
+    heads[0] = allHeaders;
+  }
+  Lay->BeginTable();
+  for (std::size_t r = 0; r < rows.size() && !Lay->Stopped(); ++r) {
+    Row(rows[r], heads[r], &spans);
+  }
+  Lay->EndTable();
+  LastBlank = true;
+}
+
+void HtmlWalker::Image(const xmlNode* node) {
+  std::string alt = Attribute(node, "alt");
+  const std::string src = Attribute(node, "src");
+  const bool cover =
+      !CoverImage.empty() && Resolve && Resolve(src) == CoverImage;
+  if (cover) {
+    return;  // The book shows its cover first.
+  }
+  if (!xmlHasProp(const_cast<xmlNode*>(node),
+                  reinterpret_cast<const xmlChar*>("alt"))) {
+    // No words for it: its file's name says what it is.
+    const std::size_t slash = src.find_last_of('/');
+    alt = src.substr(slash == std::string::npos ? 0 : slash + 1);
+    alt = alt.substr(0, alt.find_first_of("?#"));
+  }
+  if (TextOf(node).empty() &&
+      alt.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return;  // An empty alt: only decoration.
+  }
+  const SourcePlace where = PlaceOf(node);
+  Lay->BeginImage();
+  Lay->Text(alt, where, false);
+  Lay->EndImage();
+  LastBlank = false;
+}
+
+void HtmlWalker::Link(const xmlNode* node) {
+  std::string href = Attribute(node, "href");
+  const SourcePlace where = PlaceOf(node);
+  if (IsNoteRef(node) && Resolve) {
+    const auto note = Notes.find(Resolve(href));
+    if (note != Notes.end()) {
+      std::string text = TextOf(note->second);
+      Lay->NoteRef(text, where);
+      LastBlank = false;
+      return;
+    }
+  }
+  const bool scheme = href.find(':') != std::string::npos &&
+                      href.find(':') < href.find_first_of("/?#");
+  if (href.empty() || (LinksWithinBook && !scheme)) {
+    WalkChildren(node);
+    return;
+  }
+  Lay->BeginLink(href);
+  WalkChildren(node);
+  Lay->EndLink();
+}
+
+void HtmlWalker::Element(const xmlNode* node) {
+  const std::string_view name = NameOf(node);
+  if (IsLeftOut(name)) {
+    return;
+  }
+  const std::string id = Attribute(node, "id");
+  if (!id.empty() && Resolve && Notes.contains(Resolve("#" + id))) {
+    return;  // Shown with the section's list.
+  }
+  if (OnId && FlatDepth == 0 && PreDepth == 0 && !id.empty()) {
+    OnId(id, node);
+  }
+  if (PreDepth > 0) {
+    WalkChildren(node);
+    return;
+  }
+  const int level = HeadingLevelOf(name);
+  const bool grouping = IsGrouping(name);
+  if (FlatDepth > 0 && grouping && name != "table") {
+    // A block inside a leaf is set off by blanks; a line break only where
+    // the leaf keeps them.
+    if (name == "br" || name == "p" || name == "div") {
+      if (!FlatBreaks) {
+        Characters(" ", PlaceOf(node));
+      }
+    } else {
+      Characters(" ", PlaceOf(node));
+    }
+    WalkChildren(node);
+    Characters(" ", PlaceOf(node));
+    return;
+  }
+  if (level > 0) {
+    if (!HasContent(node)) {
+      return;
+    }
+    Lay->BeginHeading(level);
+    LastBlank = true;
+    Flat(node, false);
+    Lay->EndHeading();
+    LastBlank = true;
+  } else if (name == "p" || name == "address" || name == "figcaption") {
+    if (!HasContent(node)) {
+      return;
+    }
+    Lay->BeginParagraph();
+    LastBlank = true;
+    Flat(node, true);
+    Lay->EndParagraph();
+    LastBlank = true;
+  } else if (name == "blockquote") {
+    Lay->BeginQuote();
+    LastBlank = true;
+    WalkChildren(node);
+    Lay->EndQuote();
+    LastBlank = true;
+  } else if (name == "ul" || name == "ol" || name == "menu" || name == "dir") {
+    List(node, name == "ol");
+  } else if (name == "li") {
+    Lay->BeginItem(0);
+    LastBlank = true;
+    WalkChildren(node);
+    Lay->EndItem();
+    LastBlank = true;
+  } else if (name == "dt" || name == "summary" || name == "caption") {
+    if (!HasContent(node)) {
+      return;
+    }
+    Lay->BeginTerm();
+    LastBlank = true;
+    Flat(node, false);
+    Lay->EndTerm();
+    LastBlank = true;
+  } else if (name == "dd") {
+    Lay->BeginIndent();
+    LastBlank = true;
+    WalkChildren(node);
+    Lay->EndIndent();
+    LastBlank = true;
+  } else if (name == "pre" || name == "listing" || name == "xmp" ||
+             name == "plaintext") {
+    Preformatted(node);
+  } else if (name == "hr") {
+    Lay->Rule();
+    LastBlank = true;
+  } else if (name == "table") {
+    Table(node);
+  } else if (grouping) {
+    Block(node);
+  } else if (name == "br") {
+    if (FlatDepth > 0 && !FlatBreaks) {
+      Characters(" ", PlaceOf(node));
+    } else if (!LastInParent(node) || !Lay->InText()) {
+      Lay->HardBreak();
+      LastBlank = true;
+    }
+  } else if (name == "img") {
+    Image(node);
+  } else if (name == "a") {
+    Link(node);
+  } else if (IsOneOf(name, {"b", "strong"})) {
+    Lay->BeginStyle(Style::Bold);
+    WalkChildren(node);
+    Lay->EndStyle(Style::Bold);
+  } else if (IsOneOf(name, {"i", "em", "cite", "var", "dfn"})) {
+    Lay->BeginStyle(Style::Italic);
+    WalkChildren(node);
+    Lay->EndStyle(Style::Italic);
+  } else if (IsOneOf(name, {"u", "ins", "code", "kbd", "samp", "tt"})) {
+    Lay->BeginStyle(Style::Underline);
+    WalkChildren(node);
+    Lay->EndStyle(Style::Underline);
+  } else if (name == "q") {
+    Characters("\"", PlaceOf(node));
+    WalkChildren(node);
+    Characters("\"", PlaceOf(node));
+  } else if (name == "math" && !Attribute(node, "alttext").empty()) {
+    Characters(Attribute(node, "alttext").c_str(), PlaceOf(node));
+  } else {
+    WalkChildren(node);  // Any other element gives its text.
+  }
+}
+
+void HtmlWalker::OpenInline(const xmlNode* element, const SourcePlace& where) {
+  const std::string_view name = NameOf(element);
+  Lay->Locate(where);
+  if (name == "br") {
+    Lay->HardBreak();
+    return;
+  }
+  if (name == "img") {
+    Image(element);
+    return;
+  }
+  OpenInlines.emplace_back(name);
+  if (IsOneOf(name, {"b", "strong"})) {
+    Lay->BeginStyle(Style::Bold);
+  } else if (IsOneOf(name, {"i", "em", "cite", "var", "dfn"})) {
+    Lay->BeginStyle(Style::Italic);
+  } else if (IsOneOf(name, {"u", "ins", "code", "kbd", "samp", "tt"})) {
+    Lay->BeginStyle(Style::Underline);
+  } else if (name == "a" && !Attribute(element, "href").empty()) {
+    Lay->BeginLink(Attribute(element, "href"));
+  } else {
+    OpenInlines.back() += "/";  // Opened nothing in the layout.
+  }
+}
+
+void HtmlWalker::CloseInline(std::string_view name) {
+  // The innermost open element of this name, and all inside it.
+  auto open = std::find_if(OpenInlines.rbegin(), OpenInlines.rend(),
+                           [&](const std::string& o) {
+                             return o == name || o == std::string(name) + "/";
+                           });
+  if (open == OpenInlines.rend()) {
+    return;
+  }
+  const std::size_t keep =
+      static_cast<std::size_t>(OpenInlines.rend() - open) - 1;
+  while (OpenInlines.size() > keep) {
+    const std::string o = OpenInlines.back();
+    OpenInlines.pop_back();
+    if (IsOneOf(o, {"b", "strong"})) {
+      Lay->EndStyle(Style::Bold);
+    } else if (IsOneOf(o, {"i", "em", "cite", "var", "dfn"})) {
+      Lay->EndStyle(Style::Italic);
+    } else if (IsOneOf(o, {"u", "ins", "code", "kbd", "samp", "tt"})) {
+      Lay->EndStyle(Style::Underline);
+    } else if (o == "a") {
+      Lay->EndLink();
+    }
+  }
+}
+
+}  // namespace quire
