@@ -51,14 +51,16 @@ check_suspend() {
 
 check_resize() {
   e2e_probe keys "keys: rows 25"
+  # 100 columns: the screen in the middle, ten columns in.
   tm resize-window -t "$E2E_TARGET" -x 100 -y 30
-  e2e_wait_row 1 "keys: rows 30"
-  e2e_wait_row 30 "bottom row"
+  e2e_wait_row 1 "          keys: rows 30"
+  e2e_wait_row 30 "          bottom row"
   tm resize-window -t "$E2E_TARGET" -x 100 -y 60
-  e2e_wait_row 1 "keys: rows 50"
-  e2e_wait_row 50 "bottom row"
+  e2e_wait_row 1 "          keys: rows 50"
+  e2e_wait_row 50 "          bottom row"
   tm resize-window -t "$E2E_TARGET" -x 70 -y 30
-  e2e_wait_row 1 "The terminal is too small."
+  # The notice in the middle too: 22 columns in on a terminal of 70.
+  e2e_wait_row 1 "$(printf '%22s' '')The terminal is too small."
   # Keys typed meanwhile are not taken.
   tm send-keys -t "$E2E_TARGET" y
   tm resize-window -t "$E2E_TARGET" -x 80 -y 24

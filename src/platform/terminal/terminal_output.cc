@@ -76,6 +76,8 @@ class Composer {
       : Looks(looks), Codes(codes), State(state), Out(out) {}
 
   void Show(const FrameRequest& frame) {
+    // A wider terminal has the screen in its middle columns.
+    Left = std::max(0, (State.Columns - ScreenColumns) / 2);
     if (!frame.CursorVisible) {
       ShowCursor(false);
     }
@@ -96,7 +98,7 @@ class Composer {
     }
     if (frame.CursorVisible) {
       MoveTo(std::clamp(frame.CursorRow, 1, std::max(rows, 1)),
-             std::clamp(frame.CursorColumn, 1, ScreenColumns));
+             Left + std::clamp(frame.CursorColumn, 1, ScreenColumns));
       ShowCursor(true);
     }
     if (frame.Bell) {
@@ -113,14 +115,16 @@ class Composer {
       if (row > State.Rows) {
         break;
       }
-      MoveTo(row, 1);
       int length = std::min<int>(static_cast<int>(line.size()), State.Columns);
       if (length == State.Columns && WrapWouldScroll(row)) {
         --length;
       }
+      // In the middle of the terminal, as the screen would be.
+      const int first = 1 + (State.Columns - length) / 2;
+      MoveTo(row, first);
       Out.append(line, 0, static_cast<std::size_t>(length));
       if (length > 0) {
-        AdvancePast(row, length);
+        AdvancePast(row, first + length - 1);
       }
       ++row;
     }
@@ -346,12 +350,22 @@ class Composer {
   // too, written out where erasing cannot make it.
   void FillMargins(int rows) {
     for (int row = 1; row <= State.Rows; ++row) {
-      FillMargin(row, row <= rows ? ScreenColumns + 1 : 1);
+      if (row > rows) {
+        FillMargin(row, 1);
+      } else {
+        FillSides(row);
+      }
     }
   }
 
-  void FillMargin(int row, int first) {
-    int last = State.Columns;
+  // The columns left and right of the screen's on `row`.
+  void FillSides(int row) {
+    FillMargin(row, 1, Left);
+    FillMargin(row, Left + ScreenColumns + 1);
+  }
+
+  void FillMargin(int row, int first, int last = INT_MAX) {
+    last = std::min(last, State.Columns);
     if (WrapWouldScroll(row)) {
       --last;
     }
@@ -411,8 +425,7 @@ class Composer {
     if (margin && fillAttr < 0) {
       int incoming = std::min<int>(step.Count, scroll.Bottom - scroll.Top + 1);
       for (int i = 0; i < incoming; ++i) {
-        FillMargin(scroll.Up ? scroll.Bottom - i : scroll.Top + i,
-                   ScreenColumns + 1);
+        FillSides(scroll.Up ? scroll.Bottom - i : scroll.Top + i);
       }
     }
   }
@@ -601,14 +614,16 @@ class Composer {
   // character set unchanged) stays out of the slower paths. `cells` is the
   // row's first cell.
   void PutCell(int row, int column, const uint8_t* cells) {
-    if (column == State.Columns && WrapWouldScroll(row)) {
+    if (Left + column == State.Columns && WrapWouldScroll(row)) {
       PutCornerCell(row, cells);
       return;
     }
     PutGlyph(row, column, cells + 2 * (column - 1));
   }
 
+  // `column` is the screen's; the terminal's is Left more.
   void PutGlyph(int row, int column, const uint8_t* cell) {
+    column += Left;
     if (!CursorAt(row, column)) {
       MoveTo(row, column);
     }
@@ -634,7 +649,8 @@ class Composer {
   // Returns the first column not written.
   int PutPlainRun(int row, int column, int end, const uint8_t* cells,
                   bool known, const uint8_t* shown) {
-    if (!State.LookKnown || !State.AltCharsetKnown || !CursorAt(row, column)) {
+    if (!State.LookKnown || !State.AltCharsetKnown ||
+        !CursorAt(row, Left + column)) {
       return column;
     }
     const bool mayErase = !Codes.EraseChars.Capability.empty();
@@ -656,7 +672,7 @@ class Composer {
       length += glyph.Length;
     }
     Out.append(bytes, length);
-    State.CursorColumn = column;
+    State.CursorColumn = Left + column;
     return column;
   }
 
@@ -687,7 +703,7 @@ class Composer {
   // moving over them: they must need no change of look or character set.
   bool RewriteGap(int row, int first, int last, const uint8_t* cells) {
     if (!State.RowKnown || !State.ColumnKnown || State.CursorRow != row ||
-        State.CursorColumn != first || last >= State.Columns ||
+        State.CursorColumn != Left + first || Left + last >= State.Columns ||
         !State.AltCharsetKnown) {
       return false;
     }
@@ -701,14 +717,14 @@ class Composer {
       cost += GlyphOf(cell).Length;
     }
     // Most gaps are a blank between words: shorter than any move.
-    if (cost >= ShortestMoveRight() && cost >= MoveCost(row, last + 1)) {
+    if (cost >= ShortestMoveRight() && cost >= MoveCost(row, Left + last + 1)) {
       return false;
     }
     for (int column = first; column <= last; ++column) {
       const Glyph& glyph = GlyphOf(cells + 2 * (column - 1));
       Out.append(glyph.Bytes, glyph.Length);
     }
-    State.CursorColumn = last + 1;
+    State.CursorColumn = Left + last + 1;
     return true;
   }
 
@@ -741,6 +757,7 @@ class Composer {
   // look-alikes, as wide as the glyph.
   void PutTableGlyph(int row, int column, const uint8_t* cell,
                      const ScreenGlyphShape& shape) {
+    column += Left;  // The screen's column, as in PutGlyph.
     if (!CursorAt(row, column)) {
       MoveTo(row, column);
     }
@@ -784,8 +801,8 @@ class Composer {
       const uint16_t glyph = glyphs[column - 1];
       const ScreenGlyphShape* shape = ShapeOfGlyph(glyph);
       const bool corner = shape != nullptr && WrapWouldScroll(row) &&
-                          column + shape->Width - 1 >= State.Columns;
-      if (shape == nullptr || corner || column > State.Columns) {
+                          Left + column + shape->Width - 1 >= State.Columns;
+      if (shape == nullptr || corner || Left + column > State.Columns) {
         PutCell(row, column, cells);
         continue;
       }
@@ -862,7 +879,7 @@ class Composer {
           differing += differs(c) ? 1 : 0;
         }
         if (differing > static_cast<int>(Codes.ClearToEndOfLine.size())) {
-          MoveTo(row, column);
+          MoveTo(row, Left + column);
           SetLook(Looks->Looks[lastCell[1]]);
           Raw(Codes.ClearToEndOfLine);
           break;
@@ -882,7 +899,7 @@ class Composer {
         std::string_view erase = Parm(Codes.EraseChars, run);
         // Erasing leaves the cursor where it was: a move past the run follows.
         if (!erase.empty() && static_cast<int>(erase.size()) + 4 < differing) {
-          MoveTo(row, column);
+          MoveTo(row, Left + column);
           SetLook(Looks->Looks[cell[1]]);
           Raw(erase);
           column = nextDiffering(column + run);
@@ -890,9 +907,10 @@ class Composer {
         }
       }
       PutCell(row, column, cells);
-      column = PutPlainRun(row, column + 1, std::min(trail, State.Columns),
-                           cells, known, shown) -
-               1;
+      column =
+          PutPlainRun(row, column + 1, std::min(trail, State.Columns - Left),
+                      cells, known, shown) -
+          1;
       int next = nextDiffering(column + 1);
       if (next <= ScreenColumns && next > column + 1) {
         RewriteGap(row, column + 1, next - 1, cells);
@@ -911,6 +929,9 @@ class Composer {
   std::size_t SgrEnd = 0;
   int CupLeastLength = -1;
   int ShortestMoveRightLength = -1;
+  // Terminal columns left of the screen's first: only a frame is centred,
+  // not what is written over a child's screen.
+  int Left = 0;
 };
 
 }  // namespace

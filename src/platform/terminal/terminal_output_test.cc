@@ -664,6 +664,11 @@ class ComposeFrameTest : public testing::Test {
     return out;
   }
 
+  // Where the screen's first column is: in the middle of a wider terminal.
+  int Left() const {
+    return std::max(0, (Terminal->Columns - ScreenColumns) / 2);
+  }
+
   // Every cell of the terminal as screen memory says, or blank in light grey
   // on black outside the screen's rows and columns.
   void ExpectTerminalShows(int rows) {
@@ -673,9 +678,11 @@ class ComposeFrameTest : public testing::Test {
     Terminal->Problems.clear();
     for (int row = 1; row <= Terminal->Rows; ++row) {
       for (int column = 1; column <= Terminal->Columns; ++column) {
-        bool inside = row <= rows && column <= ScreenColumns;
-        uint8_t character = inside ? Now[CellOffset(column, row)] : ' ';
-        uint8_t attr = inside ? Now[CellOffset(column, row) + 1] : 0x07;
+        const int screenColumn = column - Left();
+        bool inside =
+            row <= rows && screenColumn >= 1 && screenColumn <= ScreenColumns;
+        uint8_t character = inside ? Now[CellOffset(screenColumn, row)] : ' ';
+        uint8_t attr = inside ? Now[CellOffset(screenColumn, row) + 1] : 0x07;
         if (!LooksTheSame(Terminal->At(row, column),
                           ExpectedCell(Looks, Codes, character, attr))) {
           ADD_FAILURE() << "cell " << column << "," << row << " shows "
@@ -833,6 +840,9 @@ TEST_F(ComposeFrameTest, RandomFramesEndAsScreenMemorySays) {
       {"EightAscii", ColourDepth::Eight, false, 25, 80},
       {"MonochromeWide", ColourDepth::Monochrome, true, 30, 90},
       {"SixteenWide", ColourDepth::Sixteen, false, 26, 81},
+      // Centred: 20 and 60 columns on each side.
+      {"SixteenCentred", ColourDepth::Sixteen, true, 25, 120},
+      {"EightCentredTall", ColourDepth::Eight, true, 60, 200},
   };
   const unsigned seed = 20240611;
   SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -882,7 +892,7 @@ TEST_F(ComposeFrameTest, RandomFramesEndAsScreenMemorySays) {
         if (cursor) {
           EXPECT_TRUE(Terminal->CursorVisible);
           EXPECT_EQ(cursorRow - 1, Terminal->Row);
-          EXPECT_EQ(cursorColumn - 1, Terminal->Column);
+          EXPECT_EQ(Left() + cursorColumn - 1, Terminal->Column);
         } else {
           EXPECT_FALSE(Terminal->CursorVisible);
         }
@@ -1102,7 +1112,8 @@ TEST(ComposeNotice, ClearsAndCutsLinesToTheTerminal) {
     }
     shown += '|';
   }
-  EXPECT_EQ("The terminal is too |second              |", shown);
+  // Each line in the middle of the terminal.
+  EXPECT_EQ("The terminal is too |       second       |", shown);
   EXPECT_FALSE(state.Cleared);
 }
 
