@@ -53,14 +53,21 @@ install: deps
 	DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD)
 
 # The fuzzers build with clang in a folder of their own; new inputs go to a
-# scratch corpus there, the seeds in fuzz/corpus stay as they are.
+# scratch corpus there, the seeds in fuzz/corpus stay as they are. Each runs
+# FUZZ_WORKERS processes (libFuzzer's -fork). The manuscript fuzzer also
+# starts from seeds made at each limit of a book (fuzz/make_seeds.py), takes
+# inputs as long as the longest of them, and knows the markup's words.
 FUZZ_TIME ?= 60
+FUZZ_WORKERS ?= 4
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_WERROR=ON -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	mkdir -p build-fuzz/corpus/payload build-fuzz/corpus/manuscript
-	./build-fuzz/check_payload_fuzzer -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/payload fuzz/corpus/payload
-	./build-fuzz/manuscript_fuzzer -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/manuscript fuzz/corpus/manuscript
+	python3 fuzz/make_seeds.py build-fuzz/seeds/manuscript >/dev/null
+	./build-fuzz/check_payload_fuzzer -fork=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/payload fuzz/corpus/payload
+	./build-fuzz/manuscript_fuzzer -fork=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME) \
+	  -max_len=131072 -dict=fuzz/manuscript.dict \
+	  build-fuzz/corpus/manuscript fuzz/corpus/manuscript build-fuzz/seeds/manuscript
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

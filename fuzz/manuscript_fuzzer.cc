@@ -29,15 +29,16 @@ void Check(bool condition) {
   }
 }
 
-std::string Decode(uint16_t line, std::string* attrs) {
-  const uint16_t start = LineStart(line);
-  const uint8_t first = TextStore[start];
+std::string Decode(uint32_t line, std::string* attrs) {
+  const StoredLine stored = LocateLine(line);
+  const TextStoreBlock& store = *stored.Store;
+  const uint8_t first = store[stored.Start];
   if (first != EscByte && first != NulByte) {
     return GetLineText(line, true).Text;
   }
   std::string chars;
-  for (uint16_t p = start + 1; TextStore[p] != CarriageReturn;) {
-    const Run run = ReadRun(p, first == EscByte);
+  for (uint16_t p = stored.Start + 1; store[p] != CarriageReturn;) {
+    const Run run = ReadRun(store, p, first == EscByte);
     chars.append(run.Count, static_cast<char>(run.Character));
     attrs->append(run.Count, static_cast<char>(run.Attr));
     p = run.Next;
@@ -94,11 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     lines.push_back(&line);
   for (const BookLine& line : manuscript.PictureLines)
     lines.push_back(&line);
-  LineCount = static_cast<uint16_t>(lines.size());
+  Check(LineCount + PictureLineCount() == lines.size());
+  // GetLineText reads document lines: the picture's are taken for some
+  // while they are decoded (a book of one volume stores them after them).
+  LineCount = static_cast<uint32_t>(lines.size());
   std::string attrs;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     attrs.clear();
-    Check(Decode(static_cast<uint16_t>(i + 1), &attrs) == lines[i]->Chars);
+    Check(Decode(static_cast<uint32_t>(i + 1), &attrs) == lines[i]->Chars);
     if (lines[i]->Kind == LineKind::ColourRuns) {
       Check(attrs == lines[i]->Attrs);
     }
