@@ -16,6 +16,7 @@
 
 #include "document/book_volumes.h"
 #include "document/crc32.h"
+#include "document/grouped_number.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
 
@@ -32,10 +33,6 @@ PayloadCheck CannotRead(const char* path) {
   return {.PayloadValid = false,
           .FileUnreadable = true,
           .Problem = std::string(path) + ": " + std::strerror(errno)};
-}
-
-std::string Num(std::size_t value) {
-  return std::to_string(value);
 }
 
 uint32_t ReadLe32(const uint8_t* bytes) {
@@ -74,10 +71,10 @@ bool TooLong(const ShortString<N>& text, const char* what, std::size_t number,
   }
   problem = what;
   if (number != 0) {
-    problem += " " + Num(number);
+    problem += " " + Grouped(number);
   }
-  problem +=
-      " is " + Num(text.Length) + " characters long, more than " + Num(N);
+  problem += " is " + Grouped(text.Length) + " characters long, more than " +
+             Grouped(N);
   return true;
 }
 
@@ -88,16 +85,16 @@ std::string CheckCounts(const DocumentHeader& h) {
     return "the book has no lines";
   }
   if (lines + h.MenuPictureLines > MaxLines) {
-    return "the book has " + Num(lines) + " lines and " +
-           Num(h.MenuPictureLines) + " picture lines, more than " +
-           Num(MaxLines) + " in all";
+    return "the book has " + Grouped(lines) + " lines and " +
+           Grouped(h.MenuPictureLines) + " picture lines, more than " +
+           Grouped(MaxLines) + " in all";
   }
   if (TooLong(h.Banner, "the banner", 0, problem)) {
     return problem;
   }
   if (h.TitleLineCount > MaxTitleLines) {
-    return "the book has " + Num(h.TitleLineCount) +
-           " title lines, more than " + Num(MaxTitleLines);
+    return "the book has " + Grouped(h.TitleLineCount) +
+           " title lines, more than " + Grouped(MaxTitleLines);
   }
   for (std::size_t i = 0; i < h.TitleLineCount; ++i) {
     if (TooLong(h.TitleLines[i], "title line", i + 1, problem)) {
@@ -105,12 +102,12 @@ std::string CheckCounts(const DocumentHeader& h) {
     }
   }
   if (h.SectionCount > MaxSections) {
-    return "the book has " + Num(h.SectionCount) + " sections, more than " +
-           Num(MaxSections);
+    return "the book has " + Grouped(h.SectionCount) + " sections, more than " +
+           Grouped(MaxSections);
   }
   if (h.SectionStartCount != h.SectionCount) {
-    return "the book has " + Num(h.SectionCount) + " sections but " +
-           Num(h.SectionStartCount) + " section starts";
+    return "the book has " + Grouped(h.SectionCount) + " sections but " +
+           Grouped(h.SectionStartCount) + " section starts";
   }
   for (std::size_t i = 0; i < h.SectionCount; ++i) {
     if (TooLong(h.SectionTitles[i], "the title of section", i + 1, problem)) {
@@ -118,8 +115,8 @@ std::string CheckCounts(const DocumentHeader& h) {
     }
   }
   if (h.InfoLineCount > MaxInfoLines) {
-    return "the book has " + Num(h.InfoLineCount) +
-           " information lines, more than " + Num(MaxInfoLines);
+    return "the book has " + Grouped(h.InfoLineCount) +
+           " information lines, more than " + Grouped(MaxInfoLines);
   }
   for (std::size_t i = 0; i < h.InfoLineCount; ++i) {
     if (TooLong(h.InfoLines[i], "information line", i + 1, problem)) {
@@ -127,8 +124,8 @@ std::string CheckCounts(const DocumentHeader& h) {
     }
   }
   if (h.LeftMargin > MaxLeftMargin) {
-    return "the left margin is " + Num(h.LeftMargin) + " columns, more than " +
-           Num(MaxLeftMargin);
+    return "the left margin is " + Grouped(h.LeftMargin) +
+           " columns, more than " + Grouped(MaxLeftMargin);
   }
   return {};
 }
@@ -143,15 +140,15 @@ std::string CheckSectionStarts(const DocumentHeader& h) {
       continue;
     }
     const std::string which =
-        "section " + Num(i + 1) + " starts at line " + Num(start);
+        "section " + Grouped(i + 1) + " starts at line " + Grouped(start);
     if (start == 0) {
       return which + ", before line 1";
     }
     if (start > lines) {
-      return which + ", past the last line " + Num(lines);
+      return which + ", past the last line " + Grouped(lines);
     }
-    return which + ", not after section " + Num(i) + " at line " +
-           Num(previous);
+    return which + ", not after section " + Grouped(i) + " at line " +
+           Grouped(previous);
   }
   return {};
 }
@@ -208,7 +205,7 @@ std::string CheckLineBytes(const PayloadView& view,
   const uint8_t first = store[start];
   if (first == EscByte || first == NulByte) {
     if (!RunsAreWhole(store, start + 1, end, first == EscByte)) {
-      return "line " + Num(line) +
+      return "line " + Grouped(line) +
              " ends with a run cut short by its carriage return";
     }
     return {};
@@ -221,8 +218,8 @@ std::string CheckLineBytes(const PayloadView& view,
       continue;
     }
     const FragmentEntry& entry = view.Fragments[store[p] - FirstFragmentCode];
-    return "line " + Num(line) + " uses fragment code " + Num(store[p]) +
-           ", whose entry holds " + Num(entry.Length) +
+    return "line " + Grouped(line) + " uses fragment code " +
+           Grouped(store[p]) + ", whose entry holds " + Grouped(entry.Length) +
            " characters, not 2 to 6";
   }
   return {};
@@ -240,20 +237,20 @@ std::string CheckLines(const PayloadView& view) {
     const std::size_t start = h.LineOffsets[line - 1].Value();
     if (start != expected || start >= TextStoreSize) {
       const std::string where =
-          "line " + Num(line) + " starts at offset " + Num(start);
+          "line " + Grouped(line) + " starts at offset " + Grouped(start);
       if (start >= TextStoreSize) {
         return where + ", past the text store";
       }
       if (line == 1) {
         return where + ", not at the start of the text store";
       }
-      return where + ", not right after line " + Num(line - 1) + " (offset " +
-             Num(expected) + ")";
+      return where + ", not right after line " + Grouped(line - 1) +
+             " (offset " + Grouped(expected) + ")";
     }
     const void* cr =
         std::memchr(store + start, CarriageReturn, TextStoreSize - start);
     if (cr == nullptr) {
-      return "line " + Num(line) +
+      return "line " + Grouped(line) +
              " has no carriage return before the end of the text store";
     }
     const std::size_t end =
@@ -267,10 +264,20 @@ std::string CheckLines(const PayloadView& view) {
   return {};
 }
 
+// Whether the last ReadAt failed at an early end of the file.
+bool ReadEndedEarly = false;
+
+// Why the last ReadAt failed, as a message says it: an early end is the
+// file cut short, not an error of the system.
+std::string ReadProblem() {
+  return ReadEndedEarly ? "the file is cut short" : std::strerror(errno);
+}
+
 // Reads `size` bytes at `offset` of `fd` into `out`, through short reads;
-// false on any failure or an early end of the file.
+// false on any failure or an early end of the file (ReadProblem says which).
 bool ReadAt(int fd, uint64_t offset, std::size_t size, void* out) {
   uint8_t* bytes = static_cast<uint8_t*>(out);
+  ReadEndedEarly = false;
   while (size > 0) {
     const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) {
@@ -278,6 +285,7 @@ bool ReadAt(int fd, uint64_t offset, std::size_t size, void* out) {
     }
     if (n <= 0) {
       if (n == 0) {
+        ReadEndedEarly = true;
         errno = EIO;
       }
       return false;
@@ -302,12 +310,12 @@ PayloadLocation ReadTrailer(const uint8_t* trailer, std::size_t available,
   location.HasTrailer = true;
   const uint32_t length = ReadLe32(trailer + magicSize);
   if (length != PayloadSize) {
-    location.Problem = "the book's trailer gives a length of " + Num(length) +
-                       " bytes, not " + Num(PayloadSize);
+    location.Problem = "the book's trailer gives a length of " +
+                       Grouped(length) + " bytes, not " + Grouped(PayloadSize);
     return location;
   }
   if (available < TrailerSize + PayloadSize) {
-    location.Problem = "the file is " + Num(fileSize) +
+    location.Problem = "the file is " + Grouped(fileSize) +
                        " bytes, too short for the book its trailer announces";
     return location;
   }
@@ -536,7 +544,7 @@ PayloadCheck InstallBuiltinFromFile(int fd, const ElfLayout& elf,
   std::vector<uint8_t> packed(static_cast<std::size_t>(size));
   if (!ReadAt(fd, offset, packed.size(), packed.data())) {
     return Refuse("the built-in book cannot be read from " + std::string(path) +
-                  ": " + std::strerror(errno));
+                  ": " + ReadProblem());
   }
   return InstallBuiltin(packed);
 }
@@ -552,7 +560,7 @@ PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
   }
   const auto cannotRead = [path] {
     return Refuse("the book at the end of " + std::string(path) +
-                  " cannot be read: " + std::strerror(errno));
+                  " cannot be read: " + ReadProblem());
   };
   const uint64_t at = location.Offset;
   uint8_t* header = reinterpret_cast<uint8_t*>(&Header);
@@ -628,8 +636,8 @@ PayloadCheck CheckPayload(const DocumentHeader& header,
 
 PayloadCheck CheckPayload(std::span<const uint8_t> payload) {
   if (payload.size() != PayloadSize) {
-    return Refuse("the book is " + Num(payload.size()) + " bytes, not " +
-                  Num(PayloadSize));
+    return Refuse("the book is " + Grouped(payload.size()) + " bytes, not " +
+                  Grouped(PayloadSize));
   }
   // The bytes may lie anywhere: copied into records of their own first.
   auto header = std::make_unique<DocumentHeader>();

@@ -86,7 +86,7 @@ const Damage Damages[] = {
     {"NoLines", offsetof(DocumentHeader, LineCount), 0,
      "the book has no lines"},
     {"TooManyLines", offsetof(DocumentHeader, LineCount) + 1, 0x42,
-     "the book has 16908 lines and 2 picture lines, more than 16800 in all"},
+     "the book has 16,908 lines and 2 picture lines, more than 16,800 in all"},
     {"BannerTooLong", offsetof(DocumentHeader, Banner), 31,
      "the banner is 31 characters long, more than 30"},
     {"TooManyTitleLines", offsetof(DocumentHeader, TitleLineCount), 4,
@@ -114,7 +114,7 @@ const Damage Damages[] = {
     {"FirstLineNotAtStoreStart", OffsetLow(1), 1,
      "line 1 starts at offset 1, not at the start of the text store"},
     {"LineOffsetPastStore", OffsetLow(7) + 1, 0xFC,
-     "line 7 starts at offset 64554, past the text store"},
+     "line 7 starts at offset 64,554, past the text store"},
     {"LineOffsetInsidePreviousLine", OffsetLow(3), 13,
      "line 3 starts at offset 13, not right after line 2 (offset 14)"},
     {"LineOffsetLeavesGap", OffsetLow(3), 15,
@@ -124,7 +124,7 @@ const Damage Damages[] = {
     {"LastCarriageReturnMissing", StoreAt(Picture2 + 7), ' ',
      "line 14 has no carriage return before the end of the text store"},
     {"PictureLineCountTooHigh", offsetof(DocumentHeader, MenuPictureLines), 3,
-     "line 15 starts at offset 18761, not right after line 14 (offset 97)"},
+     "line 15 starts at offset 18,761, not right after line 14 (offset 97)"},
     {"FragmentEntryEmpty", FragmentTableOffset + 3 * FragmentEntrySize, 0,
      "line 11 uses fragment code 130, whose entry holds 0 characters, not 2 "
      "to 6"},
@@ -177,9 +177,9 @@ TEST(CheckPayload, IgnoresBytesThatHoldNoData) {
 TEST(CheckPayload, RefusesAPayloadOfTheWrongSize) {
   std::vector<uint8_t> payload = TestBookPayload(GoodBook());
   payload.pop_back();
-  EXPECT_EQ("the book is 102367 bytes, not 102368",
+  EXPECT_EQ("the book is 102,367 bytes, not 102,368",
             CheckPayload(payload).Problem);
-  EXPECT_EQ("the book is 0 bytes, not 102368", CheckPayload({}).Problem);
+  EXPECT_EQ("the book is 0 bytes, not 102,368", CheckPayload({}).Problem);
 }
 
 TEST(CheckPayload, HighBytesNeedNoFragmentsWhenNotCompressed) {
@@ -267,7 +267,7 @@ TEST(LocatePayload, RefusesABadTrailer) {
       {"CrcChanged", trailer + 15, 0x55,
        "the book's checksum does not match its bytes"},
       {"LengthChanged", trailer + 8, 0xE1,
-       "the book's trailer gives a length of 102369 bytes, not 102368"},
+       "the book's trailer gives a length of 102,369 bytes, not 102,368"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -431,7 +431,7 @@ TEST_F(LoadBookFromFileTest, RefusesADamagedAppendedBookWithoutFallingBack) {
       {"TrailerWithoutBook", trailerOnly,
        "the file is 16 bytes, too short for the book its trailer announces"},
       {"TrailerBehindTooFewBytes", shortProgram,
-       "the file is 5016 bytes, too short for the book its trailer "
+       "the file is 5,016 bytes, too short for the book its trailer "
        "announces"},
   };
   for (const auto& c : cases) {
@@ -460,8 +460,8 @@ TEST_F(LoadBookFromFileTest, ChecksTheTrailerOfTheBuiltinBook) {
   } cases[] = {
       {"WithItsTrailer", PackBook(bound), ""},
       {"TrailerOfTheWrongLength", PackBook(longer),
-       "the built-in book: the book's trailer gives a length of 102369 "
-       "bytes, not 102368"},
+       "the built-in book: the book's trailer gives a length of 102,369 "
+       "bytes, not 102,368"},
       {"WithoutTheMagic", PackBook(noMagic),
        "the built-in book has no trailer"},
       {"TrailerCutShort", PackBook(std::span(bound).first(bound.size() - 1)),
@@ -555,6 +555,26 @@ std::vector<uint8_t> ElfWithSections(
   return file;
 }
 
+// `file` from ElfWithSections with its first section running `extra` bytes
+// past the end of the file.
+std::vector<uint8_t> FirstSectionPastTheEnd(std::vector<uint8_t> file,
+                                            uint64_t extra) {
+  uint64_t table = 0;
+  for (int i = 7; i >= 0; --i) {
+    table = table << 8 | file[0x28 + i];
+  }
+  const std::size_t size = static_cast<std::size_t>(table) + 64 + 0x20;
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) {
+    value = value << 8 | file[size + i];
+  }
+  value += file.size() + extra;
+  for (int i = 0; i < 8; ++i) {
+    file[size + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  return file;
+}
+
 TEST_F(LoadBookFromFileTest, ReadsTheBuiltinBookFromTheProgramsOwnSection) {
   const std::vector<uint8_t> code(3000, 0xCC);
   const struct {
@@ -572,6 +592,12 @@ TEST_F(LoadBookFromFileTest, ReadsTheBuiltinBookFromTheProgramsOwnSection) {
            {{BuiltinSection,
              std::vector<uint8_t>(builtin_.begin(), builtin_.end() - 1)}}),
        "the built-in book is damaged: its packed form breaks off"},
+      // A short read is no error of the system.
+      {"ItsSectionPastTheEndOfTheFile",
+       FirstSectionPastTheEnd(ElfWithSections({{BuiltinSection, builtin_}}),
+                              100),
+       "the built-in book cannot be read from " + path_ +
+           ": the file is cut short"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,6 +1,7 @@
 #include "document/glyph_table.h"
 
 #include "document/code_page_437.h"
+#include "document/grouped_number.h"
 
 namespace quire {
 
@@ -68,14 +69,14 @@ bool DecodeGlyphTable(std::span<const uint8_t> block,
   }
   const std::size_t count = block[0] | (std::size_t{block[1]} << 8);
   if (count > MaxGlyphs) {
-    *error = "the glyph table holds more than " + std::to_string(MaxGlyphs) +
-             " glyphs";
+    *error =
+        "the glyph table holds more than " + Grouped(MaxGlyphs) + " glyphs";
     return false;
   }
   std::size_t p = 2;
   for (std::size_t n = 1; n <= count; ++n) {
     Glyph glyph;
-    const std::string where = "glyph " + std::to_string(n);
+    const std::string where = "glyph " + Grouped(n);
     if (p >= block.size()) {
       *error = "the glyph table ends before " + where;
       return false;

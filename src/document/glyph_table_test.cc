@@ -48,7 +48,7 @@ TEST(GlyphTable, RefusesABlockItDidNotWrite) {
   extra.push_back(0);
   const Case cases[] = {
       {"NoCount", {1}, "no count"},
-      {"TooMany", {0xFF, 0xFF}, "more than 16512"},
+      {"TooMany", {0xFF, 0xFF}, "more than 16,512"},
       {"CountPastTheEnd",
        {2, 0, 1, 1, 'a', 1, 'a', 1, '?'},
        "ends before glyph 2"},

@@ -8,6 +8,7 @@
 namespace quire {
 namespace {
 
+// A place in a file, as editors read it: never grouped.
 std::string Num(std::size_t value) {
   return std::to_string(value);
 }
@@ -208,18 +209,6 @@ bool LooksLikeUtf8(std::string_view bytes) {
   return high;
 }
 
-std::string Grouped(std::size_t value) {
-  const std::string digits = std::to_string(value);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) {
-      out += ',';
-    }
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string ParseReport::Where(int line, int column) const {
   return FileName + (Part.empty() ? "" : ":" + Part) + ":" +
          Num(static_cast<std::size_t>(line)) + ":" +
@@ -334,7 +323,7 @@ std::string ParseReport::Finish(std::vector<std::string>* warnings,
     all += (all.empty() ? "" : "\n") + e;
   }
   if (StoppedEarly) {
-    all += "\n" + FileName + ": stopped after " + Num(MaxReportedErrors) +
+    all += "\n" + FileName + ": stopped after " + Grouped(MaxReportedErrors) +
            " errors";
   }
   return all;

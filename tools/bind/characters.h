@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/code_page_437.h"
+#include "document/grouped_number.h"
 #include "tools/bind/characters_unicode.h"
 
 namespace quire {
@@ -30,9 +31,6 @@ std::string CodePointName(char32_t code);
 
 // Whether `bytes` is valid UTF-8 holding at least one character above 127.
 bool LooksLikeUtf8(std::string_view bytes);
-
-// "64,512": sizes in messages are easier to compare with separators.
-std::string Grouped(std::size_t value);
 
 bool IsAsciiPunct(char32_t code);
 int HexValue(char32_t code);  // -1 for anything but a hex digit.

@@ -11,10 +11,6 @@
 namespace quire {
 namespace {
 
-std::string Num(std::size_t value) {
-  return std::to_string(value);
-}
-
 constexpr const char* StyleNames[3] = {"bold", "italic", "underline"};
 constexpr char StyleMarkers[3] = {'*', '/', '_'};
 
@@ -109,7 +105,7 @@ class Parser {
         return "; split it (a line that begins with a blank or a TAB is never "
                "wrapped)";
       case LineAdvice::UnbreakableWord:
-        return "; it holds " + Num(LongestRun) +
+        return "; it holds " + Grouped(LongestRun) +
                " characters without a blank, which no wrapping can break: "
                "split it";
       case LineAdvice::Wrap:
@@ -260,9 +256,9 @@ bool Parser::AddPieces(const Pieces& pieces) {
 
 bool Parser::AddLine(BookLine line, int column) {
   if (line.Chars.size() > MaxLineLength) {
-    return Fail(column, "the line is " + Num(line.Chars.size()) +
+    return Fail(column, "the line is " + Grouped(line.Chars.size()) +
                             " characters long, more than " +
-                            Num(MaxLineLength) + AdviceText());
+                            Grouped(MaxLineLength) + AdviceText());
   }
   StoreLine(std::move(line), InPicture, Out, &Overflow);
   return true;
@@ -401,16 +397,17 @@ bool Parser::AddSection(const SourceText& text) {
     return Fail(1, "a section cannot start inside the picture");
   }
   if (Out->Sections.size() == MaxSections) {
-    return Fail(
-        1, "more than " + Num(MaxSections) + " sections; join some of them");
+    return Fail(1, "more than " + Grouped(MaxSections) +
+                       " sections; join some of them");
   }
   BookSection section;
   if (!ParseValue(text, 1, &section.Title)) {
     return false;
   }
   if (section.Title.size() > TitleLength) {
-    return Fail(3, "the section title is " + Num(section.Title.size()) +
-                       " characters long; shorten it to " + Num(TitleLength));
+    return Fail(3, "the section title is " + Grouped(section.Title.size()) +
+                       " characters long; shorten it to " +
+                       Grouped(TitleLength));
   }
   section.FirstLine = Out->Lines.size();
   section.SourceLine = LineNumber;
@@ -438,7 +435,7 @@ bool Parser::AddDirective(const SourceText& text) {
   }
   if (name == "picture") {
     if (InPicture) {
-      return Fail(1, "the picture started at line " + Num(PictureStart) +
+      return Fail(1, "the picture started at line " + Grouped(PictureStart) +
                          " has no @end yet");
     }
     InPicture = true;
@@ -458,8 +455,8 @@ bool Parser::AddDirective(const SourceText& text) {
     if (plain != "off" &&
         !ParseNumber(plain, MinWrapWidth, MaxLineLength, &width)) {
       return Fail(static_cast<int>(end) + 2,
-                  "@wrap takes \"off\" or a width from " + Num(MinWrapWidth) +
-                      " to " + Num(MaxLineLength));
+                  "@wrap takes \"off\" or a width from " +
+                      Grouped(MinWrapWidth) + " to " + Grouped(MaxLineLength));
     }
     WrapWidth = width;
     return true;

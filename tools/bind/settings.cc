@@ -24,10 +24,6 @@ constexpr const char* SettingNames[] = {
     "margin",      "output",        "page break",
     "compression", "wrap"};
 
-std::string Num(std::size_t value) {
-  return std::to_string(value);
-}
-
 SettingProblem Bad(std::string message) {
   return {.Message = std::move(message), .AtValue = true};
 }
@@ -170,28 +166,28 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
   }
   if (name == "banner") {
     if (value.size() > BannerLength) {
-      return Bad("the banner is " + Num(value.size()) +
-                 " characters long; shorten it to " + Num(BannerLength));
+      return Bad("the banner is " + Grouped(value.size()) +
+                 " characters long; shorten it to " + Grouped(BannerLength));
     }
     s.Banner = value;
   } else if (name == "title") {
     if (s.TitleLines.size() == MaxTitleLines) {
-      return Line("more than " + Num(MaxTitleLines) +
+      return Line("more than " + Grouped(MaxTitleLines) +
                   " title lines; remove one");
     }
     if (value.size() > TitleLength) {
-      return Bad("the title line is " + Num(value.size()) +
-                 " characters long; shorten it to " + Num(TitleLength));
+      return Bad("the title line is " + Grouped(value.size()) +
+                 " characters long; shorten it to " + Grouped(TitleLength));
     }
     s.TitleLines.push_back(value);
   } else if (name == "info") {
     if (s.InfoLines.size() == MaxInfoLines) {
-      return Line("more than " + Num(MaxInfoLines) +
+      return Line("more than " + Grouped(MaxInfoLines) +
                   " information lines; remove one");
     }
     if (value.size() > InfoLineLength) {
-      return Bad("the information line is " + Num(value.size()) +
-                 " characters long; shorten it to " + Num(InfoLineLength));
+      return Bad("the information line is " + Grouped(value.size()) +
+                 " characters long; shorten it to " + Grouped(InfoLineLength));
     }
     s.InfoLines.push_back(value);
   } else if (name == "scheme") {
@@ -218,7 +214,7 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
   } else if (name == "margin") {
     if (!ParseNumber(value, 0, MaxLeftMarginSetting, &number)) {
       return Bad("the margin must be a number from 0 to " +
-                 Num(MaxLeftMarginSetting));
+                 Grouped(MaxLeftMarginSetting));
     }
     s.LeftMargin = static_cast<uint8_t>(number);
   } else if (name == "output") {
@@ -258,8 +254,8 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
     if (plain == "off" || plain == "0") {
       s.WrapWidth = 0;
     } else if (!ParseNumber(value, MinWrapWidth, MaxLineLength, &number)) {
-      return Bad("wrap is \"off\" or a width from " + Num(MinWrapWidth) +
-                 " to " + Num(MaxLineLength));
+      return Bad("wrap is \"off\" or a width from " + Grouped(MinWrapWidth) +
+                 " to " + Grouped(MaxLineLength));
     } else {
       s.WrapWidth = number;
     }
