@@ -41,11 +41,11 @@ constexpr std::string_view QuitQuestion = "  Quit? (Y/N) Y  ";
 
 // Lines one page step moves: one less than the text rows, so that the last
 // line of a page is the first of the next.
-uint16_t PageStep() {
-  return static_cast<uint16_t>(ScreenRows - 3);
+uint32_t PageStep() {
+  return static_cast<uint32_t>(ScreenRows - 3);
 }
 
-void MovedTo(uint16_t topLine) {
+void MovedTo(uint32_t topLine) {
   Viewer.TopLine = topLine;
   FollowBlock();
   DrawPage();
@@ -81,8 +81,8 @@ void ColumnRight() {
 }
 
 void PageDown() {
-  if (Viewer.TopLine + PageStep() < LineCount) {
-    MovedTo(static_cast<uint16_t>(Viewer.TopLine + PageStep()));
+  if (uint64_t{Viewer.TopLine} + PageStep() < LineCount) {
+    MovedTo(Viewer.TopLine + PageStep());
   }
 }
 
@@ -90,9 +90,7 @@ void PageUp() {
   if (Viewer.TopLine <= 1) {
     return;
   }
-  MovedTo(Viewer.TopLine < ScreenRows - 2
-              ? 1
-              : static_cast<uint16_t>(Viewer.TopLine - PageStep()));
+  MovedTo(Viewer.TopLine < ScreenRows - 2u ? 1 : Viewer.TopLine - PageStep());
 }
 
 void GoHome() {
@@ -100,8 +98,8 @@ void GoHome() {
 }
 
 void GoEnd() {
-  if (ScreenRows - 2 < static_cast<int64_t>(LineCount)) {
-    MovedTo(static_cast<uint16_t>(LineCount - PageStep()));
+  if (ScreenRows - 2u < LineCount) {
+    MovedTo(LineCount - PageStep());
   }
 }
 
@@ -123,21 +121,21 @@ void NextSection() {
   }
   SectionFirstLine(Viewer.TopLine);
   if (CurrentSection < BookSectionCount()) {
-    MovedTo(static_cast<uint16_t>(SectionStart(CurrentSection + 1)));
+    MovedTo(SectionStart(CurrentSection + 1));
   }
 }
 
 void PreviousSection() {
-  uint16_t topLine = 1;
+  uint32_t topLine = 1;
   if (BookSectionCount() > 1) {
     SectionFirstLine(Viewer.TopLine);
     // Section 0 is the text before the first section: its start is line 1.
     if (CurrentSection == 0) {
       topLine = 1;
     } else if (SectionStart(CurrentSection) != Viewer.TopLine) {
-      topLine = static_cast<uint16_t>(SectionStart(CurrentSection));
+      topLine = SectionStart(CurrentSection);
     } else if (CurrentSection > 1) {
-      topLine = static_cast<uint16_t>(SectionStart(CurrentSection - 1));
+      topLine = SectionStart(CurrentSection - 1);
     } else {
       topLine = Viewer.TopLine;
     }
@@ -188,7 +186,7 @@ void SendText() {
 }
 
 void OpenSectionMenu() {
-  if (Header.SectionCount > 1) {
+  if (BookSectionCount() > 1) {
     SectionMenu();
   }
 }
@@ -205,7 +203,7 @@ void AskToQuit() {
 }
 
 void EscapeKey() {
-  if (Header.SectionCount > 1) {
+  if (BookSectionCount() > 1) {
     SectionMenu();
   } else {
     AskToQuit();

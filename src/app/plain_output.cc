@@ -33,7 +33,7 @@ PlainOutputResult WritePlainBook(int fd) {
   std::string buffer;
   std::string line;
   for (uint32_t n = 1; n <= LineCount; ++n) {
-    if (PreparePlainLine(static_cast<uint16_t>(n), line)) {
+    if (PreparePlainLine(n, line)) {
       buffer += line;
       buffer += '\n';
     }

@@ -27,7 +27,7 @@ namespace {
 bool HaveBook = false;
 uint32_t BookCrc = 0;
 bool Started = false;
-uint16_t StartLine = 0;      // The first page after the first screen.
+uint32_t StartLine = 0;      // The first page after the first screen.
 bool PageMoved = false;      // From the first page of the book.
 bool ReadElsewhere = false;  // A page or more from StartLine.
 bool WentBack = false;       // Ctrl+S to the remembered place.
@@ -124,11 +124,11 @@ bool FindInThisEdition(const PlaceRecord& record, ReadingPlace* place) {
   const uint32_t around =
       static_cast<uint32_t>(std::clamp<uint64_t>(scaled, 1, LineCount));
   const uint32_t found = NearestLineWithText(record.TextCrc, around);
-  if (found == 0 || found > UINT16_MAX) {
+  if (found == 0) {
     return false;
   }
-  *place = {.Line = static_cast<uint16_t>(std::max<uint32_t>(
-                1, found - std::min<uint32_t>(found, record.TextBelow))),
+  *place = {.Line = std::max<uint32_t>(
+                1, found - std::min<uint32_t>(found, record.TextBelow)),
             .Column = record.Place.Column,
             .Near = true};
   return true;
@@ -184,13 +184,14 @@ bool ParsePlace(std::string_view text, PlaceRecord* record) {
   PlaceRecord read;
   uint32_t line = 0;
   uint32_t column = 0;
-  if (!Take(text, "line ") || !TakeNumber(text, 5, &line) ||
+  // Ten digits hold any 32-bit line; places kept by readers of 16-bit
+  // lines have at most five and read the same.
+  if (!Take(text, "line ") || !TakeNumber(text, 10, &line) ||
       !Take(text, " column ") || !TakeNumber(text, 3, &column) ||
-      !Take(text, "\n") || line < 1 || line > UINT16_MAX ||
-      column > MaxColumnOffset) {
+      !Take(text, "\n") || line < 1 || column > MaxColumnOffset) {
     return false;
   }
-  read.Place = {.Line = static_cast<uint16_t>(line),
+  read.Place = {.Line = line,
                 .Column = static_cast<uint8_t>(column)};
   // Then lines of their own, each once; a later reader's lines are passed
   // over.
@@ -339,7 +340,7 @@ void NotePlace() {
     PageMoved = true;
   }
   // A page as PgDn moves it: the rows of text less the one it keeps.
-  if (std::abs(Viewer.TopLine - StartLine) >= ScreenRows - 3) {
+  if (std::abs(int64_t{Viewer.TopLine} - StartLine) >= ScreenRows - 3) {
     ReadElsewhere = true;
   }
 }

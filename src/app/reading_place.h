@@ -17,7 +17,7 @@
 namespace quire {
 
 struct ReadingPlace {
-  uint16_t Line = 0;  // TopLine; 0: no place.
+  uint32_t Line = 0;  // TopLine; 0: no place.
   uint8_t Column = 0;
   bool Near = false;  // Found again in another edition of the book.
 };

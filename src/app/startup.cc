@@ -151,16 +151,16 @@ void FinishHelpFileSearch() {
   HelpFound = !HelpFilePath.empty();
   // The first wait for a key is the command loop's, under the bars, or the
   // section menu's, which shows no bars.
-  if (HelpFound != wasFound && Header.SectionCount <= 1) {
+  if (HelpFound != wasFound && BookSectionCount() <= 1) {
     DrawBars();
   }
 }
 
 void PrepareSectionTitles() {
-  const uint8_t count = std::min<uint8_t>(Header.SectionCount, MaxSections);
+  const uint32_t count = BookSectionCount();
   TitleWidth = 0;
-  for (uint8_t i = 0; i < count; ++i) {
-    ShortString<TitleLength>& title = Header.SectionTitles[i];
+  for (uint32_t i = 1; i <= count; ++i) {
+    ShortString<TitleLength>& title = SectionTitle(i);
     uint8_t length = static_cast<uint8_t>(title.View().size());
     while (length > 0 && title.Chars[length - 1] == ' ') {
       --length;
@@ -168,8 +168,8 @@ void PrepareSectionTitles() {
     title.Length = length;
     TitleWidth = std::max(TitleWidth, length);
   }
-  for (uint8_t i = 0; i < count; ++i) {
-    ShortString<TitleLength>& title = Header.SectionTitles[i];
+  for (uint32_t i = 1; i <= count; ++i) {
+    ShortString<TitleLength>& title = SectionTitle(i);
     std::fill(title.Chars + title.Length, title.Chars + TitleWidth, ' ');
     title.Length = TitleWidth;
   }
@@ -224,7 +224,7 @@ void StartViewer(const ColourArgument& argument, void (*afterFirstScreen)()) {
   PrepareSectionTitles();
   ResizeHook = RedrawViewer;
   MenuBookmarkHook = MoveToBookmark;
-  if (Header.SectionCount > 1) {
+  if (BookSectionCount() > 1) {
     SectionMenu();
   } else {
     DrawBars();

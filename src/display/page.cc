@@ -36,7 +36,7 @@ LineLayout RowLayout;
 
 }  // namespace
 
-void DrawTextLine(uint16_t line, uint8_t row) {
+void DrawTextLine(uint32_t line, uint8_t row) {
   LineLayout& layout = RowLayout;
   LayOutLine(line, layout);
   for (std::size_t i = 0; i < layout.PieceCount; ++i) {
@@ -51,8 +51,7 @@ void DrawTextLine(uint16_t line, uint8_t row) {
 
 void DrawPage() {
   for (int row = 2; row <= ScreenRows - 1; ++row) {
-    const int line = Viewer.TopLine + row - 2;
-    DrawTextLine(static_cast<uint16_t>(std::min(line, 0xFFFF)),
+    DrawTextLine(Viewer.TopLine + static_cast<uint32_t>(row - 2),
                  static_cast<uint8_t>(row));
   }
 }
@@ -74,7 +73,7 @@ void ScrollTextArea(ScrollDirection direction) {
 }
 
 void StepForward() {
-  if (Viewer.TopLine + ScreenRows - 3 >= static_cast<int64_t>(LineCount)) {
+  if (uint64_t{Viewer.TopLine} + ScreenRows - 3 >= LineCount) {
     return;
   }
   ScrollTextArea(ScrollDirection::Up);
@@ -84,7 +83,7 @@ void StepForward() {
   if (Viewer.BlockFollows) {
     DrawPage();
   } else {
-    DrawTextLine(static_cast<uint16_t>(Viewer.TopLine + ScreenRows - 3),
+    DrawTextLine(Viewer.TopLine + ScreenRows - 3u,
                  static_cast<uint8_t>(ScreenRows - 1));
   }
 }
@@ -103,16 +102,16 @@ void ShiftRight() {
   DrawPage();
 }
 
-uint16_t LastVisibleLine() {
-  const int last = Viewer.TopLine + ScreenRows - 3;
-  return static_cast<uint16_t>(std::min<int>(last, LineCount));
+uint32_t LastVisibleLine() {
+  const uint64_t last = uint64_t{Viewer.TopLine} + ScreenRows - 3;
+  return static_cast<uint32_t>(std::min<uint64_t>(last, LineCount));
 }
 
 void FollowBlock() {
   if (!Viewer.BlockMarked || !Viewer.BlockFollows) {
     return;
   }
-  const uint16_t last = LastVisibleLine();
+  const uint32_t last = LastVisibleLine();
   Viewer.MarkFirst = std::min(last, Viewer.MarkAnchor);
   Viewer.MarkLast = std::max(last, Viewer.MarkAnchor);
 }

@@ -21,7 +21,7 @@ enum class ScrollDirection { Up, Down };
 // marks. Whole lines of the marked block are in BlockAttr. Reads nothing past
 // the line's carriage return. A line past LineCount is blank unless
 // DrawBeyondEnd is set and it is a stored picture line.
-void DrawTextLine(uint16_t line, uint8_t row);
+void DrawTextLine(uint32_t line, uint8_t row);
 // Draws every text row; rows below the last line come out blank.
 void DrawPage();
 // Moves text rows 2 .. ScreenRows - 1 by one row; the freed row is blank in
@@ -35,7 +35,7 @@ void ShiftLeft();
 // ColumnOffset 8 more and DrawPage, unless that would pass 193.
 void ShiftRight();
 // min(TopLine + ScreenRows - 3, LineCount).
-uint16_t LastVisibleLine();
+uint32_t LastVisibleLine();
 // Moves the followed end of the block to LastVisibleLine; nothing unless the
 // block is marked and follows the page.
 void FollowBlock();

@@ -34,7 +34,7 @@ constexpr char ArrowUp = 24;
 constexpr char ArrowDown = 25;
 
 std::string_view TopBarHints() {
-  if (Header.SectionCount == 0) {
+  if (BookSectionCount() == 0) {
     return HintsWithoutSections;
   }
   return HelpFound ? HintsWithHelp : HintsWithoutHelp;
@@ -97,34 +97,40 @@ void DrawBars() {
 }
 
 void ShowPosition() {
-  const int lastOnPage = Viewer.TopLine + ScreenRows - 3;
-  const uint16_t last =
-      static_cast<uint16_t>(std::min<int>(lastOnPage, LineCount));
+  const uint64_t lastOnPage = uint64_t{Viewer.TopLine} + ScreenRows - 3;
+  const auto last =
+      static_cast<uint32_t>(std::min<uint64_t>(lastOnPage, LineCount));
   WriteAt(PositionColumn, ScreenRows, Colours.BarAttr,
           PositionText(last, LineCount));
 
-  const uint16_t sections = Header.SectionCount;
+  const uint32_t sections = BookSectionCount();
   if (sections == 0) {
     return;
   }
-  // Lines before the first section start belong to section 1.
-  uint16_t section = sections;
-  for (uint16_t i = 1; i < sections; ++i) {
-    if (SectionStart(i + 1) > Viewer.TopLine) {
-      section = i;
-      break;
+  // The last section that starts at or before the top line; lines before
+  // the first section start belong to section 1. A book may have hundreds
+  // of sections, and this runs after every key.
+  uint32_t low = 1;
+  uint32_t high = sections;
+  while (low < high) {
+    const uint32_t middle = low + (high - low + 1) / 2;
+    if (SectionStart(middle) <= Viewer.TopLine) {
+      low = middle;
+    } else {
+      high = middle - 1;
     }
   }
+  const uint32_t section = low;
   const int lo = static_cast<int>(Header.Banner.View().size()) + 3;
   ShowSectionTitle(section, lo, HelpFound ? 60 : 65);
 }
 
-void ShowSectionTitle(uint16_t section, int lo, int hi) {
-  if (section == 0 || section > MaxSections) {
+void ShowSectionTitle(uint32_t section, int lo, int hi) {
+  if (section == 0 || section > BookSectionCount()) {
     return;
   }
   const int bannerLength = static_cast<int>(Header.Banner.View().size());
-  std::string title(Header.SectionTitles[section - 1].View());
+  std::string title(SectionTitle(section).View());
   TrimRight(title);
   // A long banner leaves room for a long title only if the title may start
   // right after it.

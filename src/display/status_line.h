@@ -25,7 +25,7 @@ std::string PositionText(uint32_t last, uint32_t lineCount);
 uint32_t PercentThrough(uint32_t last, uint32_t lineCount);
 // The title of `section` centred in the top bar between lo and hi, over
 // blanks from the banner's end to hi - 1.
-void ShowSectionTitle(uint16_t section, int lo, int hi);
+void ShowSectionTitle(uint32_t section, int lo, int hi);
 // Text centred between two columns in `attr`; a text at least as wide starts
 // at `left`. Whatever would pass column 80 is cut, not wrapped.
 void CentreAttr(int left, int right, int row, uint8_t attr,

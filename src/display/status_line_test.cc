@@ -180,6 +180,25 @@ TEST(PositionText, WidensForLongBooksAndRoundsHalvesUp) {
   }
 }
 
+// 112,000 lines in seven volumes: the position takes the column before the
+// arrows, which stay where they are.
+TEST_F(StatusLineTest, LongBookShowsSixDigitLinesOfTheWholeBook) {
+  UseTestVolumes(std::vector<TestBook>(
+      7, TestBook{.Lines = std::vector<std::string>(16000, "x")}));
+  ASSERT_EQ(112000u, LineCount);
+  const struct {
+    uint32_t TopLine;
+    std::string Shown;
+  } cases[] = {
+      {1, "    23   0%"}, {56000, " 56022  50%"}, {111978, "112000 100%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.TopLine);
+    Viewer.TopLine = c.TopLine;
+    DrawBars();
+    EXPECT_EQ(" L:" + c.Shown + Arrows, RowText(25).substr(0, 17));
+  }
+}
+
 struct TitleCase {
   const char* Name;
   std::string Banner;

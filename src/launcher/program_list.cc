@@ -32,11 +32,11 @@ constexpr uint8_t Yellow = 14;
 // The line on the text area's last row; wider than a line number, since the
 // page may reach past the last one.
 uint32_t LastLineShown() {
-  return uint32_t{Viewer.TopLine} + ScreenRows - 3;
+  return Viewer.TopLine + ScreenRows - 3u;
 }
 
-int RowOf(uint16_t line) {
-  return line - Viewer.TopLine + 2;
+int RowOf(uint32_t line) {
+  return static_cast<int>(line - Viewer.TopLine) + 2;
 }
 
 uint8_t PromptAttr() {
@@ -48,7 +48,7 @@ uint8_t HighlightAttr() {
 }
 
 // A bar over the line exactly as the page shows it.
-void PaintHighlight(uint16_t line) {
+void PaintHighlight(uint32_t line) {
   const int row = RowOf(line);
   for (int column = 1; column <= ScreenColumns; ++column) {
     const char c = static_cast<char>(CharAt(column, row));
@@ -56,13 +56,12 @@ void PaintHighlight(uint16_t line) {
   }
 }
 
-int CountProgramLines(uint16_t* first) {
+int CountProgramLines(uint32_t* first) {
   int count = 0;
-  for (uint32_t line = Viewer.TopLine;
-       line <= LastLineShown() && line <= UINT16_MAX; ++line) {
-    if (IsProgramLine(static_cast<uint16_t>(line))) {
+  for (uint32_t line = Viewer.TopLine; line <= LastLineShown(); ++line) {
+    if (IsProgramLine(line)) {
       if (count == 0) {
-        *first = static_cast<uint16_t>(line);
+        *first = line;
       }
       ++count;
     }
@@ -71,7 +70,7 @@ int CountProgramLines(uint16_t* first) {
 }
 
 // The selection, kept for a redraw after a resize.
-uint16_t Highlighted = 0;
+uint32_t Highlighted = 0;
 
 void ShowSelection() {
   WriteAt(1, ScreenRows, PromptAttr(), SelectPrompt);
@@ -80,8 +79,8 @@ void ShowSelection() {
     return;
   }
   // The highlighted line fell off a smaller page: start again at its top.
-  uint16_t first = 0;
-  Highlighted = static_cast<uint16_t>(Viewer.TopLine - 1);
+  uint32_t first = 0;
+  Highlighted = Viewer.TopLine - 1;
   if (CountProgramLines(&first) > 0) {
     MoveProgramHighlight(Highlighted, true);
   }
@@ -93,12 +92,12 @@ void RedrawSelection() {
 }
 
 // The reader's choice among several program lines; 0 for none.
-uint16_t ChooseProgram() {
-  Highlighted = static_cast<uint16_t>(Viewer.TopLine - 1);
+uint32_t ChooseProgram() {
+  Highlighted = Viewer.TopLine - 1;
   WriteAt(1, ScreenRows, PromptAttr(), SelectPrompt);
   MoveProgramHighlight(Highlighted, true);
   ScopedResizeHook resize(RedrawSelection);
-  uint16_t chosen = 0;
+  uint32_t chosen = 0;
   for (;;) {
     const uint8_t key = GetKey();
     if (ExtendedKey) {
@@ -126,7 +125,7 @@ bool ProgramsAllowed() {
   return !SecureMode();
 }
 
-void MoveProgramHighlight(uint16_t& current, bool down) {
+void MoveProgramHighlight(uint32_t& current, bool down) {
   const uint32_t last = LastLineShown();
   if (current >= Viewer.TopLine && current <= last) {
     DrawTextLine(current, static_cast<uint8_t>(RowOf(current)));
@@ -135,11 +134,9 @@ void MoveProgramHighlight(uint16_t& current, bool down) {
   // cannot keep it stepping.
   for (uint32_t steps = 0; steps <= last - Viewer.TopLine; ++steps) {
     if (down) {
-      current =
-          current >= last ? Viewer.TopLine : static_cast<uint16_t>(current + 1);
+      current = current >= last ? Viewer.TopLine : current + 1;
     } else {
-      current = current <= Viewer.TopLine ? static_cast<uint16_t>(last)
-                                          : static_cast<uint16_t>(current - 1);
+      current = current <= Viewer.TopLine ? last : current - 1;
     }
     if (IsProgramLine(current)) {
       PaintHighlight(current);
@@ -152,9 +149,9 @@ void SelectAndRunProgram() {
   if (!ProgramsAllowed()) {
     return;
   }
-  uint16_t first = 0;
+  uint32_t first = 0;
   const int count = CountProgramLines(&first);
-  uint16_t chosen = count == 1 ? first : 0;
+  uint32_t chosen = count == 1 ? first : 0;
   if (count > 1) {
     chosen = ChooseProgram();
   }

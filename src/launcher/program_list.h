@@ -22,7 +22,7 @@ void SelectAndRunProgram();
 // (`down`) or above it, wrapping around inside the lines on the page. The
 // line left is drawn plain again unless `current` is before the page. The
 // page must hold a program line.
-void MoveProgramHighlight(uint16_t& current, bool down);
+void MoveProgramHighlight(uint32_t& current, bool down);
 
 }  // namespace quire
 

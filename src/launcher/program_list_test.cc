@@ -337,7 +337,7 @@ TEST_F(ProgramListTest, EnterOrXRunsTheHighlightedLine) {
 
 TEST_F(ProgramListTest, MoveProgramHighlightRedrawsTheLineLeft) {
   ShowBook(Lines({{2, "[X:first]First"}, {19, "[X:second]Second"}}));
-  uint16_t current = 0;
+  uint32_t current = 0;
   MoveProgramHighlight(current, true);
   EXPECT_EQ(2, current);
   EXPECT_EQ(BlackOnCyan, AttrAt(80, 3));

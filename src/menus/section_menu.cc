@@ -17,7 +17,7 @@
 
 namespace quire {
 
-uint16_t SelectedSection = 1;
+uint32_t SelectedSection = 1;
 bool (*MenuBookmarkHook)() = nullptr;
 
 namespace {
@@ -65,11 +65,11 @@ uint8_t MenuAttr() {
 }
 
 int SectionTotal() {
-  return Header.SectionCount;
+  return static_cast<int>(BookSectionCount());
 }
 
 std::string_view TitleOf(int section) {
-  return Header.SectionTitles[section - 1].View();
+  return SectionTitle(static_cast<uint32_t>(section)).View();
 }
 
 void DrawItem(int item, uint8_t attr) {
@@ -111,8 +111,8 @@ void DrawPicture() {
   const bool savedBeyond = DrawBeyondEnd;
   Viewer.ColumnOffset = 0;
   DrawBeyondEnd = true;
-  for (int k = 1; k <= Header.MenuPictureLines && k <= ScreenRows; ++k) {
-    DrawTextLine(static_cast<uint16_t>(LineCount + k), static_cast<uint8_t>(k));
+  for (uint32_t k = 1; k <= PictureLineCount() && k <= ScreenRows; ++k) {
+    DrawTextLine(PictureLine(k), static_cast<uint8_t>(k));
   }
   Viewer.ColumnOffset = savedOffset;
   DrawBeyondEnd = savedBeyond;
@@ -233,13 +233,13 @@ std::optional<MenuResult> RunKeyLoop() {
     std::optional<MenuResult> result;
     if (ExtendedKey && Shown.Long) {
       const int top = Shown.List.Top;
-      SelectedSection = static_cast<uint16_t>(
+      SelectedSection = static_cast<uint32_t>(
           MoveInList(Shown.List, count, SelectedSection, key));
       if (Shown.List.Top != top) {
         DrawList();
       }
     } else if (ExtendedKey) {
-      SelectedSection = static_cast<uint16_t>(
+      SelectedSection = static_cast<uint32_t>(
           MoveSelection(Shown.Layout, count, SelectedSection, key));
     } else if (key == KeyEnter) {
       result = MenuResult::Chosen;
@@ -270,9 +270,10 @@ MenuLayout LayoutCuttingTitles() {
     return layout;
   }
   bool cut = false;
-  for (int i = 0; i < count; ++i) {
-    if (Header.SectionTitles[i].Length > MaxThreeColumnTitle) {
-      Header.SectionTitles[i].Length = MaxThreeColumnTitle;
+  for (int i = 1; i <= count; ++i) {
+    ShortString<TitleLength>& title = SectionTitle(static_cast<uint32_t>(i));
+    if (title.Length > MaxThreeColumnTitle) {
+      title.Length = MaxThreeColumnTitle;
       cut = true;
     }
   }
@@ -473,7 +474,7 @@ MenuResult ChooseSection() {
     return MenuResult::Cancelled;
   }
   // Another book may have left a selection this one does not have.
-  if (SelectedSection < 1 || SelectedSection > count) {
+  if (SelectedSection < 1 || SelectedSection > BookSectionCount()) {
     SelectedSection = 1;
   }
   Shown.Colours = ChooseMenuColours();
@@ -499,8 +500,8 @@ void SectionMenu() {
   const MenuColourSet colours = ChooseMenuColours();
   FillArea(1, 1, 80, ScreenRows, colours.Fore, colours.Back, ' ');
   if (ChooseSection() == MenuResult::Chosen &&
-      SelectedSection <= Header.SectionStartCount) {
-    Viewer.TopLine = static_cast<uint16_t>(SectionStart(SelectedSection));
+      SelectedSection <= BookSectionCount()) {
+    Viewer.TopLine = SectionStart(SelectedSection);
   }
   DrawBars();
   FollowBlock();

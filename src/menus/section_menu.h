@@ -12,7 +12,7 @@
 
 namespace quire {
 
-extern uint16_t SelectedSection;  // Kept from one opening to the next.
+extern uint32_t SelectedSection;  // Kept from one opening to the next.
 
 // SelectedSection back to the first item, for tests.
 void ResetSectionMenuState();

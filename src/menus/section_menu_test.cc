@@ -226,6 +226,103 @@ TEST(MoveInList, KeepsTheHighlightOnScreen) {
   }
 }
 
+// `count` sections of two lines each, titled "Title 1", "Title 2", ...
+// padded to 10, in as many volumes of at most 50 sections as they need.
+std::vector<TestBook> SectionVolumes(int count) {
+  std::vector<TestBook> volumes;
+  for (int i = 1; i <= count; ++i) {
+    if ((i - 1) % 50 == 0) {
+      volumes.emplace_back();
+    }
+    TestBook& volume = volumes.back();
+    volume.Sections.push_back(
+        {.FirstLine = static_cast<uint16_t>(volume.Lines.size() + 1),
+         .Title = Padded("Title " + std::to_string(i), 10)});
+    for (int k = 1; k <= 2; ++k) {
+      volume.Lines.push_back("Section " + std::to_string(i) + " line " +
+                             std::to_string(k));
+    }
+  }
+  return volumes;
+}
+
+struct LongMenuCase {
+  const char* Name;
+  int Count;
+  std::vector<PcKey> Keys;
+  int Selected;
+  int FirstShown;  // The item on the list's first row, row 3.
+};
+
+// 25 rows and no title lines: a list of 21 rows, 3 to 23, titles from
+// column 36 and the marks in column 47.
+const LongMenuCase LongMenuCases[] = {
+    {"FiftySevenEnd", 57, {Scan(ScanEnd)}, 57, 37},
+    {"FiftySevenDownPastTheLastRow", 57, std::vector<PcKey>(21, DownKey), 22,
+     2},
+    {"FiftySevenUpFromTheFirstWraps", 57, {UpKey}, 57, 37},
+    {"ThreeHundredTwoPages", 300, {Scan(ScanPgDn), Scan(ScanPgDn)}, 43, 43},
+    {"ThreeHundredEndThenPgUp", 300, {Scan(ScanEnd), Scan(ScanPgUp)}, 279, 259},
+};
+
+TEST_F(MenusTest, LongMenuScrollsOneListOfEveryTitle) {
+  for (const LongMenuCase& c : LongMenuCases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(ColourMode, 25);
+    UseTestVolumes(SectionVolumes(c.Count));
+    TitleWidth = 10;
+    for (PcKey key : c.Keys) {
+      ScriptKeys({key});
+    }
+    ScriptKeys({Key('C')});
+    ChooseSection();
+    EXPECT_EQ(c.Selected, SelectedSection);
+    for (int row = 3; row <= 23; ++row) {
+      const int item = c.FirstShown + row - 3;
+      SCOPED_TRACE(item);
+      ExpectShown(36, row, Padded("Title " + std::to_string(item), 10),
+                  item == c.Selected ? 0x70 : 0x1F);
+    }
+    // Rows 2 and 24 stay blank: a title above or below the list would sit
+    // on the frame or the hint's row next.
+    EXPECT_EQ(Repeat(' ', 10), PresentedRowText(2).substr(35, 10));
+    EXPECT_EQ(Repeat(' ', 10), PresentedRowText(24).substr(35, 10));
+    ExpectShown(47, 3, c.FirstShown > 1 ? "\x18" : " ", 0x1F);
+    ExpectShown(47, 23, c.FirstShown + 20 < c.Count ? "\x19" : " ", 0x1F);
+    ExpectShown(4, 25, std::string(MenuHint), 0x1F);
+  }
+}
+
+// The last section lies in the last volume; the top bar then shows its
+// title, past the 56 that one volume can name.
+TEST_F(MenusTest, ChoosingFromTheLongMenuOpensASectionOfALaterVolume) {
+  UseTestVolumes(SectionVolumes(300));
+  TitleWidth = 10;
+  ScriptKeys({Scan(ScanEnd), EnterKey});
+  SectionMenu();
+  EXPECT_EQ(300, SelectedSection);
+  EXPECT_EQ(599, Viewer.TopLine);
+  EXPECT_EQ(Padded("Section 300 line 1", 80), RowText(2));
+  EXPECT_NE(std::string::npos, RowText(1).find("-Title 300"));
+}
+
+// A smaller screen after a resize keeps the highlighted title on it.
+TEST_F(MenusTest, LongMenuKeepsTheHighlightThroughAResize) {
+  UseDisplay(ColourMode, 50);
+  UseTestVolumes(SectionVolumes(300));
+  TitleWidth = 10;
+  // Item 41, on row 43 of the rows 3-48 that 50 rows give the list.
+  for (int i = 1; i < 41; ++i) {
+    ScriptKeys({DownKey});
+  }
+  ScriptResize(25);
+  ScriptKeys({Key('C')});
+  ChooseSection();
+  EXPECT_EQ(41, SelectedSection);
+  ExpectShown(36, 23, "Title 41  ", 0x70);
+  ExpectShown(36, 3, "Title 21  ", 0x1F);
+}
+
 struct StyleCase {
   const char* Name;
   uint8_t MenuStyle;

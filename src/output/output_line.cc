@@ -31,12 +31,12 @@ bool Prepare(const std::string& decoded, bool attributeCoded,
 
 }  // namespace
 
-bool PrepareOutputLine(uint16_t line, std::string& text) {
+bool PrepareOutputLine(uint32_t line, std::string& text) {
   LineText decoded = GetLineText(line, true);
   return Prepare(decoded.Text, decoded.AttributeCoded, text);
 }
 
-bool PrepareTextFileLine(uint16_t line, StyleMarks marks, std::string& out) {
+bool PrepareTextFileLine(uint32_t line, StyleMarks marks, std::string& out) {
   out.clear();
   std::string decoded;
   std::string prepared;
@@ -77,7 +77,7 @@ void AppendTextFileLine(std::string_view prepared, StyleMarks marks,
   }
 }
 
-bool PreparePlainLine(uint16_t line, std::string& text) {
+bool PreparePlainLine(uint32_t line, std::string& text) {
   return PrepareTextFileLine(line, StyleMarks::LeftOut, text);
 }
 

@@ -18,7 +18,7 @@ namespace quire {
 // in front; an attribute-coded line always goes out). This is the line the
 // printer gets: an attribute-coded line's characters below 32 are blanks
 // there, since those bytes are printer controls.
-bool PrepareOutputLine(uint16_t line, std::string& text);
+bool PrepareOutputLine(uint32_t line, std::string& text);
 
 // How a text file shows the style codes: "<" for those that switch a style
 // on (3, 6, 16) and ">" for those that switch it off (4, 5, 17), or not at
@@ -41,12 +41,12 @@ void AppendTextFileLine(std::string_view prepared, StyleMarks marks,
 // AppendTextFileLine makes it, into `out`, cleared first), with an
 // attribute-coded line's characters below 32 as their glyphs, as the screen
 // shows them. Returns false, with `out` empty, where PrepareOutputLine does.
-bool PrepareTextFileLine(uint16_t line, StyleMarks marks, std::string& out);
+bool PrepareTextFileLine(uint32_t line, StyleMarks marks, std::string& out);
 
 // The prepared output line as the plain output writes it: a text file line
 // without the style codes. Returns false, with `text` empty, where
 // PrepareOutputLine does.
-bool PreparePlainLine(uint16_t line, std::string& text);
+bool PreparePlainLine(uint32_t line, std::string& text);
 
 }  // namespace quire
 

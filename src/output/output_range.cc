@@ -5,6 +5,7 @@
 
 #include "display/bottom_question.h"
 #include "display/colour_schemes.h"
+#include "display/page.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
 #include "screen/keyboard.h"
@@ -23,24 +24,19 @@ constexpr char NothingMarked[] =
 
 // Sets the range for `key`; false for M with nothing marked.
 bool SetRange(uint8_t key) {
-  if (key == 'S' && Header.SectionStartCount == 0) {
+  if (key == 'S' && BookSectionCount() == 0) {
     key = 'W';
   }
   switch (key) {
     case 'W':
-      OutputRange = {.FirstLine = 1,
-                     .LastLine = static_cast<uint16_t>(LineCount)};
+      OutputRange = {.FirstLine = 1, .LastLine = LineCount};
       return true;
     case 'S':
-      OutputRange = {
-          .FirstLine = static_cast<uint16_t>(SectionFirstLine(Viewer.TopLine)),
-          .LastLine = static_cast<uint16_t>(SectionLastLine(Viewer.TopLine))};
+      OutputRange = {.FirstLine = SectionFirstLine(Viewer.TopLine),
+                     .LastLine = SectionLastLine(Viewer.TopLine)};
       return true;
     case 'C':
-      OutputRange = {
-          .FirstLine = Viewer.TopLine,
-          .LastLine = static_cast<uint16_t>(std::min<int>(
-              Viewer.TopLine + ScreenRows - 3, static_cast<int>(LineCount)))};
+      OutputRange = {.FirstLine = Viewer.TopLine, .LastLine = LastVisibleLine()};
       return true;
     default:
       break;

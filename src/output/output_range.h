@@ -11,8 +11,8 @@ namespace quire {
 
 // The last choice; the search keeps a range of its own.
 struct OutputRangeState {
-  uint16_t FirstLine = 0;
-  uint16_t LastLine = 0;  // Inclusive; nothing goes out when below FirstLine.
+  uint32_t FirstLine = 0;
+  uint32_t LastLine = 0;  // Inclusive; nothing goes out when below FirstLine.
   bool MarkedBlock = false;  // Chosen as the marked block; set by every choice.
 };
 

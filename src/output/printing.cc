@@ -123,8 +123,12 @@ void PageBreak() {
 }
 
 // Is `line` the one just before the first section starts?
-bool BeforeFirstSection(uint16_t line) {
-  return line + 1 == Header.SectionStarts[0].Value();
+bool BeforeFirstSection(uint32_t line) {
+  // Without sections, the start word the first volume holds all the same.
+  const uint32_t first = BookSectionCount() > 0
+                             ? SectionStart(1)
+                             : Header.SectionStarts[0].Value();
+  return uint64_t{line} + 1 == first;
 }
 
 // Asks for the printer kind, the range and the page length; false when the
@@ -178,7 +182,7 @@ void PrintPages() {
         return;
       }
     }
-    const uint16_t line = static_cast<uint16_t>(n);
+    const uint32_t line = n;
     if (!PrepareOutputLine(line, text)) {
       continue;
     }
@@ -251,7 +255,7 @@ void PrintPageHeader() {
   Send(header);
 }
 
-void PrintCharacter(uint8_t character, uint16_t line) {
+void PrintCharacter(uint8_t character, uint32_t line) {
   switch (character) {
     case BoldOn:
       Send(PrinterCodes.BoldOn);

@@ -77,7 +77,7 @@ void PrintPageHeader();
 // (except on the first line of a page and on the line before the first
 // section), a form feed as a page break, box drawing as ASCII when
 // AlternativeLines is on.
-void PrintCharacter(uint8_t character, uint16_t line);
+void PrintCharacter(uint8_t character, uint32_t line);
 
 // The print command: printer ready, printer kind, range and page length,
 // pause and line drawing, then the range in pages. Esc before any line ends

@@ -78,8 +78,7 @@ void StopSending(OutputFile& file) {
 bool SendLines(OutputFile& file) {
   std::string line;
   for (uint32_t n = OutputRange.FirstLine; n <= OutputRange.LastLine; ++n) {
-    if (!PrepareTextFileLine(static_cast<uint16_t>(n), StyleMarks::Shown,
-                             line)) {
+    if (!PrepareTextFileLine(n, StyleMarks::Shown, line)) {
       continue;
     }
     line.push_back('\n');

@@ -44,21 +44,23 @@ std::array<uint8_t, 256> FragmentsHolding() {
   return holding;
 }
 
-// The line of `from` .. `stop` that holds TextStore position `position`:
-// the last one that starts at or before it.
-uint16_t LineHolding(std::size_t position, uint16_t from, uint16_t stop) {
-  const Word* offsets = Header.LineOffsets;
+// The line of `from` .. `stop` (the volume's own numbers) that holds
+// position `position` of the volume's store: the last one that starts at or
+// before it.
+uint32_t LineHolding(const DocumentHeader& header, std::size_t position,
+                     uint32_t from, uint32_t stop) {
+  const Word* offsets = header.LineOffsets;
   const Word* after = std::upper_bound(
       offsets + (from - 1), offsets + stop, position,
       [](std::size_t p, const Word& start) { return p < start.Value(); });
-  return std::max<uint16_t>(from, static_cast<uint16_t>(after - offsets));
+  return std::max<uint32_t>(from, static_cast<uint32_t>(after - offsets));
 }
 
-// The bytes that can put `character` (not a blank) into a line's
-// upper-cased text: itself and its lower-case form as they are, and in a
-// compressed book each fragment code whose text holds either. The count
-// stops one past MaxKeyBytes.
-KeyBytes BytesShowing(uint8_t character) {
+// The bytes that can put `character` (not a blank) into the upper-cased
+// text of a line of `volume`: itself and its lower-case form as they are,
+// and in a compressed volume each fragment code whose text holds either.
+// The count stops one past MaxKeyBytes.
+KeyBytes BytesShowing(uint8_t character, const Volume& volume) {
   KeyBytes key;
   const auto add = [&key](uint8_t byte) {
     const auto end = key.Bytes.begin() + key.Count;
@@ -69,13 +71,14 @@ KeyBytes BytesShowing(uint8_t character) {
   };
   add(character);
   add(LowerCased(character));
-  if (Header.Compressed == 0) {
+  if (volume.Header.Compressed == 0) {
     return key;
   }
   // The table is one run of bytes: each entry its length, then its
   // characters.
   static_assert(sizeof(FragmentTableBlock) == FragmentTableSize);
-  const auto* table = reinterpret_cast<const uint8_t*>(FragmentTable.data());
+  const FragmentTableBlock& fragments = volume.Fragments;
+  const auto* table = reinterpret_cast<const uint8_t*>(fragments.data());
   const uint8_t* const end = table + FragmentTableSize;
   for (uint8_t wanted : {character, LowerCased(character)}) {
     for (const uint8_t* p = table; key.Count <= MaxKeyBytes; ++p) {
@@ -86,7 +89,7 @@ KeyBytes BytesShowing(uint8_t character) {
       const auto at = static_cast<std::size_t>(p - table);
       const std::size_t f = at / FragmentEntrySize;
       const std::size_t place = at % FragmentEntrySize;
-      if (place >= 1 && place <= FragmentTable[f].View().size()) {
+      if (place >= 1 && place <= fragments[f].View().size()) {
         add(static_cast<uint8_t>(FirstFragmentCode + f));
       }
     }
@@ -138,18 +141,32 @@ std::string RarestCharacters(std::string_view upperText) {
 
 CandidateLines::CandidateLines(std::string_view upperText)
     : empty_(upperText.empty()) {
-  searched_.fill(NotSearched);
   if (empty_) {
     return;
   }
   rarest_ = RarestCharacters(upperText);
+  UseVolume(0);
+}
+
+void CandidateLines::UseVolume(uint32_t volume) {
+  if (volumeReady_ && volumeIndex_ == volume) {
+    return;
+  }
+  volumeReady_ = true;
+  volumeIndex_ = volume;
+  volume_ = &VolumeAt(volume);
+  firstLine_ = LinesOfVolume(volume).FirstLine;
+  scanReady_ = false;
+  last_ = 0;
+  searched_.fill(NotSearched);
   // The key is the rarest character that few bytes can show. A blank is
   // none: runs show one for every control byte they repeat.
+  keyCount_ = 0;
   for (char c : rarest_) {
     if (c == ' ') {
       continue;
     }
-    const KeyBytes key = BytesShowing(static_cast<uint8_t>(c));
+    const KeyBytes key = BytesShowing(static_cast<uint8_t>(c), *volume_);
     if (key.Count <= MaxKeyBytes) {
       std::copy_n(key.Bytes.begin(), key.Count, key_.begin());
       keyCount_ = key.Count;
@@ -158,13 +175,12 @@ CandidateLines::CandidateLines(std::string_view upperText)
   }
 }
 
-const TextScan& CandidateLines::Filter(uint32_t volume) {
+const TextScan& CandidateLines::Filter() {
   // Built only for the first line a key byte leads to: a search that finds
   // nothing often meets none.
-  if (!scanReady_ || scanVolume_ != volume) {
-    scan_ = ScanForCharacters(rarest_, VolumeAt(volume).Fragments);
+  if (!scanReady_) {
+    scan_ = ScanForCharacters(rarest_, volume_->Fragments);
     scanReady_ = true;
-    scanVolume_ = volume;
   }
   return scan_;
 }
@@ -173,50 +189,74 @@ std::size_t CandidateLines::NextKeyByte(std::size_t k, std::size_t position) {
   if (searched_[k] <= position && found_[k] >= position) {
     return found_[k];
   }
-  const void* at =
-      std::memchr(TextStore.data() + position, key_[k], end_ - position);
-  found_[k] = at == nullptr
-                  ? end_
-                  : static_cast<std::size_t>(static_cast<const uint8_t*>(at) -
-                                             TextStore.data());
+  const uint8_t* store = volume_->Store.data();
+  const void* at = std::memchr(store + position, key_[k], end_ - position);
+  found_[k] =
+      at == nullptr
+          ? end_
+          : static_cast<std::size_t>(static_cast<const uint8_t*>(at) - store);
   searched_[k] = position;
   return found_[k];
 }
 
-uint16_t CandidateLines::Next(uint16_t from, uint16_t last) {
+uint32_t CandidateLines::Next(uint32_t from, uint32_t last) {
   // Lines past the book's last hold nothing.
-  const uint16_t stop =
-      static_cast<uint16_t>(std::min<uint32_t>(last, LineCount));
+  const uint32_t stop = std::min(last, LineCount);
   if (empty_ || from == 0 || from > stop) {
-    return static_cast<uint16_t>(last + 1);
+    return last + 1;
   }
-  // The key bytes and the memchr over a stretch of store are one volume's:
-  // a book of several volumes takes its lines one by one.
-  if (keyCount_ == 0 || VolumeCount() > 1) {
-    for (uint16_t line = from; line <= stop; ++line) {
-      if (LineMayShow(line, Filter(VolumeIndexOfLine(line)))) {
+  for (uint32_t line = from; line <= stop;) {
+    const uint32_t volume = VolumeIndexOfLine(line);
+    const VolumeLines lines = LinesOfVolume(volume);
+    const uint32_t volumeStop = static_cast<uint32_t>(
+        std::min<uint64_t>(stop, uint64_t{lines.FirstLine} + lines.Count - 1));
+    // A checked book has no volume without lines; this keeps a wrong table
+    // from holding the search on one line.
+    if (volumeStop < line) {
+      break;
+    }
+    UseVolume(volume);
+    const uint32_t found = NextInVolume(line, volumeStop);
+    if (found <= volumeStop) {
+      return found;
+    }
+    line = volumeStop + 1;
+  }
+  return last + 1;
+}
+
+uint32_t CandidateLines::NextInVolume(uint32_t from, uint32_t stop) {
+  if (keyCount_ == 0 || lineByLine_) {
+    for (uint32_t line = from; line <= stop; ++line) {
+      if (LineMayShow(line, Filter())) {
         return line;
       }
     }
-    return static_cast<uint16_t>(last + 1);
+    return stop + 1;
   }
-  if (last_ != stop) {
-    // Lines follow each other in the store, so lines `from` to `stop` are
-    // the bytes up to the carriage return of `stop`.
-    last_ = stop;
-    const std::size_t start = LineStart(stop);
-    const void* cr = start < TextStoreSize
-                         ? std::memchr(TextStore.data() + start, CarriageReturn,
-                                       TextStoreSize - start)
-                         : nullptr;
-    end_ = cr == nullptr
-               ? TextStoreSize
-               : static_cast<std::size_t>(static_cast<const uint8_t*>(cr) -
-                                          TextStore.data());
+  // The volume numbers its lines from 1: book line firstLine_ + k - 1 is
+  // its line k.
+  const uint32_t before = firstLine_ - 1;
+  const uint32_t localStop = stop - before;
+  const DocumentHeader& header = volume_->Header;
+  if (last_ != localStop) {
+    // Lines follow each other in the store, so lines up to `localStop` are
+    // the bytes up to its carriage return.
+    last_ = localStop;
+    const std::size_t start = header.LineOffsets[localStop - 1].Value();
+    const uint8_t* store = volume_->Store.data();
+    const void* cr =
+        start < TextStoreSize
+            ? std::memchr(store + start, CarriageReturn, TextStoreSize - start)
+            : nullptr;
+    end_ =
+        cr == nullptr
+            ? TextStoreSize
+            : static_cast<std::size_t>(static_cast<const uint8_t*>(cr) - store);
     searched_.fill(NotSearched);
   }
-  for (uint16_t line = from; line <= stop; ++line) {
-    const std::size_t position = LineStart(line);
+  for (uint32_t local = from - before; local <= localStop; ++local) {
+    const std::size_t position = header.LineOffsets[local - 1].Value();
     if (position >= end_) {
       break;
     }
@@ -227,19 +267,18 @@ uint16_t CandidateLines::Next(uint16_t from, uint16_t last) {
     if (key >= end_) {
       break;
     }
-    const uint16_t holding = LineHolding(key, line, stop);
-    passedOver_ += holding - line;
-    line = holding;
-    // A key byte in most lines saves nothing: the rest line by line.
+    const uint32_t holding = LineHolding(header, key, local, localStop);
+    passedOver_ += holding - local;
+    local = holding;
     if (++keyed_ >= KeyedLinesToJudge && passedOver_ < keyed_) {
-      keyCount_ = 0;
-      return Next(line, last);
+      lineByLine_ = true;
+      return NextInVolume(before + local, stop);
     }
-    if (LineMayShow(line, Filter(0))) {
-      return line;
+    if (LineMayShow(before + local, Filter())) {
+      return before + local;
     }
   }
-  return static_cast<uint16_t>(last + 1);
+  return stop + 1;
 }
 
 }  // namespace quire

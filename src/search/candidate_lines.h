@@ -22,6 +22,8 @@ constexpr std::size_t MaxKeyBytes = 4;
 
 // For one upper-case text in the loaded book. Lines that Next passes over
 // never hold the text once decoded and upper-cased; a line it returns may.
+// Each volume has a store and fragment table of its own: the key bytes and
+// what memchr found are the volume's that the lines looked at lie in.
 class CandidateLines {
  public:
   explicit CandidateLines(std::string_view upperText);
@@ -29,16 +31,24 @@ class CandidateLines {
   // The first line from `from` to `last` that may hold the text, or last + 1
   // when none does (always for an empty text). Calls that go forward with
   // the same `last` share what memchr found.
-  uint16_t Next(uint16_t from, uint16_t last);
+  uint32_t Next(uint32_t from, uint32_t last);
 
-  // How many bytes are looked for with memchr; 0 when lines are taken one by
-  // one (also once the key turns out to be in most lines).
-  std::size_t KeyByteCount() const { return keyCount_; }
+  // How many bytes are looked for with memchr in the volume last looked at
+  // (the first, before any Next); 0 when lines are taken one by one (also
+  // once the key turns out to be in most lines).
+  std::size_t KeyByteCount() const { return lineByLine_ ? 0 : keyCount_; }
 
  private:
-  // The filter that every line of volume `volume` returned passes, built
-  // when first needed.
-  const TextScan& Filter(uint32_t volume);
+  // The key bytes and the filter for volume `volume`, and nothing yet found
+  // in its store; nothing changes when it is the volume already in use.
+  void UseVolume(uint32_t volume);
+
+  // Next for lines `from` to `stop` of the volume in use; stop + 1 when
+  // none may hold the text.
+  uint32_t NextInVolume(uint32_t from, uint32_t stop);
+
+  // The filter that every line returned passes, built when first needed.
+  const TextScan& Filter();
 
   // The first position from `position` on, before end_, that holds key byte
   // `k`; end_ when there is none.
@@ -46,17 +56,24 @@ class CandidateLines {
 
   bool empty_ = true;
   std::string rarest_ = {};
+  // Judged for the whole search: a key byte in most lines saves nothing.
+  bool lineByLine_ = false;
+  std::size_t keyed_ = 0;       // Lines a key byte led to.
+  std::size_t passedOver_ = 0;  // Lines memchr passed over on the way.
+
+  // The volume in use.
+  bool volumeReady_ = false;
+  uint32_t volumeIndex_ = 0;
+  const Volume* volume_ = nullptr;
+  uint32_t firstLine_ = 1;  // The book line of its line 1.
   TextScan scan_ = {};
   bool scanReady_ = false;
-  uint32_t scanVolume_ = 0;
   std::array<uint8_t, MaxKeyBytes> key_ = {};
   std::size_t keyCount_ = 0;
   // What memchr found for each key byte, looking from searched_ to end_.
   std::array<std::size_t, MaxKeyBytes> found_ = {};
   std::array<std::size_t, MaxKeyBytes> searched_ = {};
-  std::size_t keyed_ = 0;       // Lines a key byte led to.
-  std::size_t passedOver_ = 0;  // Lines memchr passed over on the way.
-  uint16_t last_ = 0;           // The line whose end end_ is.
+  uint32_t last_ = 0;  // The volume's own number of the line whose end end_ is.
   std::size_t end_ = 0;
 };
 

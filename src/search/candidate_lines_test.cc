@@ -15,7 +15,7 @@
 namespace quire {
 namespace {
 
-std::string UpperText(uint16_t line) {
+std::string UpperText(uint32_t line) {
   std::string text = GetLineText(line, false).Text;
   for (char& c : text) {
     c = UpperCased(c);
@@ -24,11 +24,11 @@ std::string UpperText(uint16_t line) {
 }
 
 // Every line from `first` to `last` that Next gives, in order.
-std::vector<uint16_t> Candidates(std::string_view upperText, uint16_t first,
-                                 uint16_t last) {
+std::vector<uint32_t> Candidates(std::string_view upperText, uint32_t first,
+                                 uint32_t last) {
   CandidateLines candidates(upperText);
-  std::vector<uint16_t> lines;
-  for (uint16_t line = candidates.Next(first, last); line <= last;
+  std::vector<uint32_t> lines;
+  for (uint32_t line = candidates.Next(first, last); line <= last;
        line = candidates.Next(line + 1, last)) {
     lines.push_back(line);
   }
@@ -36,10 +36,10 @@ std::vector<uint16_t> Candidates(std::string_view upperText, uint16_t first,
 }
 
 // A plain decode-and-compare over the same lines.
-std::vector<uint16_t> Holding(std::string_view upperText, uint16_t first,
-                              uint16_t last) {
-  std::vector<uint16_t> lines;
-  for (uint16_t line = first; line <= last && !upperText.empty(); ++line) {
+std::vector<uint32_t> Holding(std::string_view upperText, uint32_t first,
+                              uint32_t last) {
+  std::vector<uint32_t> lines;
+  for (uint32_t line = first; line <= last && !upperText.empty(); ++line) {
     if (UpperText(line).find(upperText) != std::string::npos) {
       lines.push_back(line);
     }
@@ -49,10 +49,10 @@ std::vector<uint16_t> Holding(std::string_view upperText, uint16_t first,
 
 // Lines may be passed over only when they cannot hold the text: every line
 // that holds it is among the candidates.
-void ExpectNoneMissed(std::string_view upperText, uint16_t first,
-                      uint16_t last) {
-  const std::vector<uint16_t> candidates = Candidates(upperText, first, last);
-  for (uint16_t line : Holding(upperText, first, last)) {
+void ExpectNoneMissed(std::string_view upperText, uint32_t first,
+                      uint32_t last) {
+  const std::vector<uint32_t> candidates = Candidates(upperText, first, last);
+  for (uint32_t line : Holding(upperText, first, last)) {
     EXPECT_TRUE(std::binary_search(candidates.begin(), candidates.end(), line))
         << "line " << line << " holds \"" << upperText << "\" but was passed";
   }
@@ -156,21 +156,31 @@ TEST(CandidateLines, NeverPassesOverALineThatHoldsTheText) {
   for (int seed = 1; seed <= Books; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Random random{static_cast<uint32_t>(seed)};
-    TestBook book;
-    book.Compressed = seed % 2 == 0;
-    if (book.Compressed) {
-      book.Fragments = MakeFragments(random);
+    // Every third book in three volumes, each compressed or not and with a
+    // fragment table of its own, so that ranges run across volume ends.
+    const int volumeCount = seed % 3 == 0 ? 3 : 1;
+    std::vector<TestBook> volumes(static_cast<std::size_t>(volumeCount));
+    for (int v = 0; v < volumeCount; ++v) {
+      TestBook& book = volumes[static_cast<std::size_t>(v)];
+      book.Compressed = (seed + v) % 2 == 0;
+      if (book.Compressed) {
+        book.Fragments = MakeFragments(random);
+      }
+      for (int i = 0; i < LinesPerBook / volumeCount; ++i) {
+        book.Lines.push_back(AnyLine(random, book.Compressed));
+      }
     }
-    for (int i = 0; i < LinesPerBook; ++i) {
-      book.Lines.push_back(AnyLine(random, book.Compressed));
+    if (volumeCount == 1) {
+      UseTestBook(volumes.front());
+    } else {
+      UseTestVolumes(volumes);
     }
-    UseTestBook(book);
     std::vector<std::string> texts;
     // Pieces of decoded lines, which some line holds, also across fragments
     // and tabs; and short texts that may be anywhere or nowhere.
     for (int i = 0; i < 40; ++i) {
       const std::string line =
-          UpperText(static_cast<uint16_t>(1 + random.Next(LinesPerBook)));
+          UpperText(static_cast<uint32_t>(1 + random.Next(LinesPerBook)));
       if (!line.empty()) {
         const std::size_t at = random.Next(line.size());
         texts.push_back(line.substr(at, 1 + random.Next(6)));
@@ -184,9 +194,9 @@ TEST(CandidateLines, NeverPassesOverALineThatHoldsTheText) {
     for (const std::string& text : texts) {
       SCOPED_TRACE("text \"" + text + "\"");
       ExpectNoneMissed(text, 1, LinesPerBook);
-      const auto first = static_cast<uint16_t>(1 + random.Next(LinesPerBook));
+      const auto first = static_cast<uint32_t>(1 + random.Next(LinesPerBook));
       const auto last =
-          static_cast<uint16_t>(first + random.Next(LinesPerBook - first + 1));
+          static_cast<uint32_t>(first + random.Next(LinesPerBook - first + 1));
       ExpectNoneMissed(text, first, last);
       ++(CandidateLines(text).KeyByteCount() > 0 ? keyed : lineByLine);
     }
@@ -206,11 +216,11 @@ TEST(CandidateLines, PassesOverLinesThatCannotHoldTheText) {
       "QUIET",       "nothing",      Nul + NulRun('q', 2),
       Lit + "quiet", "the end"};
   UseTestBook(book);
-  const std::vector<uint16_t> expected = {2, 3, 4, 6, 7};
+  const std::vector<uint32_t> expected = {2, 3, 4, 6, 7};
   EXPECT_EQ(expected, Candidates("Q", 1, 8));
   EXPECT_GT(CandidateLines("Q").KeyByteCount(), 0u);
   // Only lines within the range, and none past the book's last line.
-  EXPECT_EQ((std::vector<uint16_t>{3, 4}), Candidates("Q", 3, 5));
+  EXPECT_EQ((std::vector<uint32_t>{3, 4}), Candidates("Q", 3, 5));
   EXPECT_EQ(9, CandidateLines("Q").Next(8, 8));
   EXPECT_EQ(21, CandidateLines("Q").Next(8, 20));
 }

@@ -26,9 +26,9 @@ SearchState Search;
 
 namespace {
 
-constexpr uint16_t ProgressInterval = 80;
+constexpr uint32_t ProgressInterval = 80;
 constexpr int ProgressColumn = 13;
-constexpr uint16_t LinesAboveHit = 10;
+constexpr uint32_t LinesAboveHit = 10;
 constexpr unsigned FailureWaitMs = 1500;
 constexpr uint8_t FailureFore = 14;  // Yellow.
 constexpr uint8_t FailureBack = 0;   // Black.
@@ -68,11 +68,11 @@ void UpperCaseInPlace(std::string& text) {
 
 // Rewrites in FindAttr the cells that show characters `position` ..
 // `position` + `length` - 1 (from 1) of `line`, which the page shows.
-void HighlightHit(uint16_t line, std::size_t position, std::size_t length) {
-  int row = line - Viewer.TopLine + 2;
-  if (row < 2 || row > ScreenRows - 1) {
+void HighlightHit(uint32_t line, std::size_t position, std::size_t length) {
+  if (line < Viewer.TopLine || line - Viewer.TopLine > ScreenRows - 3u) {
     return;
   }
+  const int row = static_cast<int>(line - Viewer.TopLine) + 2;
   LineLayout layout;
   LayOutLine(line, layout);
   for (std::size_t k = 0; k < length; ++k) {
@@ -87,10 +87,10 @@ void HighlightHit(uint16_t line, std::size_t position, std::size_t length) {
 }
 
 // Percentage of the range before `line`, to the nearest whole number.
-unsigned ProgressPercent(uint16_t line) {
-  unsigned done = line - Search.FirstLine;
-  unsigned total = Search.LastLine - Search.FirstLine + 1u;
-  return (200u * done + total) / (2u * total);
+unsigned ProgressPercent(uint32_t line) {
+  const uint64_t done = line - Search.FirstLine;
+  const uint64_t total = uint64_t{Search.LastLine} - Search.FirstLine + 1;
+  return static_cast<unsigned>((200 * done + total) / (2 * total));
 }
 
 // Asks global or local on the bottom row; false when Esc cancels.
@@ -110,10 +110,10 @@ bool AskScope() {
 void SetSearchRange() {
   if (Search.Global) {
     Search.FirstLine = 1;
-    Search.LastLine = static_cast<uint16_t>(LineCount);
+    Search.LastLine = LineCount;
   } else {
-    Search.FirstLine = static_cast<uint16_t>(SectionFirstLine(Viewer.TopLine));
-    Search.LastLine = static_cast<uint16_t>(SectionLastLine(Viewer.TopLine));
+    Search.FirstLine = SectionFirstLine(Viewer.TopLine);
+    Search.LastLine = SectionLastLine(Viewer.TopLine);
   }
 }
 
@@ -130,7 +130,7 @@ enum class ScanResult { Hit, Miss, Cancelled };
 
 // Whether `line`, decoded and upper-cased, holds `wanted`; if so `position`
 // is where (from 1).
-bool LineHolds(uint16_t line, std::string_view wanted, std::size_t& position) {
+bool LineHolds(uint32_t line, std::string_view wanted, std::size_t& position) {
   GetLineTextInto(line, false, LineBuffer);
   UpperCaseInPlace(LineBuffer);
   const std::size_t found = std::string_view(LineBuffer).find(wanted);
@@ -142,7 +142,7 @@ bool LineHolds(uint16_t line, std::string_view wanted, std::size_t& position) {
 }
 
 // The figure for `line` and a look at the keyboard; true when Esc cancels.
-bool ShowProgressAndPoll(uint16_t line) {
+bool ShowProgressAndPoll(uint32_t line) {
   // The figure goes up before the poll, which is when the terminal is
   // brought up to date.
   WriteAt(ProgressColumn, ScreenRows, MessageAttr,
@@ -165,18 +165,18 @@ bool ShowProgressAndPoll(uint16_t line) {
 ScanResult Scan(std::size_t& position) {
   const std::string_view wanted = Search.UpperText;
   CandidateLines candidates(wanted);
-  const uint16_t last = Search.LastLine;
-  uint16_t line = Search.CurrentLine;
-  unsigned poll =
-      (line + ProgressInterval - 1u) / ProgressInterval * ProgressInterval;
+  const uint32_t last = Search.LastLine;
+  uint32_t line = Search.CurrentLine;
+  uint64_t poll = (uint64_t{line} + ProgressInterval - 1) / ProgressInterval *
+                  ProgressInterval;
   // A Repeat goes on from a hit without stopping at the line it resumes at.
   if (Search.Repeat && poll == line) {
     poll += ProgressInterval;
   }
   while (line <= last) {
-    const uint16_t next = candidates.Next(line, last);
+    const uint32_t next = candidates.Next(line, last);
     for (; poll <= next && poll <= last; poll += ProgressInterval) {
-      Search.CurrentLine = static_cast<uint16_t>(poll);
+      Search.CurrentLine = static_cast<uint32_t>(poll);
       if (ShowProgressAndPoll(Search.CurrentLine)) {
         return ScanResult::Cancelled;
       }
@@ -191,7 +191,7 @@ ScanResult Scan(std::size_t& position) {
     }
   }
   // A range already behind the start leaves the current line where it was.
-  Search.CurrentLine = std::max<uint16_t>(Search.CurrentLine, last + 1);
+  Search.CurrentLine = std::max<uint32_t>(Search.CurrentLine, last + 1);
   return ScanResult::Miss;
 }
 
@@ -222,7 +222,7 @@ void FindText() {
   WriteAt(1, ScreenRows, MessageAttr, SearchingText);
   // Line 0 (no hit yet) and a resume line before the range both start a
   // Repeat at the range's first line; a Repeat never looks outside its range.
-  uint16_t start = Search.FirstLine > 0 ? Search.FirstLine : 1;
+  uint32_t start = Search.FirstLine > 0 ? Search.FirstLine : 1;
   if (Search.Repeat && Search.ResumeLine > start) {
     start = Search.ResumeLine;
   }
@@ -234,7 +234,7 @@ void FindText() {
       DrawPage();
       return;
     case ScanResult::Hit: {
-      uint16_t hit = Search.CurrentLine - 1;
+      const uint32_t hit = Search.CurrentLine - 1;
       Search.ResumeLine = hit + 1;
       Viewer.TopLine = hit > LinesAboveHit ? hit - LinesAboveHit : 1;
       DrawPage();

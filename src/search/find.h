@@ -22,11 +22,11 @@ struct SearchState {
   std::string Text = {};       // As typed.
   std::string UpperText = {};  // a-z as A-Z; no other character changes.
   bool Global = true;          // Also the answer offered next time.
-  uint16_t ResumeLine = 0;     // Where a Repeat starts: after the last hit.
+  uint32_t ResumeLine = 0;     // Where a Repeat starts: after the last hit.
   bool Repeat = false;         // Set by the command loop around a Repeat.
-  uint16_t FirstLine = 0;      // The range of the last new search.
-  uint16_t LastLine = 0;
-  uint16_t CurrentLine = 1;  // The line being examined.
+  uint32_t FirstLine = 0;      // The range of the last new search.
+  uint32_t LastLine = 0;
+  uint32_t CurrentLine = 1;  // The line being examined.
 };
 
 extern SearchState Search;

@@ -14,14 +14,14 @@ namespace quire {
 constexpr uint8_t MaxColumnOffset = 193;
 
 struct ViewerState {
-  uint16_t TopLine = 1;      // Document line shown on screen row 2.
+  uint32_t TopLine = 1;      // Book line shown on screen row 2.
   uint8_t ColumnOffset = 0;  // Columns scrolled off to the left, 0..193.
   bool BlockMarked = false;
   bool BlockFollows = false;  // The block's moving end follows the page.
-  uint16_t MarkAnchor = 0;    // Last visible line when the block was begun.
-  uint16_t MarkFirst = 0;
-  uint16_t MarkLast = 0;
-  uint16_t BookmarkLine = 0;  // 0: no bookmark.
+  uint32_t MarkAnchor = 0;    // Last visible line when the block was begun.
+  uint32_t MarkFirst = 0;
+  uint32_t MarkLast = 0;
+  uint32_t BookmarkLine = 0;  // 0: no bookmark.
   uint8_t BookmarkColumn = 0;
   bool EnterRepeats = false;  // A plain Enter repeats the last search.
   uint8_t LastKey = 0;        // Upper-cased.
