@@ -23,7 +23,9 @@ struct KeyBytes {
 };
 
 // How many fragments hold each character once upper-cased; in a book that
-// is not compressed no fragment shows anything.
+// is not compressed no fragment shows anything. Only to order the
+// characters: the first volume's table stands for every volume's, so that
+// ordering them never reads a volume the search may not reach.
 std::array<uint8_t, 256> FragmentsHolding() {
   std::array<uint8_t, 256> holding = {};
   if (Header.Compressed == 0) {
