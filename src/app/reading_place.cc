@@ -191,8 +191,7 @@ bool ParsePlace(std::string_view text, PlaceRecord* record) {
       !Take(text, "\n") || line < 1 || column > MaxColumnOffset) {
     return false;
   }
-  read.Place = {.Line = line,
-                .Column = static_cast<uint8_t>(column)};
+  read.Place = {.Line = line, .Column = static_cast<uint8_t>(column)};
   // Then lines of their own, each once; a later reader's lines are passed
   // over.
   bool seen[4] = {};

@@ -36,7 +36,8 @@ bool SetRange(uint8_t key) {
                      .LastLine = SectionLastLine(Viewer.TopLine)};
       return true;
     case 'C':
-      OutputRange = {.FirstLine = Viewer.TopLine, .LastLine = LastVisibleLine()};
+      OutputRange = {.FirstLine = Viewer.TopLine,
+                     .LastLine = LastVisibleLine()};
       return true;
     default:
       break;
