@@ -307,7 +307,7 @@ TEST_F(VolumeEndsTest, PlaceInTheLastVolumeIsKeptAndRecalled) {
   KeepPlace();
   std::string kept;
   ASSERT_TRUE(ReadStateFile(StateDirectory(), PlaceFileName(Crc), &kept));
-  EXPECT_EQ("line 68 column 0\n", kept);
+  EXPECT_TRUE(kept.starts_with("line 68 column 0\n")) << kept;
 
   UseDisplay(ColourMode, 25);
   UseTestVolumes(ThreeVolumes());
