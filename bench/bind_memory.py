@@ -33,15 +33,27 @@ def code():
     return b"```\n" + b"x = 1\n" * (limit // 6 - 2) + b"```\n"
 
 
+def table():
+    return b"| a | b |\n|---|---|\n" + b"| x | y |\n" * (limit // 10 - 4)
+
+
 def prose():
     text = (b"A sentence of ordinary prose, with *a word* in italics and "
             b"a [link](http://example.com/page) now and then.\n")
     return (text + b"\n") * (limit // (len(text) + 1))
 
 
+def page():
+    p = (b'<p>A sentence of ordinary prose, with <em>a word</em> in italics '
+         b'and a <a href="http://example.com/page">link</a>.</p>\n')
+    return (b"<html><body><h1>T</h1>\n" + p * (limit // len(p) - 2) +
+            b"</body></html>\n")
+
+
 cases = [("emphasis", emphasis, ".md"), ("links", links, ".md"),
-         ("one long line", one_line, ".md"), ("code block", code, ".md"),
-         ("prose", prose, ".md"), ("prose, manuscript", prose, ".txt")]
+         ("one long line", one_line, ".md"), ("code block", code, ".md"), ("table", table, ".md"),
+         ("prose", prose, ".md"), ("prose, manuscript", prose, ".txt"),
+         ("prose, HTML", page, ".html")]
 print("%-20s %9s %10s %10s %7s" % ("manuscript", "input MB", "peak MB",
                                    "bound MB", "ratio"))
 worst = 0.0

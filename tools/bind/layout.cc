@@ -134,7 +134,7 @@ void Layout::EmitPieces(const Pieces& content, const Pieces& tag,
     Report.Error(last ? last->Line : sourceLine, last ? last->Column : 1,
                  "the line is " + Grouped(book.Chars.size()) +
                      " characters long, more than " + Grouped(MaxLineLength) +
-                     (InCodeBlock || !Table.Rows.empty()
+                     (InCodeBlock || Table.Rows() > 0
                           ? "; split it (code and tables are never wrapped)"
                           : "; it holds a word that no wrapping can break: "
                             "split it"));
@@ -237,6 +237,7 @@ void Layout::StreamParagraph() {
     Inline.erase(Inline.begin(),
                  Inline.begin() + static_cast<std::ptrdiff_t>(open));
     Breaks.clear();
+    Decorations.clear();
     NextStreamAt = 0;
     return;
   }
@@ -269,6 +270,8 @@ void Layout::StreamParagraph() {
   ParagraphStreamed = true;
   Inline = std::move(rest);
   Breaks.clear();
+  // Only a heading's are read, and a heading is never streamed.
+  Decorations.clear();
   NextStreamAt = 0;
 }
 
@@ -444,17 +447,17 @@ void Layout::BeginTable() {
 
 void Layout::BeginRow() {
   Boundary();
-  Table.Rows.emplace_back();
+  Table.RowEnds.push_back(static_cast<uint32_t>(Table.CellEnds.size()));
   Table.HeadRows += InTableHead;
 }
 
 void Layout::BeginCell(bool header, CellAlign align) {
   Boundary();
-  if (Table.Rows.empty()) {
+  if (Table.Rows() == 0) {
     BeginRow();
   }
   // A column takes the first alignment one of its cells gives.
-  const std::size_t column = Table.Rows.back().size();
+  const std::size_t column = Table.CellsOf(Table.Rows() - 1);
   if (Table.Aligns.size() <= column) {
     Table.Aligns.resize(column + 1, CellAlign::Default);
   }
@@ -481,18 +484,19 @@ void Layout::EndCell() {
   if (Inline.size() == 2 && Inline[0].Style && Inline[1].Style) {
     Inline.clear();
   }
-  Table.Rows.back().push_back(std::move(Inline));
+  Table.CellPieces.insert(Table.CellPieces.end(), Inline.begin(), Inline.end());
+  Table.CellEnds.push_back(static_cast<uint32_t>(Table.CellPieces.size()));
+  Table.RowEnds.back() = static_cast<uint32_t>(Table.CellEnds.size());
   Inline.clear();
   InLeaf = false;
 }
 
 void Layout::EndTable() {
   Boundary();
-  for (const TableLine& line :
-       TableLines(Table, PrefixWidth(), PageWidth(),
-                  Out->Settings.PageBreakMarker, Last.Line)) {
-    EmitPieces(line.Text, {}, line.SourceLine);
-  }
+  TableLines(Table, PrefixWidth(), PageWidth(), Out->Settings.PageBreakMarker,
+             Last.Line, [this](const TableLine& line) {
+               EmitPieces(line.Text, {}, line.SourceLine);
+             });
   Table = {};
   InTable = false;
   PendingBlank = true;

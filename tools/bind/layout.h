@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,11 +43,27 @@ enum class CellAlign { Default, Left, Center, Right };
 
 enum class Style { Bold = 0, Italic = 1, Underline = 2 };
 
-// A table as its rows of cells, laid out by TableLines.
+// A table as its rows of cells, laid out by TableLines. The cells' pieces lie
+// one after another in one store, so that a long table costs its characters,
+// not a vector for every cell.
 struct TableBlock {
-  std::vector<std::vector<Pieces>> Rows = {};
-  std::vector<CellAlign> Aligns = {};  // Of the columns.
+  Pieces CellPieces = {};
+  std::vector<uint32_t> CellEnds = {};  // Of each cell, in CellPieces.
+  std::vector<uint32_t> RowEnds = {};   // Of each row, in CellEnds.
+  std::vector<CellAlign> Aligns = {};   // Of the columns.
   std::size_t HeadRows = 0;
+
+  std::size_t Rows() const { return RowEnds.size(); }
+  std::size_t CellsOf(std::size_t row) const {
+    return RowEnds[row] - (row == 0 ? 0 : RowEnds[row - 1]);
+  }
+  // Cell `c` of `row` (both from 0).
+  std::span<const Piece> Cell(std::size_t row, std::size_t c) const {
+    const std::size_t index = (row == 0 ? 0 : RowEnds[row - 1]) + c;
+    const std::size_t from = index == 0 ? 0 : CellEnds[index - 1];
+    return std::span<const Piece>(CellPieces)
+        .subspan(from, CellEnds[index] - from);
+  }
 };
 
 struct TableLine {
@@ -57,9 +75,10 @@ struct TableLine {
 // from the page's edge: one wider than the page is read sideways, one wider
 // than a line can be is fitted to `page`, its widest cells wrapped. A line
 // takes the source line of its row, or `lastLine` when the row has none.
-std::vector<TableLine> TableLines(const TableBlock& table, std::size_t prefix,
-                                  std::size_t page, uint8_t pageBreakMarker,
-                                  int lastLine);
+// Each line goes to `emit` as it is made.
+void TableLines(const TableBlock& table, std::size_t prefix, std::size_t page,
+                uint8_t pageBreakMarker, int lastLine,
+                const std::function<void(const TableLine&)>& emit);
 
 // `text` cut at a word to `limit` characters, with a warning that says so
 // and, when given, how to choose a shorter one.
@@ -251,12 +270,14 @@ class Layout {
   // Of this section's links, numbered: an address, or a note's text; a
   // deque, whose strings stay where they are for the map's keys to name
   // them.
+  // An address, or a note: its text is then in Notes, apart, so that the
+  // many addresses of a long section stay small.
   struct Listed {
     std::string Address = {};
-    Pieces Note = {};
-    bool IsNote = false;
+    std::size_t Note = 0;  // 1 + its index in Notes; 0 for an address.
   };
   std::deque<Listed> Addresses;
+  std::deque<Pieces> Notes;
   std::unordered_map<std::string_view, std::size_t> AddressNumbers;
 };
 

@@ -320,9 +320,9 @@ void Layout::NoteRef(std::string_view utf8Note, const SourcePlace& where) {
     return;
   }
   StartInline();
-  Listed note{.IsNote = true};
-  Append(&note.Note, utf8Note, where, false);
-  Addresses.push_back(std::move(note));
+  Notes.emplace_back();
+  Append(&Notes.back(), utf8Note, where, false);
+  Addresses.push_back({.Note = Notes.size()});
   const std::size_t from = Inline.size();
   for (char c : "[" + Grouped(Addresses.size()) + "]") {
     AppendByte(&Inline, static_cast<uint8_t>(c), where);
@@ -340,13 +340,13 @@ void Layout::EmitAddresses() {
   PendingBlank = true;
   for (std::size_t i = 0; i < Addresses.size(); ++i) {
     const std::string head = "[" + std::to_string(i + 1) + "] ";
-    if (Addresses[i].IsNote) {
+    if (Addresses[i].Note != 0) {
       // A note wraps as a paragraph does, hanging under its number.
       const std::size_t width = PageWidth() > head.size() + MinWrapWidth
                                     ? PageWidth() - head.size()
                                     : MinWrapWidth;
       bool first = true;
-      for (const Pieces& line : WrapPieces(Addresses[i].Note, width,
+      for (const Pieces& line : WrapPieces(Notes[Addresses[i].Note - 1], width,
                                            Out->Settings.PageBreakMarker)) {
         Pieces text;
         for (char c : first ? head : std::string(head.size(), ' ')) {
@@ -373,6 +373,7 @@ void Layout::EmitAddresses() {
   }
   Addresses.clear();
   AddressNumbers.clear();
+  Notes.clear();
   Containers = around;
   PendingBlank = true;
 }

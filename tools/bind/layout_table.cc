@@ -19,22 +19,23 @@ constexpr uint8_t BoxVerticalRight = 0xC3;
 constexpr uint8_t BoxVerticalLeft = 0xB4;
 constexpr uint8_t BoxCross = 0xC5;
 
-std::size_t Visible(const Pieces& cell) {
+std::size_t Visible(std::span<const Piece> cell) {
   return static_cast<std::size_t>(std::count_if(
       cell.begin(), cell.end(), [](const Piece& p) { return !p.Style; }));
 }
 
 }  // namespace
 
-std::vector<TableLine> TableLines(const TableBlock& table, std::size_t prefix,
-                                  std::size_t page, uint8_t pageBreakMarker,
-                                  int lastLine) {
-  const auto& rows = table.Rows;
+void TableLines(const TableBlock& table, std::size_t prefix, std::size_t page,
+                uint8_t pageBreakMarker, int lastLine,
+                const std::function<void(const TableLine&)>& emit) {
+  const std::size_t rows = table.Rows();
   std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      widths[c] = std::max(widths[c], Visible(row[c]));
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t cells = table.CellsOf(r);
+    widths.resize(std::max(widths.size(), cells), 0);
+    for (std::size_t c = 0; c < cells; ++c) {
+      widths[c] = std::max(widths[c], Visible(table.Cell(r, c)));
     }
   }
   std::size_t total = prefix + 1;
@@ -62,8 +63,8 @@ std::vector<TableLine> TableLines(const TableBlock& table, std::size_t prefix,
     return line;
   };
   auto rowLine = [&](std::size_t r) {
-    if (r < rows.size() && !rows[r].empty()) {
-      for (const Piece& p : rows[r][0]) {
+    if (r < rows && table.CellsOf(r) > 0) {
+      for (const Piece& p : table.Cell(r, 0)) {
         if (p.Line != 0) {
           return p.Line;
         }
@@ -71,14 +72,15 @@ std::vector<TableLine> TableLines(const TableBlock& table, std::size_t prefix,
     }
     return lastLine;
   };
-  std::vector<TableLine> out;
   const int line = rowLine(0);
-  out.push_back({border(BoxDownRight, BoxDownHorizontal, BoxDownLeft), line});
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  emit({border(BoxDownRight, BoxDownHorizontal, BoxDownLeft), line});
+  for (std::size_t r = 0; r < rows; ++r) {
     std::vector<std::vector<Pieces>> cells(widths.size());
     std::size_t height = 1;
     for (std::size_t c = 0; c < widths.size(); ++c) {
-      const Pieces cell = c < rows[r].size() ? rows[r][c] : Pieces{};
+      const std::span<const Piece> stored =
+          c < table.CellsOf(r) ? table.Cell(r, c) : std::span<const Piece>{};
+      const Pieces cell(stored.begin(), stored.end());
       cells[c] = Visible(cell) > widths[c]
                      ? WrapPieces(cell, widths[c], pageBreakMarker)
                      : std::vector<Pieces>{cell};
@@ -99,16 +101,14 @@ std::vector<TableLine> TableLines(const TableBlock& table, std::size_t prefix,
         text.insert(text.end(), room - before + 1, Piece{.Byte = ' '});
         text.push_back({.Byte = BoxVertical});
       }
-      out.push_back({std::move(text), rowLine(r)});
+      emit({std::move(text), rowLine(r)});
     }
     // Rows of more than one line each need a rule between them.
-    if (r + 1 < rows.size() && (r + 1 == table.HeadRows || wrapped)) {
-      out.push_back(
-          {border(BoxVerticalRight, BoxCross, BoxVerticalLeft), line});
+    if (r + 1 < rows && (r + 1 == table.HeadRows || wrapped)) {
+      emit({border(BoxVerticalRight, BoxCross, BoxVerticalLeft), line});
     }
   }
-  out.push_back({border(BoxUpRight, BoxUpHorizontal, BoxUpLeft), line});
-  return out;
+  emit({border(BoxUpRight, BoxUpHorizontal, BoxUpLeft), line});
 }
 
 }  // namespace quire
