@@ -93,7 +93,8 @@ cmp -s "$TMP/elsewhere/book" "$TMP/elsewhere/for" ||
 if [ -f "$ROOT/lib/quire/web/reader.html" ]; then
   "$ROOT/bin/quire-bind" --html -o "$TMP/elsewhere/book.html" \
     "$TMP/elsewhere/book.txt" || fail "the installed binder made no page"
-  grep -q 'id="quire-book">[A-Za-z0-9+/]' "$TMP/elsewhere/book.html" ||
+  grep -q 'id="quire-book" data-packing="deflate" data-length="[0-9]*">[A-Za-z0-9+/]' \
+    "$TMP/elsewhere/book.html" ||
     fail "the installed binder's page carries no book"
 fi
 SOCKET="quire-install-$$"

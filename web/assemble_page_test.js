@@ -8,6 +8,8 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
+const {crc32} = require('./page_data.js');
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quire-page-'));
 let failures = 0;
@@ -53,13 +55,16 @@ try {
   check(policy.includes("style-src " + hash(style) + ";"),
         'the policy allows the style by its hash: ' + policy);
   check(policy.startsWith("default-src 'none'"), 'nothing else is allowed');
-  check(html.includes('id="quire-module">' +
-                      Buffer.from('wasm').toString('base64') + '<'),
-        'the module is carried in base64');
-  check(html.indexOf('@BOOK@') < html.indexOf('@HELP@') &&
-        html.indexOf('@HELP@') < html.indexOf('<script>'),
-        'the binder finds its markers before the script');
-  for (const bad of ['x = "</script>";', 'x = "</SCRIPT ";', 'x = "@BOOK@";']) {
+  const module = /id="quire-module" data-packing="deflate" data-length="(\d+)" data-crc="([0-9a-f]{8})">([^<]*)</.exec(html);
+  check(module !== null && module[1] === '4' &&
+        module[2] === crc32(Buffer.from('wasm')).toString(16).padStart(8, '0') &&
+        zlib.inflateSync(Buffer.from(module[3], 'base64')).toString() === 'wasm',
+        'the module is carried packed, with its length and CRC');
+  const empty = (id) => html.indexOf('<script type="application/octet-stream" id="' + id + '"></script>');
+  check(empty('quire-book') > 0 && empty('quire-book') < empty('quire-help') &&
+        empty('quire-help') < html.indexOf('<script>'),
+        'the binder finds the empty book and help before the script');
+  for (const bad of ['x = "</script>";', 'x = "</SCRIPT ";']) {
     check(assemble(bad, '') === null, 'refused: ' + bad);
   }
 } finally {

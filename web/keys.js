@@ -181,7 +181,7 @@ const QuireKeys = (() => {
     return xtermBytes(event, typing);
   }
 
-  // The browser's keys the reader takes, for the help line.
+  // The browser's keys the reader takes, with its command on each.
   function takenKeys() {
     const taken = BrowserKeys.filter(([, , command]) => command !== null)
                       .map(([name, , command]) => ({name, command}));
@@ -191,8 +191,24 @@ const QuireKeys = (() => {
     return taken;
   }
 
+  // The page's help line for a keyboard: what of the browser's keys the
+  // reader takes, and what stands in for the two it cannot.
+  function helpLine() {
+    const names = {PageUp: 'PgUp', PageDown: 'PgDn', Escape: 'Esc'};
+    const shown = (name) => name.replace(/PageUp|PageDown|Escape/,
+                                         (key) => names[key]);
+    // Not Ctrl+PgUp and Ctrl+PgDn: most browsers never let a page have
+    // them.
+    const taken = BrowserKeys.filter(([name, , command]) =>
+                                     command !== null && !/^Ctrl\+Page/.test(name))
+                      .map(([name]) => shown(name));
+    return 'Alt+PgUp and Alt+PgDn stand in for Ctrl+PgUp and Ctrl+PgDn. ' +
+           'The reader takes ' + taken.join(', ') +
+           ' from the browser; its other keys stay the browser\'s.';
+  }
+
   return Object.freeze({BrowserKeys, InPlaceOf, keyName, browserKeeps,
-                        xtermBytes, bytesForEvent, takenKeys});
+                        xtermBytes, bytesForEvent, takenKeys, helpLine});
 })();
 
 if (typeof module === 'object' && module.exports) {

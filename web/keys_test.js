@@ -114,6 +114,22 @@ const taken = keys.takenKeys().map((k) => k.name);
 check(taken.includes('Ctrl+S') && taken.includes('Alt+PageDown') &&
       !taken.includes('Ctrl+F'), 'the keys taken: ' + taken);
 
+// The help line names every key the reader takes from the browser (those
+// a page can have) and none that it leaves.
+const line = keys.helpLine();
+const shortName = (name) => name.replace('PageUp', 'PgUp')
+                                .replace('PageDown', 'PgDn')
+                                .replace('Escape', 'Esc');
+for (const [name, , command] of keys.BrowserKeys) {
+  const named = new RegExp('(^|[ ,])' + shortName(name).replace(/[+]/g, '\\+') +
+                           '([ ,.]|$)').test(line);
+  if (/^Ctrl\+Page/.test(name)) {
+    continue;
+  }
+  check(named === (command !== null),
+        name + (named ? ' is' : ' is not') + ' on the help line: ' + line);
+}
+
 if (failures > 0) {
   process.exit(1);
 }

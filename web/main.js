@@ -16,21 +16,6 @@ const screen = QuireScreen.create(screenElement,
 const input = QuireInput.create();
 let windowRows = QuireScreen.MinRows;  // What the layout fits, or TooSmall.
 
-function decodeBase64(text) {
-  const binary = atob(text.replace(/\s+/g, ''));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) {
-    bytes[i] = binary.charCodeAt(i);
-  }
-  return bytes;
-}
-
-function embedded(id) {
-  const element = document.getElementById(id);
-  const text = element === null ? '' : element.textContent.trim();
-  return text === '' ? null : decodeBase64(text);
-}
-
 // --- Input ---------------------------------------------------------------
 
 function onResize() {
@@ -204,6 +189,7 @@ window.quire = Object.freeze({
   },
 });
 
+help.textContent = QuireKeys.helpLine();
 // For measures: the first screen is out.
 input.whenFirstWaiting(() => performance.mark('quire-first-screen'));
 screen.measureFont();
@@ -231,25 +217,59 @@ window.addEventListener('unhandledrejection', (event) => {
   }
 });
 
-const wasm = embedded('quire-module');
-const book = embedded('quire-book');
-const helpFile = embedded('quire-help');
-const hash = decodeURIComponent(window.location.hash.slice(1));
-createQuireReader({
-  quirePage: page,
-  wasmBinary: wasm,
-  arguments: hash === '' ? [] : [hash],
-  print: (line) => output.push(line),
-  printErr: (line) => output.push(line),
-  preRun: [(m) => {
-    if (book !== null) {
+// A page that cannot start says why in one line, where the screen would be.
+function showDamage(text) {
+  screen.showNotice(text);
+  screenElement.setAttribute('role', 'alert');
+  input.end();
+}
+
+function start(wasm, book, helpFile) {
+  const hash = decodeURIComponent(window.location.hash.slice(1));
+  createQuireReader({
+    quirePage: page,
+    wasmBinary: wasm,
+    arguments: hash === '' ? [] : [hash],
+    print: (line) => output.push(line),
+    printErr: (line) => output.push(line),
+    preRun: [(m) => {
       m.FS.writeFile('/book', book);
+      if (helpFile !== null) {
+        m.FS.writeFile('/HELP.DOC', helpFile);
+      }
+    }],
+    onExit: end,
+  }).then((instance) => {
+    reader = instance;
+  }, (error) => {
+    showDamage(QuirePageData.message(new QuirePageData.Damage(
+        'the reader\'s module does not start (' + error + ')')));
+  });
+}
+
+async function open() {
+  // The script runs: the word for a page whose script was changed goes.
+  document.getElementById('stopped').remove();
+  const data = (id) => QuirePageData.ofElement(document.getElementById(id));
+  try {
+    const wasm = await QuirePageData.unpack(data('quire-module'),
+                                            'the reader\'s module');
+    if (wasm === null) {
+      throw new QuirePageData.Damage('the reader\'s module is missing');
     }
-    if (helpFile !== null) {
-      m.FS.writeFile('/HELP.DOC', helpFile);
+    const book = await QuirePageData.unpack(data('quire-book'), 'the book');
+    const helpFile = await QuirePageData.unpack(data('quire-help'),
+                                                'the help');
+    if (book === null) {
+      throw new QuirePageData.Damage('the book is missing');
     }
-  }],
-  onExit: end,
-}).then((instance) => {
-  reader = instance;
-});
+    start(wasm, book, helpFile);
+  } catch (error) {
+    if (!(error instanceof QuirePageData.Damage)) {
+      throw error;
+    }
+    showDamage(QuirePageData.message(error));
+  }
+}
+
+open();

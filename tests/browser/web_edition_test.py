@@ -13,13 +13,14 @@ import subprocess
 import sys
 import tempfile
 import threading
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 from browser import ALT, CTRL, SHIFT  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
-ONLY = sys.argv[2:]  # Case names, to run only those.
+ONLY = sys.argv[2:]  # Names of cases and checks, to run only those.
 BIND = os.path.join(BUILD, "quire-bind")
 DUMP = os.path.join(BUILD, "tests", "quire_screen_dump")
 SCRATCH = tempfile.mkdtemp(prefix="quire-web-test-")
@@ -256,16 +257,27 @@ def main():
                                  steps, width, height)
             expected = terminal_screens(book, steps, shown, colour, directory)
             compare(name, shown, expected, steps)
-        check_page(page, books["sections"])
-        check_text_file(page, books["sections"], width, height)
-        check_printing(page, books["plain"], width, height)
-        check_place(page, books["sections"], width, height)
-        check_programs(page, width, height)
-        check_wheel_and_swipe(page, books["sections"], width, height)
-        check_small_window(page, books["sections"], width, height)
-        check_resize_at_once(page, books["sections"], width, height)
-        check_help_file(page, width, height)
-        check_messages(page, books["sections"])
+        sections, plain = books["sections"], books["plain"]
+        checks = [
+            ("page", lambda: check_page(page, sections)),
+            ("text file", lambda: check_text_file(page, sections, width,
+                                                  height)),
+            ("printing", lambda: check_printing(page, plain, width, height)),
+            ("place", lambda: check_place(page, sections, width, height)),
+            ("programs", lambda: check_programs(page, width, height)),
+            ("wheel and swipe", lambda: check_wheel_and_swipe(
+                page, sections, width, height)),
+            ("small window", lambda: check_small_window(page, sections, width,
+                                                        height)),
+            ("resize at once", lambda: check_resize_at_once(
+                page, sections, width, height)),
+            ("help file", lambda: check_help_file(page, width, height)),
+            ("messages", lambda: check_messages(page, sections)),
+            ("damaged pages", lambda: check_damaged_pages(page, plain)),
+        ]
+        for name, check in checks:
+            if not ONLY or name in ONLY:
+                check()
     # Every process of the browser ended with it.
     if chromium.left_running():
         fail("the browser's processes are still running after it closed")
@@ -458,6 +470,40 @@ def check_help_file(page, width, height):
         fail("F1 did not show the page's HELP.DOC")
 
 
+DATA = re.compile(r'<script type="application/octet-stream" id="(quire-[a-z]+)"'
+                  r'([^>]*)>([^<]*)</script>')
+
+
+def page_data(html, name):
+    """The bytes the page carries in its element `name` ("quire-book"...),
+    unpacked, and the element's attributes."""
+    for found in DATA.finditer(html):
+        if found.group(1) == name:
+            attrs = dict(re.findall(r'(data-[a-z]+)="([^"]*)"', found.group(2)))
+            data = base64.b64decode(found.group(3))
+            if attrs.get("data-packing") == "deflate":
+                data = zlib.decompress(data)
+            return data, attrs
+    raise AssertionError("no element " + name)
+
+
+def with_data(html, name, content, attrs):
+    """`html` with the element `name` holding `content` (text) and
+    `attrs`."""
+    def replace(found):
+        if found.group(1) != name:
+            return found.group(0)
+        return ('<script type="application/octet-stream" id="%s"%s>%s'
+                '</script>' % (name, "".join(' %s="%s"' % kv
+                                             for kv in attrs.items()),
+                               content))
+    return DATA.sub(replace, html)
+
+
+def packed(data):
+    return base64.b64encode(zlib.compress(data, 9)).decode()
+
+
 def check_messages(page, book):
     """What the reader says without a screen reaches the page as text: the
     colour message, and the one line of a damaged book."""
@@ -471,14 +517,12 @@ def check_messages(page, book):
     # One byte of the text store changed, its CRC left as it was.
     with open(url[len("file://"):], encoding="utf-8") as f:
         html = f.read()
-    start = html.index('id="quire-book">') + len('id="quire-book">')
-    end = html.index("<", start)
-    payload = bytearray(base64.b64decode(html[start:end]))
+    payload, attrs = page_data(html, "quire-book")
+    payload = bytearray(payload)
     payload[40000] ^= 1
     damaged = os.path.join(SCRATCH, "damaged.html")
     with open(damaged, "w", encoding="utf-8") as out:
-        out.write(html[:start] + base64.b64encode(payload).decode() +
-                  html[end:])
+        out.write(with_data(html, "quire-book", packed(payload), attrs))
     with open(book_path, "rb") as f:
         executable = bytearray(f.read())
     executable[len(executable) - len(payload) + 40000] ^= 1
@@ -492,6 +536,90 @@ def check_messages(page, book):
     if not message or page.screen()[0] != [message]:
         fail("the damaged page shows %r, not %r" % (page.screen()[0],
                                                     message))
+
+
+def check_damaged_pages(page, book):
+    """Every damage to the page's data shows one line in the page: its
+    module, book or help cut short, a character that is not base64, one
+    changed byte of the module under its CRC, a changed byte of the script
+    (which the browser then refuses to run), and a browser with scripts
+    off."""
+    _, url = book
+    with open(url[len("file://"):], encoding="utf-8") as f:
+        html = f.read()
+    helped = with_data(html, "quire-help", packed(b"Help\r\n"),
+                       {"data-packing": "deflate", "data-length": "6"})
+    module, module_attrs = page_data(html, "quire-module")
+    book_data, book_attrs = page_data(html, "quire-book")
+    content = {found.group(1): found.group(3) for found in DATA.finditer(helped)}
+    changed = bytearray(module)
+    changed[len(changed) // 2] ^= 0x20
+    script_at = html.index("<script>") + len("<script>") + 100
+    damage = "This page is damaged: "
+    again = ". Get the page again from where it came from."
+    cases = [
+        ("the module cut", with_data(helped, "quire-module",
+                                      content["quire-module"][:-400],
+                                      module_attrs),
+         damage + "the reader's module is cut short or changed" + again),
+        ("the book cut", with_data(helped, "quire-book",
+                                    content["quire-book"][:len(content["quire-book"]) // 2],
+                                    book_attrs),
+         damage + "the book is cut short or changed" + again),
+        ("the help cut", with_data(helped, "quire-help",
+                                    content["quire-help"][:8],
+                                    {"data-packing": "deflate",
+                                     "data-length": "6"}),
+         damage + "the help is cut short or changed" + again),
+        ("a character not base64", with_data(helped, "quire-book",
+                                              "*" + content["quire-book"][1:],
+                                              book_attrs),
+         damage + "the book holds a character that is not base64" + again),
+        ("a byte of the module changed",
+         with_data(helped, "quire-module", packed(changed), module_attrs),
+         damage + "the reader's module does not match its CRC" + again),
+        ("the book without its packing", with_data(
+            helped, "quire-book", packed(book_data),
+            {"data-packing": "brotli", "data-length": book_attrs["data-length"]}),
+         damage + "the book is packed in a way this page cannot read "
+         "(brotli)" + again),
+    ]
+    for name, text, want in cases:
+        path = os.path.join(SCRATCH, "damaged-page.html")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        page.open_blank()
+        page.open("file://" + path)
+        if page.screen()[0] != [want]:
+            fail("%s: the page shows %r, not %r" % (name, page.screen()[0],
+                                                     want))
+    # The script changed: the browser runs none of it, and after a moment
+    # the page's own word shows.
+    path = os.path.join(SCRATCH, "changed-script.html")
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(html[:script_at] + ("x" if html[script_at] != "x" else "y") +
+                  html[script_at + 1:])
+    page.open_blank()
+    page.send("Page.navigate", url="file://" + path)
+    page.wait_event("Page.loadEventFired")
+    shown = page.evaluate("""new Promise((done) => setTimeout(() => done(
+        [typeof window.quire, getComputedStyle(
+            document.getElementById('stopped')).visibility,
+         document.getElementById('stopped').textContent]), 2500))""")
+    if shown[:2] != ["undefined", "visible"] or not shown[2].startswith(
+            damage + "its script has been changed"):
+        fail("a changed script shows %r" % (shown,))
+    # Scripts off: the <noscript> word.
+    page.send("Emulation.setScriptExecutionDisabled", value=True)
+    try:
+        page.send("Page.navigate", url=url)
+        page.wait_event("Page.loadEventFired")
+        shown = page.evaluate("document.body.innerText", False)
+        if not shown.startswith("This page reads its book with JavaScript, "
+                                "which is off for it."):
+            fail("with scripts off the page shows %r" % shown)
+    finally:
+        page.send("Emulation.setScriptExecutionDisabled", value=False)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -517,6 +645,15 @@ def check_page(page, book):
     size = os.path.getsize(url[len("file://"):])
     if size > 1 << 20:
         fail("the page is %d bytes, more than 1 MB" % size)
+    # A small book makes a small page: its payload is packed, and the page
+    # is the page reader and little more.
+    _, small = bind("small", "A book of one line.\n")
+    reader = os.path.getsize(os.path.join(BUILD, "readers", "web",
+                                          "reader.html"))
+    grown = os.path.getsize(small[len("file://"):]) - reader
+    if grown > 2048:
+        fail("a book of one line makes the page reader %d bytes larger" %
+             grown)
     # From a web server, as from the disk.
     first = page_screens(page, url, [], 800, 600)[0]
     handler = functools.partial(QuietHandler, directory=SCRATCH)

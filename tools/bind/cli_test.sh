@@ -73,17 +73,40 @@ expect 0 "sections: 2" "$BIND" --info mybook
 expect 0 "lines: 4" "$BIND" --info mybook
 
 # The web edition: the page reader with the book's payload and trailer, and
-# the help file, in base64 where its markers were; the same page from the
-# manuscript and from the book bound from it.
-printf '<p>@BOOK@</p><p>@HELP@</p>' >reader.html
+# the help file, packed and in base64 in the elements the reader holds
+# empty; the same page from the manuscript and from the book bound from it.
+element() {
+  printf '<script type="application/octet-stream" id="%s"></script>' "$1"
+}
+printf '<p>%s</p><p>%s</p>' "$(element quire-book)" "$(element quire-help)" \
+  >reader.html
 printf 'Help text\n' >help.doc
 expect 0 "" "$BIND" --html -o page.html book.txt --viewer reader.html
 expect 0 "" "$BIND" --html -o bookpage.html mybook --viewer reader.html \
   --help-file help.doc
-want="<p>$(tail -c 102384 mybook | base64 -w0)</p><p></p>"
-[ "$(cat page.html)" = "$want" ] || fail "the page is not the reader with the book"
-want="<p>$(tail -c 102384 mybook | base64 -w0)</p><p>$(base64 -w0 help.doc)</p>"
-[ "$(cat bookpage.html)" = "$want" ] || fail "the page of the book differs"
+tail -c 102384 mybook >payload
+# Each element unpacked, as the page reads it: "id length" and the bytes.
+unpacked() {
+  /usr/bin/python3 -c '
+import base64, re, sys, zlib
+page = open(sys.argv[1]).read()
+rest = page
+for found in re.finditer(r"<script type=\"application/octet-stream\" id=\"([a-z-]+)\"( data-packing=\"deflate\" data-length=\"([0-9]+)\")?>([^<]*)</script>", page):
+    data = zlib.decompress(base64.b64decode(found.group(4))) if found.group(2) else b""
+    if found.group(3) and int(found.group(3)) != len(data):
+        sys.exit("%s: the length is not the bytes unpacked" % found.group(1))
+    open(found.group(1) + ".unpacked", "wb").write(data)
+    rest = rest.replace(found.group(0), "@")
+print(rest)' "$1"
+}
+[ "$(unpacked page.html)" = "<p>@</p><p>@</p>" ] ||
+  fail "the page is not the reader with the book: $(unpacked page.html)"
+cmp -s quire-book.unpacked payload || fail "the page's book is not the payload"
+[ ! -s quire-help.unpacked ] || fail "a page without help carries some"
+[ "$(unpacked bookpage.html)" = "<p>@</p><p>@</p>" ] ||
+  fail "the page of the book is not the reader with the book"
+cmp -s quire-book.unpacked payload || fail "the page of the book differs"
+cmp -s quire-help.unpacked help.doc || fail "the page's help is not help.doc"
 printf 'not a reader' >notreader.html
 expect 1 "not a Quire page reader" "$BIND" --html -o p.html mybook \
   --viewer notreader.html
