@@ -11,8 +11,11 @@ const SwipePx = 50;      // Moved this far, a touch is a swipe.
 const screenElement = document.getElementById('screen');
 const help = document.getElementById('keys');
 const printout = document.getElementById('printout');
-const screen = QuireScreen.create(screenElement,
-                                  document.getElementById('cursor'), help);
+const touchbar = document.getElementById('touchbar');
+const screen = QuireScreen.create(document.getElementById('frame'),
+                                  screenElement,
+                                  document.getElementById('cursor'), help,
+                                  touchbar);
 const input = QuireInput.create();
 let windowRows = QuireScreen.MinRows;  // What the layout fits, or TooSmall.
 
@@ -178,6 +181,14 @@ window.quire = Object.freeze({
     return input.idle();
   },
   screenText: screen.text,
+  // Where the screen is and how large its cells are, in CSS pixels.
+  layout() {
+    const rect = screenElement.getBoundingClientRect();
+    const cell = screen.cell();
+    return {left: rect.left, top: rect.top, cellWidth: cell.width,
+            rowHeight: cell.height, baseline: cell.baseline, font: cell.font,
+            rows: windowRows};
+  },
   screenAttrs: screen.attrs,
   lastDownload() {
     return lastDownload === null

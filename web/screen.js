@@ -1,5 +1,17 @@
 // Drawing the screen: screen memory as rows of text, the cursor, the bell,
-// a notice in place of the screen, and the font size that fits the window.
+// a notice in place of the screen, and the layout that fits the window.
+//
+// No glyph may be clipped or broken at any size or pixel density: a cell's
+// width and a row's height are whole device pixels and the screen starts
+// on one (so the menu banner's blocks have no seams; the screen is laid out
+// in device pixels and scaled down to CSS pixels, since a layout in CSS
+// pixels cannot put rows on device pixels at 1.25, 1.5 or 3 of them to a
+// CSS pixel), a row is tall enough
+// for every glyph's ink with a device pixel to spare (no underscore or
+// descender cut: DejaVu's underscore reaches below the font's descent),
+// and each box-drawing and block character is stretched a little past its
+// cell and cut to it, so that its lines join whatever the font's hinting
+// makes of its outline.
 'use strict';
 
 const QuireScreen = (() => {
@@ -8,56 +20,184 @@ const QuireScreen = (() => {
   const MaxRows = 50;
   const MinFontPx = 6;
   const MaxFontPx = 20;
-  const LineHeight = 1.15;  // Of the font size, as #screen has it.
-  const TooSmall = -1;      // What layOut says of a window too small.
+  // Rows are at most this many times the font's own line: in a tall narrow
+  // window (a phone upright), 50 rows at the font 80 columns allow leave
+  // height over, which goes to the space between lines.
+  const MaxLeading = 1.7;
+  const TooSmall = -1;  // What layOut says of a window too small.
+  // The glyphs whose ink sets how tall a row must be.
+  const TallGlyphs = '_gjypqÇÉÅÄÖÜ|()[]{}§¶';
 
-  function create(screen, cursor, help) {
+  // Box drawing and blocks: U+2500 to U+259F.
+  function isBox(c) {
+    const code = c.codePointAt(0);
+    return code >= 0x2500 && code <= 0x259F;
+  }
+
+  function create(frame, screen, cursor, help, below) {
     let glyphs = null;         // Code page 437 byte -> its character.
+    let boxGlyph = null;       // Whether each byte is box drawing.
     let rowElements = [];      // One <div> per screen row.
     let shownCells = [];       // The bytes each row shows, for the diff.
+    let shownBackground = -1;  // The screen's most common background.
     let charEm = 0.6;          // The font's advance, in ems.
+    // How far the ink of the tallest glyphs and of a full block reaches
+    // above and below the baseline, in ems: measured once, large, where a
+    // canvas's rounding to whole pixels does not count.
+    let ink = {above: 0.95, below: 0.3, blockAbove: 0.95, blockBelow: 0.3,
+               blockLeft: 0, blockRight: 0.6};
+    // The layout now: font size, cell width, row height and where the
+    // baseline is in a row, in CSS pixels; and the frame's size.
+    let cell = {font: 16, width: 9.6, height: 19, baseline: 15};
+    let frameSize = {width: '', height: ''};
 
     function measureFont() {
       const probe = document.createElement('span');
       probe.textContent = 'M'.repeat(Columns);
-      probe.style.fontSize = '100px';
-      probe.style.visibility = 'hidden';
-      probe.style.position = 'absolute';
-      screen.appendChild(probe);
+      probe.style.cssText = 'position:absolute;visibility:hidden;' +
+                            'white-space:pre;font-size:100px;font-family:' +
+                            getComputedStyle(screen).fontFamily;
+      document.body.appendChild(probe);
       const width = probe.getBoundingClientRect().width;
-      screen.removeChild(probe);
+      document.body.removeChild(probe);
       if (width > 0) {
         charEm = width / Columns / 100;
       }
+      const Large = 1000;
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = Large + 'px ' + getComputedStyle(screen).fontFamily;
+      const tall = context.measureText(TallGlyphs);
+      const block = context.measureText('\u2588');
+      if (block.actualBoundingBoxAscent > 0) {
+        ink = {above: tall.actualBoundingBoxAscent / Large,
+               below: tall.actualBoundingBoxDescent / Large,
+               blockAbove: block.actualBoundingBoxAscent / Large,
+               blockBelow: block.actualBoundingBoxDescent / Large,
+               blockLeft: -block.actualBoundingBoxLeft / Large,
+               blockRight: block.actualBoundingBoxRight / Large};
+      }
     }
 
-    // The largest font that shows 80 columns and at least 24 rows; the rows
+    // What the browser lays out for the font at `size`: the height of its
+    // line box (ascent and descent, as the browser rounds them) and where
+    // the baseline is in it; and how far the ink reaches from it. Measured
+    // outside the screen, which is scaled.
+    function metrics(size) {
+      const probe = document.createElement('div');
+      probe.style.cssText = 'position:absolute;visibility:hidden;' +
+                            'line-height:normal;white-space:pre;' +
+                            'font-variant-ligatures:none;font-family:' +
+                            getComputedStyle(screen).fontFamily +
+                            ';font-size:' + size + 'px';
+      const text = document.createElement('span');
+      text.textContent = 'M';
+      const mark = document.createElement('span');
+      mark.style.cssText = 'display:inline-block;width:1px;height:0;' +
+                           'vertical-align:baseline';
+      probe.append(text, mark);
+      document.body.appendChild(probe);
+      const box = text.getBoundingClientRect();
+      const baseline = mark.getBoundingClientRect().top - box.top;
+      document.body.removeChild(probe);
+      return {
+        content: box.height,
+        baseline,
+        inkAbove: ink.above * size,
+        inkBelow: ink.below * size,
+        blockAbove: ink.blockAbove * size,
+        blockBelow: ink.blockBelow * size,
+        blockLeft: ink.blockLeft * size,
+        blockRight: ink.blockRight * size,
+      };
+    }
+
+    // Where the baseline goes in a row, and the least row height that holds
+    // every glyph's ink and a pixel more below it (what reaches below a row
+    // is hidden by the next one's background), in whole device pixels.
+    function rowPlace(m) {
+      const baseline = Math.ceil(m.inkAbove - 0.01);
+      return {baseline, height: Math.ceil(baseline + m.inkBelow + 1 - 0.01)};
+    }
+
+    // The layout for the window: the largest font (in whole device pixels
+    // of cell width) that shows 80 columns and at least 24 rows; the rows
     // are then as many as the window holds, at most 50. TooSmall when even
-    // the smallest font cannot.
+    // the smallest font cannot. Everything is worked out in device pixels.
     function layOut() {
+      const dpr = window.devicePixelRatio || 1;
       const width = window.innerWidth;
-      const height = window.innerHeight - help.offsetHeight;
-      let size = Math.min(MaxFontPx, width / (Columns * charEm));
-      let rows = Math.floor(height / (size * LineHeight));
-      if (rows < MinRows) {
-        size = Math.min(size, height / (MinRows * LineHeight));
-        rows = MinRows;
+      const height = (window.innerHeight - help.offsetHeight -
+                      (below ? below.offsetHeight : 0)) * dpr;
+      // Whole device pixels a cell, from the widest that fits.
+      let cellPx = Math.floor(Math.min(MaxFontPx * charEm, width / Columns) *
+                              dpr + 1e-6);
+      let m = null;
+      let row = 0;
+      for (; cellPx > 0; --cellPx) {
+        if (cellPx / charEm / dpr < MinFontPx) {
+          return TooSmall;
+        }
+        m = metrics(cellPx / charEm);
+        row = rowPlace(m).height;
+        if (MinRows * row <= height) {
+          break;
+        }
       }
-      if (size < MinFontPx) {
+      if (cellPx <= 0) {
         return TooSmall;
       }
-      screen.style.fontSize = size + 'px';
-      return Math.min(rows, MaxRows);
+      const size = cellPx / charEm;
+      const rows = Math.min(MaxRows, Math.floor(height / row));
+      if (rows === MaxRows) {
+        row = Math.max(row, Math.floor(Math.min(height / MaxRows,
+                                                m.content * MaxLeading)));
+      }
+      // A row's line box puts the font's content in its middle: one of
+      // this height puts the baseline where it goes, from the row's top.
+      // The space rows have over goes below it.
+      const baseline = rowPlace(m).baseline;
+      const line = 2 * (baseline - m.baseline) + m.content;
+      // A full block's ink stretched past each edge of its cell by what
+      // hinting and the snapping of baselines to pixels may move it (a
+      // pixel across, where cells are whole pixels); every box-drawing
+      // character the same way.
+      const over = 0.5 * dpr + 1;
+      const scaleY = (row + 2 * over) / (m.blockAbove + m.blockBelow);
+      const shiftY = -over - scaleY * (baseline - m.blockAbove);
+      const scaleX = (cellPx + 2) / (m.blockRight - m.blockLeft);
+      const shiftX = -1 - scaleX * m.blockLeft;
+      cell = {font: size / dpr, width: cellPx / dpr, height: row / dpr,
+              baseline: baseline / dpr};
+      const style = screen.style;
+      style.fontSize = size + 'px';
+      style.setProperty('--row', row + 'px');
+      style.setProperty('--line', line + 'px');
+      style.setProperty('--cell', cellPx + 'px');
+      style.setProperty('--box', 'translate(' + shiftX + 'px, ' + shiftY +
+                                 'px) scale(' + scaleX + ', ' + scaleY + ')');
+      style.setProperty('--cursor-top', baseline + 0.1 * size + 'px');
+      style.setProperty('--cursor-height', Math.max(1, 0.12 * size) + 'px');
+      style.transform = 'scale(' + 1 / dpr + ')';
+      frameSize = {width: Columns * cellPx / dpr + 'px',
+                   height: rows * row / dpr + 'px'};
+      // The screen starts on a device pixel.
+      frame.style.marginLeft =
+          Math.floor((width - Columns * cellPx / dpr) / 2 * dpr) / dpr + 'px';
+      if (!screen.classList.contains('notice')) {
+        Object.assign(frame.style, frameSize);
+      }
+      return rows;
     }
 
     // The characters the window holds at the smallest font, for the notice
     // of a window too small.
     function windowCells() {
-      const cell = MinFontPx * charEm;
+      const width = MinFontPx * charEm;
+      const height = MinFontPx * 1.2;
       return {
-        columns: Math.floor(window.innerWidth / cell),
-        rows: Math.floor((window.innerHeight - help.offsetHeight) /
-                         (MinFontPx * LineHeight)),
+        columns: Math.floor(window.innerWidth / width),
+        rows: Math.floor((window.innerHeight - help.offsetHeight -
+                          (below ? below.offsetHeight : 0)) / height),
       };
     }
 
@@ -68,28 +208,52 @@ const QuireScreen = (() => {
     }
 
     function drawRow(row, cells) {
-      // Runs of one attribute, each a span of text: the book's bytes only
+      // Runs of one attribute, each a span, and each box-drawing character
+      // a span of its own that cuts it to its cell: the book's bytes only
       // ever become text nodes.
       const parts = [];
       let column = 0;
       while (column < Columns) {
         const attr = cells[column * 2 + 1];
-        let text = '';
-        while (column < Columns && cells[column * 2 + 1] === attr) {
-          text += glyphs[cells[column * 2]];
-          ++column;
-        }
+        const colours = 'f' + (attr & 15) + ' b' + (attr >> 4) +
+                        ((attr >> 4) !== shownBackground ? ' hi' : '');
         const span = document.createElement('span');
-        span.className = 'f' + (attr & 15) + ' b' + (attr >> 4);
-        span.textContent = text;
+        if (boxGlyph[cells[column * 2]]) {
+          const glyph = document.createElement('span');
+          glyph.textContent = glyphs[cells[column * 2]];
+          span.className = colours + ' box';
+          span.append(glyph);
+          ++column;
+        } else {
+          let text = '';
+          while (column < Columns && cells[column * 2 + 1] === attr &&
+                 !boxGlyph[cells[column * 2]]) {
+            text += glyphs[cells[column * 2]];
+            ++column;
+          }
+          span.className = colours;
+          span.textContent = text;
+        }
         parts.push(span);
       }
       row.replaceChildren(...parts);
     }
 
+    // The background most cells have: what forced colours show as the
+    // window's, every other one as a highlight.
+    function commonBackground(cells, rows) {
+      const counts = new Array(16).fill(0);
+      for (let i = 1; i < rows * Columns * 2; i += 2) {
+        ++counts[cells[i] >> 4];
+      }
+      return counts.indexOf(Math.max(...counts));
+    }
+
     function present(cells, rows, cursorShown, cursorRow, cursorColumn,
                      bells) {
       screen.classList.remove('notice');
+      Object.assign(frame.style, frameSize);
+      screen.style.fontSize = cell.font * (window.devicePixelRatio || 1) + 'px';
       while (rowElements.length < rows) {
         rowElements.push(makeRow());
         shownCells.push(null);
@@ -98,6 +262,11 @@ const QuireScreen = (() => {
       shownCells.length = rows;
       if (screen.childElementCount !== rows + 1) {
         screen.replaceChildren(cursor, ...rowElements);
+      }
+      const background = commonBackground(cells, rows);
+      if (background !== shownBackground) {
+        shownBackground = background;
+        shownCells.fill(null);
       }
       for (let r = 0; r < rows; ++r) {
         const cellsOfRow =
@@ -117,8 +286,9 @@ const QuireScreen = (() => {
       }
       cursor.hidden = !cursorShown;
       cursor.dataset.at = cursorShown ? cursorRow + ',' + cursorColumn : '';
-      cursor.style.left = (cursorColumn - 1) * charEm + 'em';
-      cursor.style.top = (cursorRow - 1) * LineHeight + 'em';
+      const dpr = window.devicePixelRatio || 1;
+      cursor.style.left = (cursorColumn - 1) * cell.width * dpr + 'px';
+      cursor.style.top = (cursorRow - 1) * cell.height * dpr + 'px';
     }
 
     function showNotice(text) {
@@ -130,12 +300,38 @@ const QuireScreen = (() => {
         return row;
       });
       screen.classList.add('notice');
+      Object.assign(frame.style, {width: '', height: '', marginLeft: ''});
+      screen.style.fontSize = '';
       screen.replaceChildren(...lines);
+    }
+
+    // The cell (row and column from 1) at a point of the window, or null
+    // outside the screen.
+    function cellAt(x, y) {
+      const rect = screen.getBoundingClientRect();
+      const rows = rowElements.length;
+      if (rows === 0 || rect.width === 0 || rect.height === 0) {
+        return null;
+      }
+      const column = Math.floor((x - rect.left) / (rect.width / Columns)) + 1;
+      const row = Math.floor((y - rect.top) / (rect.height / rows)) + 1;
+      if (column < 1 || column > Columns || row < 1 || row > rows) {
+        return null;
+      }
+      return {row, column};
+    }
+
+    // The screen's text, each row without its trailing blanks: what a copy
+    // of the whole screen gives.
+    function text() {
+      return Array.from(screen.querySelectorAll('.row'),
+                        (row) => row.textContent);
     }
 
     return {
       setGlyphs(codePoints) {
         glyphs = Array.from(codePoints, (c) => String.fromCodePoint(c));
+        boxGlyph = glyphs.map(isBox);
       },
       glyphs: () => glyphs,
       measureFont,
@@ -143,11 +339,13 @@ const QuireScreen = (() => {
       windowCells,
       present,
       showNotice,
-      text: () => Array.from(screen.querySelectorAll('.row'),
-                             (row) => row.textContent),
+      cellAt,
+      cell: () => cell,
+      text,
       attrs: () => shownCells.map(
           (cells) => Array.from({length: Columns},
                                 (_, c) => cells[c * 2 + 1])),
+      rowCells: (r) => shownCells[r - 1] || null,
     };
   }
 

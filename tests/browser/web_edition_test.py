@@ -9,6 +9,7 @@ import functools
 import http.server
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,6 +18,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
+import drawing_checks  # noqa: E402
 from browser import ALT, CTRL, SHIFT  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
@@ -274,6 +276,8 @@ def main():
             ("help file", lambda: check_help_file(page, width, height)),
             ("messages", lambda: check_messages(page, sections)),
             ("damaged pages", lambda: check_damaged_pages(page, plain)),
+            ("drawing", lambda: drawing_checks.check_drawing(
+                page, bind("drawing", drawing_checks.MANUSCRIPT)[1], fail)),
         ]
         for name, check in checks:
             if not ONLY or name in ONLY:
@@ -692,4 +696,8 @@ def check_place(page, book, width, height):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        code = main()
+    finally:
+        shutil.rmtree(SCRATCH, ignore_errors=True)
+    sys.exit(code)
