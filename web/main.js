@@ -6,7 +6,6 @@
 'use strict';
 
 const WheelStepPx = 40;  // Scrolled this far, the wheel is an arrow key.
-const SwipePx = 50;      // Moved this far, a touch is a swipe.
 
 const screenElement = document.getElementById('screen');
 const help = document.getElementById('keys');
@@ -21,6 +20,14 @@ let windowRows = QuireScreen.MinRows;  // What the layout fits, or TooSmall.
 
 // --- Input ---------------------------------------------------------------
 
+// Every key the page hands the reader goes through here.
+function send(bytes) {
+  // A print job laid out is the browser's to print until the reader moves
+  // on.
+  printing = false;
+  input.queueKey(bytes);
+}
+
 function onResize() {
   const rows = screen.layOut();
   if (rows !== windowRows) {
@@ -34,12 +41,12 @@ function onKeyDown(event) {
   if (input.ended()) {
     return;
   }
-  const bytes = QuireKeys.bytesForEvent(event, false);
+  const bytes = QuireKeys.bytesForEvent(event, typing);
   if (bytes === null) {
     return;
   }
   event.preventDefault();
-  input.queueKey(bytes);
+  send(bytes);
 }
 
 let wheelPx = 0;
@@ -48,25 +55,198 @@ function onWheel(event) {
   const step = event.deltaMode === 0 ? WheelStepPx : 1;
   wheelPx += event.deltaY;
   while (Math.abs(wheelPx) >= step) {
-    input.queueKey(wheelPx > 0 ? '\x1b[B' : '\x1b[A');
+    send(wheelPx > 0 ? '\x1b[B' : '\x1b[A');
     wheelPx -= Math.sign(wheelPx) * step;
   }
 }
 
-let touchY = null;
-function onTouchStart(event) {
-  touchY = event.touches.length === 1 ? event.touches[0].clientY : null;
+// --- Touch and the on-screen keyboard ------------------------------------
+
+const entry = document.getElementById('entry');
+// The entry keeps one blank before the caret, so that a phone's Backspace
+// has something to take (and an input event to tell of it).
+const Kept = ' ';
+let typing = false;      // The reader edits a prompt: the entry is its own.
+let keysMode = false;    // The keyboard button brought the keyboard up.
+let touchDevice = false;
+let touch = null;        // The touch now: {x, y, time, long}.
+let longTimer;
+const TouchHelp = 'Tap an entry of the menu, or a key the bars name; ' +
+                  'swipe up or down to turn the page, left or right to ' +
+                  'see the rest of a line; hold to mark; \u2328 for the ' +
+                  'keyboard.';
+
+function useTouch() {
+  if (!touchDevice) {
+    touchDevice = true;
+    document.body.classList.add('touch');
+    help.textContent = TouchHelp;
+    onResize();
+  }
 }
-function onTouchEnd(event) {
-  if (touchY === null || event.changedTouches.length !== 1) {
+
+function focusEntry() {
+  entry.value = Kept;
+  entry.focus({preventScroll: true});
+  entry.setSelectionRange(Kept.length, Kept.length);
+}
+
+// The reader starts or ends a prompt: the phone's keyboard comes up for
+// it, and goes when it ends.
+function textEntry(on) {
+  typing = on;
+  if (on && touchDevice) {
+    focusEntry();
+  } else if (!on && !keysMode && document.activeElement === entry) {
+    entry.blur();
+  }
+}
+
+function onEntryInput(event) {
+  if (event.isComposing) {
     return;
   }
-  const moved = event.changedTouches[0].clientY - touchY;
-  touchY = null;
-  if (Math.abs(moved) >= SwipePx) {
-    // A swipe up brings the next page, as on a phone's own pages.
-    input.queueKey(moved < 0 ? '\x1b[6~' : '\x1b[5~');
+  const value = entry.value;
+  if (!value.startsWith(Kept)) {
+    send('\x7f');
   }
+  const typed = value.startsWith(Kept) ? value.slice(Kept.length) : '';
+  for (const c of typed) {
+    send(c === '\n' ? '\r' : unescape(encodeURIComponent(c)));
+  }
+  entry.value = Kept;
+  entry.setSelectionRange(Kept.length, Kept.length);
+}
+
+const TouchBarKeys = [
+  ['Esc', '\x1b'], ['F1', '\x1bOP'], ['Home', '\x1b[H'], ['End', '\x1b[F'],
+  ['PgUp', '\x1b[5~'], ['PgDn', '\x1b[6~'], ['Tab', '\t'],
+];
+
+function makeTouchBar() {
+  const buttons = TouchBarKeys.map(([name, bytes]) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = name;
+    button.addEventListener('click', () => send(bytes));
+    return button;
+  });
+  const keyboard = document.createElement('button');
+  keyboard.type = 'button';
+  keyboard.textContent = '\u2328';
+  keyboard.setAttribute('aria-label', 'Keyboard');
+  keyboard.id = 'keyboard';
+  keyboard.addEventListener('click', () => {
+    keysMode = document.activeElement !== entry;
+    if (keysMode) {
+      focusEntry();
+    } else if (!typing) {
+      entry.blur();
+    }
+  });
+  // A button pressed must not take the focus from the entry.
+  for (const button of [...buttons, keyboard]) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+  }
+  touchbar.replaceChildren(...buttons, keyboard);
+}
+
+// The key a tap on a cell presses, or a tap for the reader.
+function tapAt(x, y) {
+  const at = screen.cellAt(x, y);
+  if (at === null) {
+    return;
+  }
+  const rows = screen.text();
+  const last = rows.length;
+  let key = null;
+  if (at.row === 1 || at.row === last) {
+    // A question or prompt on the bottom row leaves the bar's end after
+    // its cursor: only what is before it counts.
+    const cursor = document.getElementById('cursor');
+    const [cursorRow, cursorColumn] = (cursor.dataset.at || '0,0')
+                                          .split(',').map(Number);
+    const before = !cursor.hidden && cursorRow === at.row ? cursorColumn
+                                                            : undefined;
+    key = QuireTouch.namedKey(rows[at.row - 1], at.column, before);
+  }
+  if (key === null) {
+    key = QuireTouch.answerKey(rows[at.row - 1], at.column);
+  }
+  send(key !== null ? key : QuireTouch.tapBytes(at.row, at.column));
+}
+
+function zoomed() {
+  return window.visualViewport !== undefined && window.visualViewport !== null &&
+         window.visualViewport.scale > 1.01;
+}
+
+// Touches are the screen's where it is, whatever element the browser finds
+// under a finger (a phone's browser moves a touch near a button onto it).
+function onScreen(t) {
+  const rect = screenElement.getBoundingClientRect();
+  return !screenElement.classList.contains('notice') &&
+         t.clientX >= rect.left && t.clientX < rect.right &&
+         t.clientY >= rect.top && t.clientY < rect.bottom &&
+         !touchbar.contains(document.elementFromPoint(t.clientX, t.clientY));
+}
+
+function onTouchStart(event) {
+  useTouch();
+  clearTimeout(longTimer);
+  if (event.touches.length !== 1 || zoomed() || !onScreen(event.touches[0])) {
+    touch = null;
+    return;
+  }
+  const t = event.touches[0];
+  touch = {x: t.clientX, y: t.clientY, time: performance.now(), long: false};
+  longTimer = setTimeout(() => {
+    if (touch !== null && !typing) {
+      touch.long = true;
+      send(QuireTouch.GestureKeys['long press']);
+    }
+  }, QuireTouch.LongPressMs);
+}
+
+function onTouchMove(event) {
+  if (touch === null || event.touches.length !== 1) {
+    return;
+  }
+  const t = event.touches[0];
+  if (Math.hypot(t.clientX - touch.x, t.clientY - touch.y) >=
+      QuireTouch.TapSlopPx) {
+    clearTimeout(longTimer);
+  }
+}
+
+function onTouchEnd(event) {
+  clearTimeout(longTimer);
+  const start = touch;
+  touch = null;
+  if (start === null || event.changedTouches.length !== 1) {
+    return;
+  }
+  // No mouse events after it, and no double-tap zoom.
+  event.preventDefault();
+  if (start.long) {
+    return;
+  }
+  const t = event.changedTouches[0];
+  const kind = QuireTouch.gesture(start.x, start.y, t.clientX, t.clientY,
+                                  performance.now() - start.time);
+  if (kind === 'tap') {
+    tapAt(t.clientX, t.clientY);
+  } else if (kind !== null && kind in QuireTouch.GestureKeys &&
+             (kind !== 'long press' || !typing)) {
+    send(QuireTouch.GestureKeys[kind]);
+  }
+}
+
+// Zoomed in with two fingers, one finger moves about the page, as the
+// browser does it; at the page's own size it is the reader's.
+function onZoom() {
+  screenElement.style.touchAction = zoomed() ? 'auto' : '';
 }
 
 // --- Files, printing and the place ----------------------------------------
@@ -127,12 +307,17 @@ function layOutPrintJob(bytes) {
 }
 
 let lastPrint = null;
+let printing = false;  // The job laid out is the reader's P, until a key.
 function print(bytes) {
   lastPrint = Array.from(bytes);
   layOutPrintJob(bytes);
+  printout.classList.remove('screen-text');
+  printing = true;
   // The dialog blocks the page in most browsers: after this command's
   // screen is drawn.
-  setTimeout(() => window.print(), 0);
+  setTimeout(() => {
+    window.print();
+    }, 0);
 }
 
 // --- Start and end --------------------------------------------------------
@@ -170,6 +355,12 @@ const page = {
   print,
   storageGet,
   storageSet,
+  textEntry,
+  setTitle(title) {
+    if (title !== '') {
+      document.title = title;
+    }
+  },
 };
 
 window.quire = Object.freeze({
@@ -208,8 +399,19 @@ windowRows = screen.layOut();
 window.addEventListener('resize', onResize);
 document.addEventListener('keydown', onKeyDown);
 screenElement.addEventListener('wheel', onWheel, {passive: false});
-screenElement.addEventListener('touchstart', onTouchStart, {passive: true});
-screenElement.addEventListener('touchend', onTouchEnd, {passive: true});
+document.addEventListener('touchstart', onTouchStart, {passive: true});
+document.addEventListener('touchmove', onTouchMove, {passive: true});
+document.addEventListener('touchend', onTouchEnd, {passive: false});
+entry.addEventListener('input', onEntryInput);
+entry.addEventListener('compositionend', onEntryInput);
+if (window.visualViewport) {
+  window.visualViewport.addEventListener('resize', onZoom);
+}
+makeTouchBar();
+if (window.matchMedia('(pointer: coarse)').matches ||
+    navigator.maxTouchPoints > 0) {
+  useTouch();
+}
 // A page closed is a reader ended: the place is kept as at Q.
 window.addEventListener('pagehide', () => {
   if (reader !== null && !input.ended()) {
@@ -218,6 +420,40 @@ window.addEventListener('pagehide', () => {
     } catch (e) {
       // The end of the program comes back as an exception.
     }
+  }
+});
+
+// A page hidden may never be shown again (a phone freezes and ends tabs
+// it does not show, without a pagehide): the place is kept each time.
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden' && reader !== null &&
+      !input.ended()) {
+    reader._QuireKeepPlace();
+  }
+});
+
+// What is copied of the screen has no blanks at the ends of its lines.
+document.addEventListener('copy', (event) => {
+  const selection = String(window.getSelection());
+  if (selection === '' || event.clipboardData === null) {
+    return;
+  }
+  event.clipboardData.setData('text/plain',
+                              selection.replace(/[ \u00a0]+$/gm, ''));
+  event.preventDefault();
+});
+
+// The browser's own print before the reader's P prints the screen as it
+// is, never a job of before.
+window.addEventListener('beforeprint', () => {
+  if (!printing) {
+    printout.replaceChildren(...screen.text().map((line) => {
+      const row = document.createElement('div');
+      row.className = 'line';
+      row.textContent = line.replace(/ +$/, '');
+      return row;
+    }));
+    printout.classList.add('screen-text');
   }
 });
 

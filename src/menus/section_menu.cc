@@ -9,6 +9,7 @@
 #include "document/document_header.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
+#include "platform/touch_input.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -223,6 +224,30 @@ void AskToQuit() {
   FillQuitBox();
 }
 
+// The item whose title takes the cell tapped, or 0.
+int ItemTapped() {
+  const int count = SectionTotal();
+  const auto inTitle = [](int row, int first) {
+    return LastTap.Row == row && LastTap.Column >= first &&
+           LastTap.Column < first + TitleWidth;
+  };
+  if (Shown.Long) {
+    const MenuList& list = Shown.List;
+    const int item = list.Top + LastTap.Row - list.FirstRow;
+    return item >= list.Top && item < list.Top + list.Rows && item <= count &&
+                   inTitle(LastTap.Row, list.Column)
+               ? item
+               : 0;
+  }
+  for (int item = 1; item <= count; ++item) {
+    const ItemPlace place = ItemPosition(Shown.Layout, item);
+    if (inTitle(place.Row, place.Column)) {
+      return item;
+    }
+  }
+  return 0;
+}
+
 // One pass of the key loop: a result, or nothing when the quit question was
 // answered no and the menu is to be drawn again.
 std::optional<MenuResult> RunKeyLoop() {
@@ -231,7 +256,14 @@ std::optional<MenuResult> RunKeyLoop() {
     const uint8_t key = UpperCased(GetKey());
     DrawItem(SelectedSection, MenuAttr());
     std::optional<MenuResult> result;
-    if (ExtendedKey && Shown.Long) {
+    if (ExtendedKey && key == ScanTap) {
+      // A tap on a title opens its section; anywhere else it does nothing.
+      const int tapped = ItemTapped();
+      if (tapped != 0) {
+        SelectedSection = static_cast<uint16_t>(tapped);
+        result = MenuResult::Chosen;
+      }
+    } else if (ExtendedKey && Shown.Long) {
       const int top = Shown.List.Top;
       SelectedSection = static_cast<uint32_t>(
           MoveInList(Shown.List, count, SelectedSection, key));

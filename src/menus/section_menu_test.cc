@@ -8,6 +8,7 @@
 #include "document/document_header.h"
 #include "menus/menus_test_fixture.h"
 #include "platform/headless/headless.h"
+#include "platform/touch_input.h"
 #include "screen/keyboard.h"
 #include "tests/support/test_book.h"
 #include "viewer/viewer_state.h"
@@ -592,6 +593,41 @@ TEST_F(MenusTest, SelectionIsKeptForTheNextOpening) {
   EXPECT_EQ(2, SelectedSection);
   EXPECT_EQ(0x70, PresentedAttrAt(36, 12));
   EXPECT_EQ(4, Viewer.TopLine);
+}
+
+// A tap on an entry's title opens its section, in each of the menu's
+// layouts; a tap beside the titles does nothing.
+TEST_F(MenusTest, TapOnATitleOpensItsSection) {
+  struct Case {
+    int Sections;
+    int Width;
+    int Item;
+  };
+  for (const Case c : {Case{6, 10, 4}, Case{20, 20, 17}, Case{34, 20, 29}}) {
+    SCOPED_TRACE(c.Sections);
+    UseMenuBook(MenuBook(c.Sections, c.Width), c.Width);
+    SelectedSection = 1;
+    const std::string title = "Title " + std::to_string(c.Item) + " ";
+    TapCell cell;
+    TapCell beside;
+    ScriptStep([&] {
+      for (int row = 1; row <= ScreenRows && cell.Row == 0; ++row) {
+        const std::size_t at = RowText(row).find(title);
+        if (at != std::string::npos) {
+          cell = {.Row = row, .Column = static_cast<int>(at) + 3};
+          beside = {.Row = row, .Column = static_cast<int>(at) + c.Width + 1};
+        }
+      }
+      LastTap = beside;
+    });
+    ScriptKeys({Scan(ScanTap)});
+    ScriptStep([&] { LastTap = cell; });
+    ScriptKeys({Scan(ScanTap)});
+    SectionMenu();
+    ASSERT_NE(0, cell.Row) << title << "is not on the menu";
+    EXPECT_EQ(c.Item, SelectedSection);
+    EXPECT_EQ(0u, ScriptedKeysLeft());
+  }
 }
 
 TEST_F(MenusTest, OtherPlainKeysAreIgnored) {

@@ -10,6 +10,7 @@
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
+#include "platform/touch_input.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 
@@ -272,6 +273,7 @@ std::string EditLine(int column, int row, int maxLength,
 
   Edit.Field = &field;
   Edit.OnBottomRow = field.Row == Console.Rows;
+  WantTextEntry(true);
   {
     ScopedResizeHook resize(RedrawEditAfterResize);
     do {
@@ -294,6 +296,7 @@ std::string EditLine(int column, int row, int maxLength,
       }
     } while (!EndsEdit(field));
   }
+  WantTextEntry(false);
   Edit.Field = nullptr;
   Edit.FinalRow = field.Row;
 

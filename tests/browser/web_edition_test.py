@@ -19,6 +19,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 import drawing_checks  # noqa: E402
+import phone_checks  # noqa: E402
 from browser import ALT, CTRL, SHIFT  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
@@ -276,6 +277,8 @@ def main():
             ("help file", lambda: check_help_file(page, width, height)),
             ("messages", lambda: check_messages(page, sections)),
             ("damaged pages", lambda: check_damaged_pages(page, plain)),
+            ("phone", lambda: phone_checks.check_phone(
+                page, sections, fail, terminal_screens, steps_of, SCRATCH)),
             ("drawing", lambda: drawing_checks.check_drawing(
                 page, bind("drawing", drawing_checks.MANUSCRIPT)[1], fail)),
         ]
@@ -380,6 +383,9 @@ def check_wheel_and_swipe(page, book, width, height):
     a swipe up turns the page like PgDn, a swipe down like PgUp."""
     book_path, url = book
     page.open_blank()
+    # A touch screen from the start: its bar of keys takes its rows at once.
+    page.send("Emulation.setTouchEmulationEnabled", enabled=True,
+              maxTouchPoints=5)
     page_screens(page, url, steps_of(["Enter"]), width, height)
     shown = []
     for delta in [120, -40]:
@@ -395,6 +401,7 @@ def check_wheel_and_swipe(page, book, width, height):
         page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         page.idle()
         shown.append(page.screen())
+    page.send("Emulation.setTouchEmulationEnabled", enabled=False)
     keys = ["Enter", "Down", "Down", "Down", "Up", "PgDn", "PgDn", "PgUp"]
     expected = terminal_screens(book_path, steps_of(keys),
                                 [shown[0]] * (len(keys) + 1), "",

@@ -74,6 +74,12 @@ EM_JS(int, JsStorageSet,
                    : 0;
       });
 
+EM_JS(void, JsTextEntry, (int wanted),
+      { Module.quirePage.textEntry(wanted != 0); });
+
+EM_JS(void, JsSetTitle, (const char* title, std::size_t length),
+      { Module.quirePage.setTitle(UTF8ToString(title, length)); });
+
 // clang-format on
 
 }  // namespace
@@ -123,6 +129,14 @@ void PageDownload(std::string_view name, std::string_view bytes) {
 
 void PagePrint(std::string_view job) {
   JsPrint(job.data(), job.size());
+}
+
+void PageTextEntry(bool wanted) {
+  JsTextEntry(wanted ? 1 : 0);
+}
+
+void PageSetTitle(std::string_view title) {
+  JsSetTitle(title.data(), title.size());
 }
 
 bool PageStorageGet(std::string_view key, std::string* value) {

@@ -53,6 +53,13 @@ void PageDownload(std::string_view name, std::string_view bytes);
 // dialog.
 void PagePrint(std::string_view job);
 
+// Brings the device's own keyboard up while the reader takes text (`wanted`)
+// and lets it go after.
+void PageTextEntry(bool wanted);
+
+// The window's title (the tab's), in UTF-8.
+void PageSetTitle(std::string_view title);
+
 // The page's local storage: false when `key` is not there or storage is
 // unavailable.
 bool PageStorageGet(std::string_view key, std::string* value);

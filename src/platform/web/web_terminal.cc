@@ -16,6 +16,7 @@
 #include "platform/key_sequences.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
+#include "platform/touch_input.h"
 #include "platform/web/page.h"
 
 namespace quire {
@@ -26,7 +27,6 @@ void (*FirstWaitHook)() = nullptr;
 namespace {
 
 constexpr int MinRows = 24;
-constexpr uint8_t CtrlC = 3;
 
 // A long command polls for Esc at every line or so; it gives the browser a
 // turn (to paint its progress and hand over keys) as often as the eye can
@@ -38,21 +38,50 @@ bool Open = false;
 bool TooSmall = false;
 bool NoticeShown = false;
 uint8_t Rows = 25;
-std::deque<PcKey> Keys;
+// Each key, and for a tap the cell tapped.
+struct QueuedKey {
+  PcKey Key;
+  TapCell Tap;
+};
+std::deque<QueuedKey> Keys;
 
-void QueueKey(PcKey key) {
+// What the page sends for a tap on a cell: ESC [ < T ROW ; COLUMN t, a
+// sequence no terminal sends.
+constexpr std::string_view TapPrefix = "\x1b[<T";
+
+bool TakeTap(const std::string& bytes, TapCell* cell) {
+  if (bytes.size() < TapPrefix.size() + 4 ||
+      bytes.compare(0, TapPrefix.size(), TapPrefix) != 0 ||
+      bytes.back() != 't') {
+    return false;
+  }
+  int row = 0;
+  int column = 0;
+  char end = 0;
+  if (std::sscanf(bytes.c_str() + TapPrefix.size(), "%d;%d%c", &row, &column,
+                  &end) != 3 ||
+      end != 't') {
+    return false;
+  }
+  *cell = {.Row = row, .Column = column};
+  return true;
+}
+
+void QueueKey(PcKey key, TapCell tap = {}) {
+  // As on a terminal too small for the reader: keys are not taken while
+  // their effect cannot be seen.
   if (TooSmall) {
-    // As on a terminal too small for the reader: keys are not taken while
-    // their effect cannot be seen, and Ctrl+C is the way out.
-    if (key.Ascii == CtrlC && key.ScanCode == 0) {
-      ExitProgram(130);
-    }
     return;
   }
-  Keys.push_back(key);
+  Keys.push_back({.Key = key, .Tap = tap});
 }
 
 void DecodeKey(std::string bytes) {
+  TapCell tap;
+  if (TakeTap(bytes, &tap)) {
+    QueueKey({.Ascii = 0, .ScanCode = ScanTap}, tap);
+    return;
+  }
   // A key event arrives whole: nothing more can follow its bytes.
   while (!bytes.empty()) {
     const DecodedKey decoded = DecodeKeyBytes(bytes, false, {});
@@ -108,6 +137,7 @@ bool OpenTerminal(std::string* /*error*/) {
                        : Cp437ToUnicode(static_cast<uint8_t>(byte));
   }
   PageSetGlyphs(glyphs);
+  TextEntryHook = PageTextEntry;
   const int rows = PageRows();
   TooSmall = rows == PageWindowTooSmall;
   Rows = static_cast<uint8_t>(TooSmall ? MinRows : rows);
@@ -152,7 +182,7 @@ void PresentScreen() {
           "The window is too small.\n"
           "Quire needs at least 80 x 24; this one is " +
           std::to_string(columns) + " x " + std::to_string(rows) +
-          ".\nMake it larger, or press Ctrl+C to quit.");
+          ".\nMake the window larger, or zoom out.");
       NoticeShown = true;
     }
     return;
@@ -186,7 +216,8 @@ PcKey ReadPcKey() {
   for (;;) {
     TakeInput();
     if (!Keys.empty() && !TooSmall) {
-      const PcKey key = Keys.front();
+      const PcKey key = Keys.front().Key;
+      LastTap = Keys.front().Tap;
       Keys.pop_front();
       LastFrameMs = emscripten_get_now();
       return key;
