@@ -26,10 +26,10 @@ have_all() {
     /usr/bin/qemu-riscv64-static; do
     [ -e "$f" ] || return 1
   done
-  # The web edition: Emscripten for its reader, and headless Chromium driven
-  # by Debian's python3 for its tests.
+  # The web edition: Emscripten for its reader, and headless Chromium and
+  # Firefox ESR driven by Debian's python3 for its tests.
   for f in /usr/bin/emcmake /usr/bin/node /usr/bin/chromium-headless-shell \
-    /usr/lib/python3/dist-packages/websocket/__init__.py; do
+    /usr/bin/firefox-esr /usr/lib/python3/dist-packages/websocket/__init__.py; do
     [ -e "$f" ] || return 1
   done
 }
@@ -49,7 +49,7 @@ for p in g++-aarch64-linux-gnu libncurses-dev:arm64 g++-arm-linux-gnueabihf \
   libncurses-dev:armhf g++-riscv64-linux-gnu qemu-user-static; do
   check "$p"
 done
-for p in emscripten nodejs chromium-headless-shell python3-websocket; do
+for p in emscripten nodejs chromium-headless-shell firefox-esr python3-websocket; do
   check "$p"
 done
 [ ${#need[@]} -eq 0 ] && exit 0

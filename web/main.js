@@ -15,7 +15,7 @@ const screen = QuireScreen.create(document.getElementById('frame'),
                                   screenElement,
                                   document.getElementById('cursor'), help,
                                   touchbar);
-const input = QuireInput.create();
+let input = QuireInput.create();  // A new one for each book read.
 let windowRows = QuireScreen.MinRows;  // What the layout fits, or TooSmall.
 
 // --- Input ---------------------------------------------------------------
@@ -325,8 +325,14 @@ function print(bytes) {
 let reader = null;
 const output = [];  // What the reader wrote on standard output and error.
 
-function end() {
+function end(status) {
   if (input.ended()) {
+    return;
+  }
+  // A book chosen that the reader refuses: the page asks for another.
+  if (chosen !== null && status !== 0 && output.length > 0) {
+    askForBook(chosen + ': ' + output.join(' '));
+    input.end();
     return;
   }
   const lines = output.length > 0
@@ -341,9 +347,9 @@ const page = {
   setGlyphs: screen.setGlyphs,
   present: screen.present,
   showNotice: screen.showNotice,
-  waitForInput: input.wait,
-  takeKey: input.takeKey,
-  takeResize: input.takeResize,
+  waitForInput: (timeoutMs, forKeys) => input.wait(timeoutMs, forKeys),
+  takeKey: (buffer) => input.takeKey(buffer),
+  takeResize: () => input.takeResize(),
   rows() {
     return windowRows;
   },
@@ -367,9 +373,14 @@ window.quire = Object.freeze({
   idle() {
     // A window resized since the last frame has not had its resize event
     // yet: its screen is laid out first, or idle would speak of the screen
-    // of the old size.
-    onResize();
-    return input.idle();
+    // of the old size. The page without a book is idle when it asks.
+    return opening.then(() => {
+      if (document.body.classList.contains('chooser')) {
+        return undefined;
+      }
+      onResize();
+      return input.idle();
+    });
   },
   screenText: screen.text,
   // Where the screen is and how large its cells are, in CSS pixels.
@@ -472,6 +483,8 @@ function showDamage(text) {
 }
 
 function start(wasm, book, helpFile) {
+  input = QuireInput.create();
+  output.length = 0;
   const hash = decodeURIComponent(window.location.hash.slice(1));
   createQuireReader({
     quirePage: page,
@@ -485,12 +498,96 @@ function start(wasm, book, helpFile) {
         m.FS.writeFile('/HELP.DOC', helpFile);
       }
     }],
-    onExit: end,
+    onExit: (status) => end(status),
   }).then((instance) => {
     reader = instance;
   }, (error) => {
     showDamage(QuirePageData.message(new QuirePageData.Damage(
         'the reader\'s module does not start (' + error + ')')));
+  });
+}
+
+// --- The page without a book ----------------------------------------------
+
+let chosen = null;  // The name of the book file chosen, once there is one.
+
+function askForBook(problem) {
+  document.body.classList.add('chooser');
+  const error = document.getElementById('chooser-error');
+  error.hidden = problem === null;
+  error.textContent = problem === null ? '' : problem;
+  document.title = 'Quire: choose a book';
+}
+
+// A Quire book in a file of any form: a page's book element unpacked, or
+// the file as it is (a .quire payload, a bound book), whose end the
+// reader's loader reads. Null, with what is wrong, for anything else.
+async function bookOfFile(name, bytes) {
+  const head = new TextDecoder('latin1').decode(bytes.subarray(0, 512));
+  if (/^\s*(<!doctype html|<html)/i.test(head)) {
+    const html = new DOMParser().parseFromString(
+        new TextDecoder('utf-8').decode(bytes), 'text/html');
+    const data = (id) => QuirePageData.ofElement(html.getElementById(id));
+    try {
+      const book = await QuirePageData.unpack(data('quire-book'),
+                                              'the book of the page');
+      const help = await QuirePageData.unpack(data('quire-help'),
+                                              'the help of the page');
+      return book === null
+                 ? {problem: name + ' holds no book (it is a page reader)'}
+                 : {book, help};
+    } catch (error) {
+      if (error instanceof QuirePageData.Damage) {
+        return {problem: name + ' is damaged: ' + error.message};
+      }
+      throw error;
+    }
+  }
+  const magic = new TextDecoder('latin1').decode(
+      bytes.subarray(Math.max(0, bytes.length - 16), bytes.length - 8));
+  if (magic !== 'QUIREBK1') {
+    return {problem: name + ' is not a Quire book'};
+  }
+  return {book: bytes, help: null};
+}
+
+async function readBookFile(wasm, file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const found = await bookOfFile(file.name, bytes);
+  if (found.book === undefined) {
+    askForBook(found.problem);
+    return;
+  }
+  chosen = file.name;
+  document.body.classList.remove('chooser');
+  document.title = 'Quire';
+  start(wasm, found.book, found.help);
+}
+
+// Nothing leaves the page: the file is read here, from the chooser or a
+// drop.
+function waitForBook(wasm) {
+  const chooser = document.getElementById('book-file');
+  chooser.addEventListener('change', () => {
+    if (chooser.files.length > 0) {
+      readBookFile(wasm, chooser.files[0]);
+      chooser.value = '';
+    }
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => {
+    document.body.classList.remove('dragging');
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    const files = event.dataTransfer ? event.dataTransfer.files : [];
+    if (files.length > 0 && document.body.classList.contains('chooser')) {
+      readBookFile(wasm, files[0]);
+    }
   });
 }
 
@@ -508,7 +605,9 @@ async function open() {
     const helpFile = await QuirePageData.unpack(data('quire-help'),
                                                 'the help');
     if (book === null) {
-      throw new QuirePageData.Damage('the book is missing');
+      askForBook(null);
+      waitForBook(wasm);
+      return;
     }
     start(wasm, book, helpFile);
   } catch (error) {
@@ -519,4 +618,4 @@ async function open() {
   }
 }
 
-open();
+const opening = open();

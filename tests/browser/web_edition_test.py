@@ -20,6 +20,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 import drawing_checks  # noqa: E402
 import phone_checks  # noqa: E402
+import chooser_checks  # noqa: E402
+import habits_checks  # noqa: E402
+import firefox_checks  # noqa: E402
 from browser import ALT, CTRL, SHIFT  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
@@ -89,6 +92,11 @@ def page_screens(page, url, steps, width, height):
     """The page's screens: the first, then one after each step."""
     page.resize(width, height)
     page.open(url)
+    return screens_after(page, steps, width)
+
+
+def screens_after(page, steps, width=800):
+    """The screen shown now, then one after each step."""
     screens = [page.screen() + (page.cursor(),)]
     for kind, value in steps:
         if kind == "resize":
@@ -277,6 +285,15 @@ def main():
             ("help file", lambda: check_help_file(page, width, height)),
             ("messages", lambda: check_messages(page, sections)),
             ("damaged pages", lambda: check_damaged_pages(page, plain)),
+            ("firefox", lambda: firefox_checks.check_firefox(
+                sections, fail, terminal_screens, steps_of, SCRATCH)),
+            ("reader page", lambda: chooser_checks.check_reader_page(
+                page, BUILD, sections, fail, screens_after, terminal_screens,
+                steps_of, SCRATCH)),
+            ("browser keys", lambda: habits_checks.check_browser_keys(
+                page, sections[1], fail)),
+            ("habits", lambda: habits_checks.check_habits(
+                page, sections[1], fail)),
             ("phone", lambda: phone_checks.check_phone(
                 page, sections, fail, terminal_screens, steps_of, SCRATCH)),
             ("drawing", lambda: drawing_checks.check_drawing(
