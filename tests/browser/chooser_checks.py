@@ -65,6 +65,8 @@ def check_reader_page(page, build, book, fail, screens_after,
     for name, path in [(".quire", quire_file), ("page", url[len("file://"):]),
                        ("bound book", book_path)]:
         if name != ".quire":
+            # Afresh: no place kept from the form before.
+            page.open_blank()
             page.send("Page.navigate", url=reader)
             page.wait_event("Page.loadEventFired")
             page.evaluate("window.quire.idle()")
