@@ -630,6 +630,33 @@ TEST_F(MenusTest, TapOnATitleOpensItsSection) {
   }
 }
 
+// In the long list, scrolled to its end, a tap opens the title on the row
+// tapped, and one on the mark beside the titles does nothing.
+TEST_F(MenusTest, TapInTheScrolledLongListOpensTheTitleOnItsRow) {
+  UseTestVolumes(SectionVolumes(300));
+  TitleWidth = 10;
+  TapCell cell;
+  TapCell mark;
+  ScriptKeys({Scan(ScanEnd)});
+  ScriptStep([&] {
+    for (int row = 1; row <= ScreenRows && cell.Row == 0; ++row) {
+      const std::size_t at = RowText(row).find("Title 290 ");
+      if (at != std::string::npos) {
+        cell = {.Row = row, .Column = static_cast<int>(at) + 1};
+        mark = {.Row = row, .Column = static_cast<int>(at) + 12};
+      }
+    }
+    LastTap = mark;
+  });
+  ScriptKeys({Scan(ScanTap)});
+  ScriptStep([&] { LastTap = cell; });
+  ScriptKeys({Scan(ScanTap)});
+  SectionMenu();
+  ASSERT_NE(0, cell.Row);
+  EXPECT_EQ(290, SelectedSection);
+  EXPECT_NE(std::string::npos, RowText(1).find("-Title 290"));
+}
+
 TEST_F(MenusTest, OtherPlainKeysAreIgnored) {
   UseMenuBook(MenuBook(6, 10), 10);
   ScriptKeys({Key('x'), Key(' '), Key('N'), DownKey, EnterKey});
