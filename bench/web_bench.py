@@ -22,8 +22,9 @@ subprocess.run([os.path.join(build, "quire-bind"), "--html", "-o", page,
                 manuscript], check=True)
 with open(page, "rb") as f:
     html = f.read()
-wasm = re.search(rb'id="quire-module">([A-Za-z0-9+/=]*)<', html)
-book = re.search(rb'id="quire-book">([A-Za-z0-9+/=]*)<', html)
+# The page's data elements: their attributes, then the base64 (packed).
+wasm = re.search(rb'id="quire-module"[^>]*>([A-Za-z0-9+/=]*)<', html)
+book = re.search(rb'id="quire-book"[^>]*>([A-Za-z0-9+/=]*)<', html)
 
 # The reader's own time to its first wait, from the start of navigation.
 FIRST_SCREEN = """window.quire.idle().then(() =>
@@ -63,8 +64,8 @@ def p95(values):
 
 rows = [
     ("page size of the guide (KB)", len(html) / 1024, "<= 1024", len(html) <= 1 << 20),
-    ("  reader module, base64 (KB)", len(wasm.group(1)) / 1024 if wasm else 0, "", None),
-    ("  book payload, base64 (KB)", len(book.group(1)) / 1024 if book else 0, "", None),
+    ("  reader module, packed, base64 (KB)", len(wasm.group(1)) / 1024 if wasm else 0, "", None),
+    ("  book payload, packed, base64 (KB)", len(book.group(1)) / 1024 if book else 0, "", None),
     ("load to first screen, median (ms)", statistics.median(loads), "<= 200",
      statistics.median(loads) <= 200),
     ("load to first screen, worst (ms)", max(loads), "", None),

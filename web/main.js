@@ -403,8 +403,6 @@ window.quire = Object.freeze({
 });
 
 help.textContent = QuireKeys.helpLine();
-// For measures: the first screen is out.
-input.whenFirstWaiting(() => performance.mark('quire-first-screen'));
 screen.measureFont();
 windowRows = screen.layOut();
 window.addEventListener('resize', onResize);
@@ -484,6 +482,8 @@ function showDamage(text) {
 
 function start(wasm, book, helpFile) {
   input = QuireInput.create();
+  // For measures: the first screen is out.
+  input.whenFirstWaiting(() => performance.mark('quire-first-screen'));
   output.length = 0;
   const hash = decodeURIComponent(window.location.hash.slice(1));
   createQuireReader({
