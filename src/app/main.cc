@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   NotePlace();
   CommandLoop();
   ShutdownViewer();
-  CloseTerminal();
-  return 0;
+  // Through ExitProgram as every other end, which holds the signals that
+  // end the reader until its place is kept.
+  ExitProgram(0);
 }
