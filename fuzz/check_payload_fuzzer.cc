@@ -32,7 +32,7 @@ void WalkRuns(uint16_t line) {
   const bool escForm = TextStore[p] == EscByte;
   ++p;
   while (TextStore[p] != CarriageReturn) {
-    const Run run = ReadRun(static_cast<uint16_t>(p), escForm);
+    const Run run = ReadRun(TextStore, static_cast<uint16_t>(p), escForm);
     Require(run.Next > p && run.Next == p + run.ByteCount);
     Require(run.Next < TextStoreSize);
     p = run.Next;
