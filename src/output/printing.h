@@ -41,7 +41,7 @@ extern PrintSettings Printing;
 
 // Where a job is.
 struct PrintJob {
-  uint16_t PageNumber = 1;
+  uint32_t PageNumber = 1;   // A long book may take more than 65,535.
   uint16_t LinesOnPage = 0;  // Text lines since the last page header.
   bool Ended = false;        // N at "Continue with next page".
   bool WriteFailed = false;  // The printer refused a write: the job stops.
