@@ -282,12 +282,13 @@ TEST_F(HelpFileTest, FileInADirectoryThatCannotBeListedStaysFound) {
   EXPECT_NE(std::string::npos, RowText(1).find(" F1, "));
 }
 
-TEST_F(HelpFileTest, NoneFoundLeavesF1OffTheBar) {
+// Help is there all the same: the book's own or the reader's.
+TEST_F(HelpFileTest, NoneFoundStillPutsF1OnTheBar) {
   setenv("PATH", (Root / "docs").c_str(), 1);
   Start(OneSection());
   EXPECT_FALSE(HelpFound);
   EXPECT_EQ("", HelpFilePath);
-  EXPECT_EQ(std::string::npos, RowText(1).find("F1"));
+  EXPECT_NE(std::string::npos, RowText(1).find(" F1, "));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace quire {
 
 namespace {
 
+// There is always help: HELP.DOC, the book's own or the reader's.
 constexpr std::string_view HintsWithHelp = " F1, <M>enu, <I>nfo ";
-constexpr std::string_view HintsWithoutHelp = "<M>enu, <I>nfo ";
 constexpr std::string_view HintsWithoutSections = " <H>elp, <I>nfo ";
 
 constexpr std::string_view PrintPiece = "<P>rint, ";
@@ -37,7 +37,7 @@ std::string_view TopBarHints() {
   if (BookSectionCount() == 0) {
     return HintsWithoutSections;
   }
-  return HelpFound ? HintsWithHelp : HintsWithoutHelp;
+  return HintsWithHelp;
 }
 
 std::string BottomBarText() {
@@ -122,7 +122,7 @@ void ShowPosition() {
   }
   const uint32_t section = low;
   const int lo = static_cast<int>(Header.Banner.View().size()) + 3;
-  ShowSectionTitle(section, lo, HelpFound ? 60 : 65);
+  ShowSectionTitle(section, lo, 60);
 }
 
 void ShowSectionTitle(uint32_t section, int lo, int hi) {

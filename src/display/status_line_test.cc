@@ -58,11 +58,12 @@ struct HintCase {
   std::string Hints;  // Ending in column 80.
 };
 
+// Help is there without HELP.DOC too: the book's or the reader's own.
 const HintCase HintCases[] = {
     {"SectionsAndHelp", true, true, " F1, <M>enu, <I>nfo "},
-    {"SectionsWithoutHelp", true, false, "<M>enu, <I>nfo "},
+    {"SectionsWithoutHelpFile", true, false, " F1, <M>enu, <I>nfo "},
     {"NoSectionsWithHelp", false, true, " <H>elp, <I>nfo "},
-    {"NoSectionsWithoutHelp", false, false, " <H>elp, <I>nfo "},
+    {"NoSectionsWithoutHelpFile", false, false, " <H>elp, <I>nfo "},
 };
 
 TEST_F(StatusLineTest, TopBarShowsBannerAndHints) {
@@ -214,7 +215,7 @@ const std::string Banner30 = "A banner of exactly thirty ch.";
 
 const TitleCase TitleCases[] = {
     {"CentredUpTo60WithHelp", "", true, Title20, 21, Title20},
-    {"CentredUpTo65WithoutHelp", "", false, Title20, 23, Title20},
+    {"CentredUpTo60WithoutHelpFile", "", false, Title20, 21, Title20},
     {"TrailingBlanksNotCentred", "", true, "Intro" + Repeat(' ', 15), 28,
      "Intro"},
     {"ShortBannerMovesTheRange", "Book", true, "Intro", 30, "Intro"},
@@ -232,8 +233,7 @@ TEST_F(StatusLineTest, SectionTitleIsCentredInTopBar) {
     HelpFound = c.Help;
     DrawBars();
     std::string expected = At(c.Banner, c.Column, SectionMark + c.Shown);
-    const std::string hints =
-        c.Help ? " F1, <M>enu, <I>nfo " : "<M>enu, <I>nfo ";
+    const std::string hints = " F1, <M>enu, <I>nfo ";
     // A title too long for its room may cover the hints.
     const std::size_t hintStart = ScreenColumns - hints.size();
     const std::size_t titleEnd = c.Column - 1 + 2 + c.Shown.size();

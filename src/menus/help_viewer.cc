@@ -10,6 +10,7 @@
 
 #include "display/page.h"
 #include "display/status_line.h"
+#include "document/document_header.h"
 #include "menus/info_screen.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
@@ -135,6 +136,7 @@ HelpText ReadHelpText(const std::string& path, std::size_t maxLines) {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
+    text.Missing = errno == ENOENT || errno == ENOTDIR;
     return text;
   }
   struct stat info = {};
@@ -176,15 +178,37 @@ HelpText ReadHelpText(const std::string& path, std::size_t maxLines) {
   return text;
 }
 
-void HelpViewer() {
-  if (!HelpFound) {
-    MessageAndWait(HelpMissingMessage);
-    return;
+std::vector<std::string> SplitHelpText(std::span<const uint8_t> bytes,
+                                       std::size_t maxLines) {
+  std::vector<std::string> lines;
+  LineSplitter splitter(lines);
+  bool reading = maxLines > 0;
+  for (std::size_t i = 0; i < bytes.size() && reading; ++i) {
+    reading = splitter.Take(bytes[i]) && lines.size() < maxLines;
   }
-  const HelpText text = ReadHelpText(HelpFilePath, MaxHelpLines);
+  if (reading) {
+    splitter.Finish();
+  }
+  if (lines.size() > maxLines) {
+    lines.resize(maxLines);
+  }
+  return lines;
+}
+
+void HelpViewer() {
+  HelpText text;
+  if (HelpFound) {
+    text = ReadHelpText(HelpFilePath, MaxHelpLines);
+    // Gone since the start, it is as if it had never been found.
+    if (!text.Opened && !text.Missing) {
+      MessageAndWait(HelpMissingMessage);
+      return;
+    }
+  }
   if (!text.Opened) {
-    MessageAndWait(HelpMissingMessage);
-    return;
+    const std::span<const uint8_t> carried = BookBlock(HelpBlockTag);
+    text.Lines =
+        SplitHelpText(carried.empty() ? ReaderHelp() : carried, MaxHelpLines);
   }
   ShownText = &text;
   DrawHelpScreen();

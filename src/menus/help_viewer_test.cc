@@ -217,24 +217,90 @@ TEST_F(HelpViewerTest, GivesThePageBackAfterOneKey) {
   EXPECT_EQ('z', GetKey());
 }
 
-TEST_F(HelpViewerTest, MissingFileIsReportedOnTheBottomRow) {
+// HELP.DOC where one was found; else the help the book carries; else the
+// reader's own.
+TEST_F(HelpViewerTest, HelpComesFromTheFileTheBookOrTheReader) {
+  const std::string own(ReaderHelp().begin(), ReaderHelp().end());
+  const std::string ownFirst = own.substr(0, own.find('\r'));
   const struct {
     const char* Name;
-    bool Found;
+    const char* File;  // HELP.DOC found at start-up; null: none.
+    bool FileRemoved;
+    const char* Carried;  // The book's help; null: none.
+    std::string Shown;    // The first line.
+  } cases[] = {
+      {"TheFile", "Keys: from the file\r\n", false, "Keys: from the book\n",
+       "Keys: from the file"},
+      {"TheBooksWithoutAFile", nullptr, false, "Keys: from the book\n",
+       "Keys: from the book"},
+      {"TheBooksWhenTheFileIsGone", "Keys: from the file\r\n", true,
+       "Keys: from the book\n", "Keys: from the book"},
+      {"TheReadersWithoutEither", nullptr, false, nullptr, ownFirst},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseDisplay(ColourMode, 25);
+    std::vector<BookBlockBytes> blocks;
+    if (c.Carried != nullptr) {
+      const std::string_view text = c.Carried;
+      blocks.push_back({.Tag = std::string(HelpBlockTag),
+                        .Bytes = {text.begin(), text.end()}});
+    }
+    UseTestVolumes({NumberedLines(60)}, blocks);
+    HelpFound = false;
+    HelpFilePath.clear();
+    if (c.File != nullptr) {
+      UseHelpFile(c.File);
+      if (c.FileRemoved) {
+        std::filesystem::remove(HelpFilePath);
+      }
+    }
+    ScriptKeys({Key(' ')});
+    HelpViewer();
+    EXPECT_EQ(" Help ", PresentedRowText(1).substr(37, 6));
+    EXPECT_EQ(c.Shown, PresentedRowText(3).substr(1, c.Shown.size()));
+    EXPECT_EQ(" L: ", RowText(25).substr(0, 4));
+  }
+}
+
+TEST(ReaderHelp, IsTheShippedHelpFile) {
+  std::ifstream file(QUIRE_SHIPPED_HELP, std::ios::binary);
+  const std::string shipped((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(shipped, std::string(ReaderHelp().begin(), ReaderHelp().end()));
+}
+
+TEST(SplitHelpText, SplitsAsAFileIsRead) {
+  const std::string_view bytes =
+      "one\r\ntwo\nthree\x1A"
+      "four\n";
+  const std::span<const uint8_t> span(
+      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}),
+            SplitHelpText(span, 46));
+  EXPECT_EQ((std::vector<std::string>{"one"}), SplitHelpText(span, 1));
+  EXPECT_TRUE(SplitHelpText({}, 46).empty());
+}
+
+// Only a HELP.DOC that is there and cannot be read is reported.
+TEST_F(HelpViewerTest, AnUnreadableFileIsReportedOnTheBottomRow) {
+  const struct {
+    const char* Name;
     std::string Path;  // Relative to the test's directory.
   } cases[] = {
-      {"NotFoundAtStartUp", false, ""},
-      {"RemovedSinceStartUp", true, "/HELP.DOC"},
-      {"NowADirectory", true, ""},
+      {"NowADirectory", ""},
+      {"NowAFifo", "/fifo"},
   };
+  ASSERT_EQ(0, mkfifo((dir_ + "/fifo").c_str(), 0600));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     UseDisplay(ColourMode, 25);
     UseTestBook(NumberedLines(60));
     DrawBars();
     DrawPage();
-    HelpFound = c.Found;
-    HelpFilePath = c.Found ? dir_ + c.Path : "";
+    HelpFound = true;
+    HelpFilePath = dir_ + c.Path;
     ScriptKeys({Key(' ')});
     HelpViewer();
     EXPECT_EQ("  Cannot find HELP.DOC.  Press any key.  ",

@@ -1,7 +1,8 @@
 # The information screen and the help viewer on a real terminal: I shows the
 # information lines over the page until a key and puts the page back; H
-# shows HELP.DOC from the current directory until a key; a HELP.DOC removed
-# after start-up gives the message on the bottom row.
+# shows HELP.DOC from the current directory until a key; removed after
+# start-up, the reader's own help; one that cannot be read gives the message
+# on the bottom row.
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
@@ -47,8 +48,15 @@ e2e_expect_golden menu_screens_help.screen
 e2e_keys x
 wait_screen_is "$page" "the page did not come back after help"
 
-# The file goes away while the reader runs.
+# The file goes away while the reader runs: the reader's own help.
 rm "$E2E_TMP/HELP.DOC"
+e2e_keys h
+e2e_wait_for "Quire: the keys of the reader"
+e2e_keys x
+wait_screen_is "$page" "the page did not come back after the reader's help"
+
+# A HELP.DOC there that cannot be read (a directory now) is said so.
+mkdir "$E2E_TMP/HELP.DOC"
 e2e_keys h
 e2e_wait_for "Cannot find HELP.DOC.  Press any key."
 e2e_row 2 | grep -q "^Line 23" || e2e_fail "the page was cleared for the message"

@@ -116,9 +116,11 @@ void UseTestBook(const TestBook& book) {
   InstallPayload(payload);
 }
 
-void UseTestVolumes(const std::vector<TestBook>& volumes) {
+void UseTestVolumes(const std::vector<TestBook>& volumes,
+                    std::vector<BookBlockBytes> blocks) {
   auto payloads = std::make_shared<std::vector<std::vector<uint8_t>>>();
   VolumeTable table;
+  table.Blocks = std::move(blocks);
   for (const TestBook& book : volumes) {
     payloads->push_back(TestBookPayload(book));
     const PayloadCheck check = CheckPayload(payloads->back());

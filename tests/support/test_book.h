@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "document/book_volumes.h"
+
 namespace quire {
 
 struct TestSection {
@@ -43,7 +45,8 @@ void UseTestBook(const TestBook& book);
 
 // Installs `volumes` as one book of as many volumes, each checked as the
 // reader checks a payload; the first holds the book-wide settings.
-void UseTestVolumes(const std::vector<TestBook>& volumes);
+void UseTestVolumes(const std::vector<TestBook>& volumes,
+                    std::vector<BookBlockBytes> blocks = {});
 
 // A book of `count` plain lines "Line 1", "Line 2", ...
 TestBook NumberedLines(int count);
