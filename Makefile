@@ -54,20 +54,24 @@ install: deps
 
 # The fuzzers build with clang in a folder of their own; new inputs go to a
 # scratch corpus there, the seeds in fuzz/corpus stay as they are. Each runs
-# FUZZ_WORKERS processes (libFuzzer's -fork). The manuscript fuzzer also
-# starts from seeds made at each limit of a book (fuzz/make_seeds.py), takes
-# inputs as long as the longest of them, and knows the markup's words.
+# FUZZ_WORKERS processes side by side (libFuzzer's -jobs and -workers, each
+# logging to build-fuzz/fuzz-N.log; -fork, which restarts its jobs, ran at
+# less than half the rate). The manuscript fuzzer also starts from seeds
+# made at each limit of a book (fuzz/make_seeds.py), takes inputs as long as
+# the longest of them, and knows the markup's words.
 FUZZ_TIME ?= 60
 FUZZ_WORKERS ?= 4
+FUZZ_RUN = -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME)
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_WERROR=ON -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	mkdir -p build-fuzz/corpus/payload build-fuzz/corpus/manuscript
 	python3 fuzz/make_seeds.py build-fuzz/seeds/manuscript >/dev/null
-	./build-fuzz/check_payload_fuzzer -fork=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME) build-fuzz/corpus/payload fuzz/corpus/payload
-	./build-fuzz/manuscript_fuzzer -fork=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME) \
-	  -max_len=131072 -dict=fuzz/manuscript.dict \
-	  build-fuzz/corpus/manuscript fuzz/corpus/manuscript build-fuzz/seeds/manuscript
+	cd build-fuzz && rm -f fuzz-*.log && ./check_payload_fuzzer $(FUZZ_RUN) \
+	  corpus/payload ../fuzz/corpus/payload; tail -n 2 fuzz-*.log
+	cd build-fuzz && rm -f fuzz-*.log && ./manuscript_fuzzer $(FUZZ_RUN) \
+	  -max_len=131072 -dict=../fuzz/manuscript.dict \
+	  corpus/manuscript ../fuzz/corpus/manuscript seeds/manuscript; tail -n 2 fuzz-*.log
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
