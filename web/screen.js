@@ -50,6 +50,11 @@ const QuireScreen = (() => {
     // baseline is in a row, in CSS pixels; and the frame's size.
     let cell = {font: 16, width: 9.6, height: 19, baseline: 15};
     let frameSize = {width: '', height: ''};
+    // The window in device pixels, the pixel ratio and the cell's CSS width
+    // of the last layout, to tell a zoom from a resize.
+    let zoomWindow = '';
+    let zoomDpr = 0;
+    let zoomCellCss = 0;
 
     function measureFont() {
       const probe = document.createElement('span');
@@ -128,9 +133,25 @@ const QuireScreen = (() => {
       const width = window.innerWidth;
       const height = (window.innerHeight - help.offsetHeight -
                       (below ? below.offsetHeight : 0)) * dpr;
-      // Whole device pixels a cell, from the widest that fits.
+      // Whole device pixels a cell, from the widest that fits; but when
+      // only the zoom changed (the window's device pixels are the same),
+      // the cell keeps its CSS size, so that zooming in makes the text
+      // larger: fewer rows fit, down to 24, then the window is too small.
+      const windowPx = Math.round(width * dpr) + 'x' +
+                       Math.round(window.innerHeight * dpr);
+      const zoomed = windowPx === zoomWindow && dpr !== zoomDpr &&
+                     zoomCellCss > 0;
       let cellPx = Math.floor(Math.min(MaxFontPx * charEm, width / Columns) *
                               dpr + 1e-6);
+      if (zoomed) {
+        cellPx = Math.max(1, Math.round(zoomCellCss * dpr));
+        if (Columns * cellPx > width * dpr + 0.5) {
+          return TooSmall;
+        }
+      } else {
+        zoomWindow = windowPx;
+      }
+      zoomDpr = dpr;
       let m = null;
       let row = 0;
       for (; cellPx > 0; --cellPx) {
@@ -141,6 +162,9 @@ const QuireScreen = (() => {
         row = rowPlace(m).height;
         if (MinRows * row <= height) {
           break;
+        }
+        if (zoomed) {
+          return TooSmall;
         }
       }
       if (cellPx <= 0) {
@@ -168,6 +192,9 @@ const QuireScreen = (() => {
       const shiftX = -1 - scaleX * m.blockLeft;
       cell = {font: size / dpr, width: cellPx / dpr, height: row / dpr,
               baseline: baseline / dpr};
+      if (!zoomed) {
+        zoomCellCss = cellPx / dpr;
+      }
       const style = screen.style;
       style.fontSize = size + 'px';
       style.setProperty('--row', row + 'px');

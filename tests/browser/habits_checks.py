@@ -122,3 +122,42 @@ def check_habits(page, url, fail):
                  % looks)
     finally:
         page.send("Emulation.setEmulatedMedia", features=[])
+
+
+def check_zoom(page, url, fail):
+    """Zooming in (the window's device pixels the same, more of them to a
+    CSS pixel) keeps the cells' CSS size, so the text grows and fewer rows
+    fit; too far, the window is too small; zoomed out again, the screen is
+    as it was."""
+    def zoom(factor):
+        page.send("Emulation.setDeviceMetricsOverride",
+                  width=round(1280 / factor), height=round(800 / factor),
+                  deviceScaleFactor=factor, mobile=False)
+        page.evaluate("new Promise((done) => requestAnimationFrame("
+                      "() => setTimeout(done, 0)))")
+        page.idle()
+        return (page.evaluate("window.quire.layout()", False),
+                page.screen()[0])
+
+    page.open_blank()
+    page.send("Emulation.setDeviceMetricsOverride", width=1280, height=800,
+              deviceScaleFactor=1, mobile=False)
+    try:
+        page.open(url)
+        page.key("Enter")
+        page.idle()
+        at_first, shown = zoom(1)
+        larger, fewer = zoom(1.25)
+        if larger["cellWidth"] != at_first["cellWidth"] or \
+                len(fewer) >= len(shown) or len(fewer) < 24:
+            fail("zoomed in, cells of %.2f pixels and %d rows, not %.2f and "
+                 "fewer than %d" % (larger["cellWidth"], len(fewer),
+                                    at_first["cellWidth"], len(shown)))
+        _, notice = zoom(2)
+        if notice[:1] != ["The window is too small."]:
+            fail("zoomed in twice, the page shows %r" % notice[:2])
+        back, again = zoom(1)
+        if back["cellWidth"] != at_first["cellWidth"] or again != shown:
+            fail("zoomed out again, the screen is not as it was")
+    finally:
+        page.send("Emulation.clearDeviceMetricsOverride")

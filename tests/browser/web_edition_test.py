@@ -294,6 +294,8 @@ def main():
                 page, sections[1], fail)),
             ("habits", lambda: habits_checks.check_habits(
                 page, sections[1], fail)),
+            ("zoom", lambda: habits_checks.check_zoom(page, sections[1],
+                                                      fail)),
             ("phone", lambda: phone_checks.check_phone(
                 page, sections, fail, terminal_screens, steps_of, SCRATCH)),
             ("drawing", lambda: drawing_checks.check_drawing(
