@@ -18,6 +18,8 @@
 #include "app/startup.h"
 #include "document/builtin_book.h"
 #include "document/code_page_437.h"
+#include "document/glyph_table.h"
+#include "platform/screen_memory.h"
 #include "platform/search_path.h"
 #include "platform/terminal.h"
 #include "viewer/screen_setup.h"
@@ -115,6 +117,14 @@ int main(int argc, char** argv) {
     // the reader sees.
     Complain("damaged book: " + check.Problem);
     return 1;
+  }
+  if (std::string problem; !LoadBookGlyphs(&problem)) {
+    Complain("damaged book: " + problem);
+    return 1;
+  }
+  for (const BookGlyph& glyph : BookGlyphs) {
+    ScreenGlyphShapes.push_back(
+        {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});
   }
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
                                           argv + argc);

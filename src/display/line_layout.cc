@@ -5,6 +5,7 @@
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "document/program_tag.h"
 #include "viewer/viewer_state.h"
@@ -56,6 +57,27 @@ uint8_t StyleAttr(uint8_t code) {
   }
 }
 
+// In a book with a glyph table, the escape at `position`; Length 0 for
+// anything else.
+GlyphEscape EscapeAt(uint32_t position) {
+  if (BookGlyphs.empty()) {
+    return {};
+  }
+  const uint8_t b = ByteAt(position);
+  if (b != CharacterEscape && b != ShortGlyphReference &&
+      b != LongGlyphReference) {
+    return {};
+  }
+  const uint8_t bytes[3] = {b, ByteAt(position + 1), ByteAt(position + 2)};
+  return ReadGlyphEscape(bytes);
+}
+
+// The columns, and characters of the text, that a glyph takes.
+int GlyphWidth(GlyphCell glyph) {
+  const BookGlyph* entry = GlyphOfCell(glyph);
+  return entry != nullptr ? entry->Width : 1;
+}
+
 // Something `width` columns wide that would start in `column` (which may
 // lie off either edge), cut to the screen. A `text` is shown as it stands,
 // otherwise `character` is repeated.
@@ -74,6 +96,7 @@ void AddPiece(LineLayout& layout, int column, int width, uint8_t attr,
   piece.Character = character;
   piece.Text = text.empty() ? text : text.substr(cut, piece.Width);
   piece.TextIndex = textIndex == NoTextIndex ? NoTextIndex : textIndex + cut;
+  piece.Glyph = 0;
 }
 
 // Past a leading "-C-" or program tag, neither of which the reader sees;
@@ -179,6 +202,22 @@ void LayOutLine(uint32_t line, LineLayout& layout) {
       }
       const uint8_t b = ByteAt(q);
       edge = {};
+      if (const GlyphEscape escape = EscapeAt(q); escape.Length > 0) {
+        // A glyph cut by the left edge shows as blanks (under the mark).
+        const int glyphWidth =
+            escape.Glyph == NoGlyph ? 1 : GlyphWidth(escape.Glyph);
+        if (escape.Glyph != NoGlyph) {
+          edge = {.Known = true,
+                  .Start = width,
+                  .Width = glyphWidth,
+                  .Attr = attr,
+                  .TextIndex = textIndex};
+        }
+        width += glyphWidth;
+        textIndex += static_cast<uint32_t>(glyphWidth);
+        q += static_cast<uint32_t>(escape.Length);
+        continue;
+      }
       if (IsStyleCode(b)) {
         // Styles switched on off-screen still apply to what comes into view.
         if (!inBlock) {
@@ -243,6 +282,35 @@ void LayOutLine(uint32_t line, LineLayout& layout) {
         continue;
       }
       const uint8_t b = ByteAt(p);
+      if (const GlyphEscape escape = EscapeAt(p); escape.Length > 0) {
+        const uint32_t next = p + static_cast<uint32_t>(escape.Length);
+        const int glyphWidth =
+            escape.Glyph == NoGlyph ? 1 : GlyphWidth(escape.Glyph);
+        if (column + glyphWidth - 1 > LastColumn) {
+          // The mark covers what the edge cuts, half a wide glyph too.
+          if (column <= LastColumn) {
+            AddPiece(layout, column, 1, attr, '?', {}, textIndex);
+            column = PastLastColumn;
+            hiddenText = true;
+          } else {
+            hiddenText = ByteAt(next) != CarriageReturn;
+          }
+          break;
+        }
+        const BookGlyph* glyph = GlyphOfCell(escape.Glyph);
+        AddPiece(layout, column, glyphWidth, attr,
+                 escape.Glyph == NoGlyph ? escape.Character
+                 : glyph != nullptr      ? glyph->StandIn[0]
+                                         : '?',
+                 {}, textIndex);
+        if (glyph != nullptr && layout.PieceCount > 0) {
+          layout.Pieces[layout.PieceCount - 1].Glyph = escape.Glyph;
+        }
+        column += glyphWidth;
+        textIndex += static_cast<uint32_t>(glyphWidth);
+        p = next;
+        continue;
+      }
       if (IsStyleCode(b)) {
         if (!inBlock) {
           attr = StyleAttr(b);

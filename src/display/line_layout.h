@@ -30,6 +30,9 @@ struct LayoutPiece {
   uint8_t Width = 0;  // Columns taken; Text.size() when Text is set.
   uint8_t Attr = 0;
   uint8_t Character = 0;  // Shown Width times when Text is empty.
+  // A glyph of the book's table, over Width columns (its stand-in in
+  // Character); 0 for none.
+  uint16_t Glyph = 0;
 };
 
 // The pieces of one row, in the order they are written: a later piece may

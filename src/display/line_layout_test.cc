@@ -8,6 +8,7 @@
 #include "display/colour_schemes.h"
 #include "display/page.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
@@ -172,6 +173,123 @@ TEST_F(LineLayoutTest, LiteralRunsAreNotMappedToText) {
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(0, ColumnOfText(layout, i));
   }
+}
+
+}  // namespace
+}  // namespace quire
+
+namespace quire {
+namespace {
+
+// A book with a glyph table: a Cyrillic letter, an ideograph two columns
+// wide, and a cluster with no code page 437 form.
+class GlyphLayoutTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    BookGlyphs = {
+        {.Text = "\u0416", .Folded = "\u0436", .StandIn = "?", .Width = 1},
+        {.Text = "\u4E2D", .Folded = "\u4E2D", .StandIn = "?", .Width = 2},
+        {.Text = "\u2764\uFE0F",
+         .Folded = "\u2764\uFE0F",
+         .StandIn = "?",
+         .Width = 2}};
+    for (const BookGlyph& glyph : BookGlyphs) {
+      ScreenGlyphShapes.push_back(
+          {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});
+    }
+  }
+  void TearDown() override {
+    BookGlyphs.clear();
+    ScreenGlyphShapes.clear();
+    DisplayTest::TearDown();
+  }
+};
+
+std::string E(uint8_t letter) {
+  std::string bytes;
+  AppendCharacterEscape(letter, bytes);
+  return bytes;
+}
+
+std::string G(std::size_t number) {
+  std::string bytes;
+  AppendGlyphReference(number, bytes);
+  return bytes;
+}
+
+TEST_F(GlyphLayoutTest, GlyphsShowOverTheirColumnsAndEdgesCutThemWhole) {
+  const std::string Zhe = G(1);
+  const std::string Zhong = G(2);
+  struct Case {
+    const char* Name;
+    std::string Stored;
+    uint8_t Offset;
+    // Columns 1 .. 80 as a UTF-8 terminal shows them, a code page byte
+    // above 127 as "?" (the headless reader's), and the column and byte of
+    // each such one.
+    std::string Row;
+    std::vector<std::pair<int, uint8_t>> Bytes = {};
+    bool Compressed = false;
+  };
+  const std::string dots(78, '.');
+  const Case cases[] = {
+      {"Narrow", "a" + Zhe + "b", 0, "a\u0416b" + std::string(77, ' ')},
+      {"Wide", Zhong + Zhong + "x", 0, "\u4E2D\u4E2Dx" + std::string(75, ' ')},
+      {"Cluster", G(3) + "!", 0, "\u2764\uFE0F!" + std::string(77, ' ')},
+      {"CodePageLetterEscapedAmongFragments",
+       "caf" + E(0x82) + " " + Code(127),
+       0,
+       "caf? ABCDEF" + std::string(69, ' '),
+       {{4, 0x82}},
+       true},
+      {"WideInColumns79And80", dots + Zhong, 0, dots + "\u4E2D"},
+      {"WideCutByTheRightEdge",
+       std::string(79, '.') + Zhong + "x",
+       0,
+       std::string(79, '.') + "?",
+       {{80, ContinuesRightMark}}},
+      {"WideCutByTheSidewaysView",
+       Zhong + "abc",
+       1,
+       "?abc" + std::string(76, ' '),
+       {{1, ContinuesLeftMark}}},
+      {"WideAfterTheSidewaysEdge",
+       "a" + Zhong + "bc",
+       1,
+       "? bc" + std::string(76, ' '),
+       {{1, ContinuesLeftMark}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestBook book{.Lines = {c.Stored}, .Compressed = c.Compressed};
+    if (c.Compressed) {
+      book.Fragments = {"ABCDEF", "tion"};
+    }
+    UseBook(book);
+    Viewer.ColumnOffset = c.Offset;
+    DrawPage();
+    EXPECT_EQ(c.Row, RowUtf8(2));
+    for (const auto& [column, byte] : c.Bytes) {
+      EXPECT_EQ(byte, CharCodeAt(column, 2)) << "column " << column;
+      EXPECT_EQ(0, ScreenGlyphs[GlyphOffset(column, 2)]) << "column " << column;
+    }
+  }
+}
+
+TEST_F(GlyphLayoutTest, TheTextOfAGlyphTakesItsColumns) {
+  UseBook(TestBook{.Lines = {"a" + G(2) + "b" + G(1)}});
+  std::string text;
+  std::vector<GlyphCell> glyphs;
+  GetLineTextInto(1, false, text, glyphs);
+  EXPECT_EQ("a? b?", text);
+  EXPECT_EQ((std::vector<GlyphCell>{0, 2, 2 | SecondHalfOfGlyph, 0, 1}),
+            glyphs);
+  LineLayout layout;
+  LayOutLine(1, layout);
+  EXPECT_EQ(2, ColumnOfText(layout, 1));
+  EXPECT_EQ(4, ColumnOfText(layout, 3));
+  EXPECT_EQ(5, ColumnOfText(layout, 4));
 }
 
 }  // namespace

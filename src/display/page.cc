@@ -41,7 +41,15 @@ void DrawTextLine(uint32_t line, uint8_t row) {
   LayOutLine(line, layout);
   for (std::size_t i = 0; i < layout.PieceCount; ++i) {
     const LayoutPiece& piece = layout.Pieces[i];
-    if (piece.Text.empty()) {
+    if (piece.Glyph != 0) {
+      // A wide glyph's right half is a blank of its own to what reads bytes.
+      const char stand[2] = {static_cast<char>(piece.Character), ' '};
+      const uint16_t cells[2] = {
+          piece.Glyph, static_cast<uint16_t>(piece.Glyph | ScreenSecondHalf)};
+      WriteGlyphsAt(piece.Column, row, piece.Attr,
+                    std::string_view(stand, piece.Width),
+                    std::span<const uint16_t>(cells, piece.Width));
+    } else if (piece.Text.empty()) {
       WriteCopies(piece.Column, row, piece.Attr, piece.Character, piece.Width);
     } else {
       WriteAt(piece.Column, row, piece.Attr, piece.Text);

@@ -1,11 +1,11 @@
 #include "document/glyph_table.h"
 
 #include "document/code_page_437.h"
-#include "document/grouped_number.h"
+#include "document/document_header.h"
 
 namespace quire {
 
-std::vector<Glyph> BookGlyphs;
+std::vector<BookGlyph> BookGlyphs;
 
 namespace {
 
@@ -42,16 +42,20 @@ bool ShowableUtf8(std::string_view text) {
 }
 
 bool IsReferenceByte(uint8_t byte) {
-  return byte >= 0x80;
+  return byte >= 0x20 && byte < 0x7F;
 }
+
+// 141 would be a carriage return less 128.
+constexpr uint8_t EscapedCarriageReturnLetter = 0x8D;
+constexpr uint8_t ItsEscape = 0xFF;
 
 }  // namespace
 
-std::vector<uint8_t> EncodeGlyphTable(std::span<const Glyph> glyphs) {
+std::vector<uint8_t> EncodeGlyphTable(std::span<const BookGlyph> glyphs) {
   std::vector<uint8_t> out;
   out.push_back(static_cast<uint8_t>(glyphs.size() & 0xFF));
   out.push_back(static_cast<uint8_t>(glyphs.size() >> 8));
-  for (const Glyph& glyph : glyphs) {
+  for (const BookGlyph& glyph : glyphs) {
     out.push_back(glyph.Width);
     AppendString(glyph.Text, out);
     AppendString(glyph.Folded, out);
@@ -61,7 +65,7 @@ std::vector<uint8_t> EncodeGlyphTable(std::span<const Glyph> glyphs) {
 }
 
 bool DecodeGlyphTable(std::span<const uint8_t> block,
-                      std::vector<Glyph>* glyphs, std::string* error) {
+                      std::vector<BookGlyph>* glyphs, std::string* error) {
   glyphs->clear();
   if (block.size() < 2) {
     *error = "the glyph table has no count";
@@ -69,14 +73,14 @@ bool DecodeGlyphTable(std::span<const uint8_t> block,
   }
   const std::size_t count = block[0] | (std::size_t{block[1]} << 8);
   if (count > MaxGlyphs) {
-    *error =
-        "the glyph table holds more than " + Grouped(MaxGlyphs) + " glyphs";
+    *error = "the glyph table holds more than " + std::to_string(MaxGlyphs) +
+             " glyphs";
     return false;
   }
   std::size_t p = 2;
   for (std::size_t n = 1; n <= count; ++n) {
-    Glyph glyph;
-    const std::string where = "glyph " + Grouped(n);
+    BookGlyph glyph;
+    const std::string where = "glyph " + std::to_string(n);
     if (p >= block.size()) {
       *error = "the glyph table ends before " + where;
       return false;
@@ -106,7 +110,21 @@ bool DecodeGlyphTable(std::span<const uint8_t> block,
   return true;
 }
 
-const Glyph* GlyphOfCell(GlyphCell cell) {
+bool LoadBookGlyphs(std::string* problem) {
+  BookGlyphs.clear();
+  const std::span<const uint8_t> block = BookBlock(GlyphTableTag);
+  if (block.empty()) {
+    return true;
+  }
+  std::vector<BookGlyph> glyphs;
+  if (!DecodeGlyphTable(block, &glyphs, problem)) {
+    return false;
+  }
+  BookGlyphs = std::move(glyphs);
+  return true;
+}
+
+const BookGlyph* GlyphOfCell(GlyphCell cell) {
   const std::size_t number = GlyphNumberOf(cell);
   if (number == 0 || number > BookGlyphs.size()) {
     return nullptr;
@@ -117,29 +135,39 @@ const Glyph* GlyphOfCell(GlyphCell cell) {
 void AppendGlyphReference(std::size_t number, std::string& out) {
   if (number <= ShortGlyphs) {
     out += static_cast<char>(ShortGlyphReference);
-    out += static_cast<char>(0x80 + number - 1);
+    out += static_cast<char>(0x20 + number - 1);
     return;
   }
   const std::size_t rest = number - ShortGlyphs - 1;
   out += static_cast<char>(LongGlyphReference);
-  out += static_cast<char>(0x80 + rest / 128);
-  out += static_cast<char>(0x80 + rest % 128);
+  out += static_cast<char>(0x20 + rest / ReferenceDigits);
+  out += static_cast<char>(0x20 + rest % ReferenceDigits);
+}
+
+void AppendCharacterEscape(uint8_t character, std::string& out) {
+  out += static_cast<char>(CharacterEscape);
+  out += static_cast<char>(
+      character == EscapedCarriageReturnLetter ? ItsEscape : character - 0x80);
 }
 
 GlyphEscape ReadGlyphEscape(std::span<const uint8_t> bytes) {
   GlyphEscape escape;
-  if (bytes.size() >= 2 && bytes[0] == CharacterEscape && bytes[1] != 13) {
+  if (bytes.size() >= 2 && bytes[0] == CharacterEscape &&
+      (bytes[1] < 0x7F || bytes[1] == ItsEscape) && bytes[1] != 13) {
     escape.Length = 2;
-    escape.Character = bytes[1];
+    escape.Character = bytes[1] == ItsEscape
+                           ? EscapedCarriageReturnLetter
+                           : static_cast<uint8_t>(bytes[1] + 0x80);
   } else if (bytes.size() >= 2 && bytes[0] == ShortGlyphReference &&
              IsReferenceByte(bytes[1])) {
     escape.Length = 2;
-    escape.Glyph = static_cast<GlyphCell>(bytes[1] - 0x80 + 1);
+    escape.Glyph = static_cast<GlyphCell>(bytes[1] - 0x20 + 1);
   } else if (bytes.size() >= 3 && bytes[0] == LongGlyphReference &&
              IsReferenceByte(bytes[1]) && IsReferenceByte(bytes[2])) {
     escape.Length = 3;
-    escape.Glyph = static_cast<GlyphCell>(
-        ShortGlyphs + 1 + (bytes[1] - 0x80) * 128 + (bytes[2] - 0x80));
+    escape.Glyph = static_cast<GlyphCell>(ShortGlyphs + 1 +
+                                          (bytes[1] - 0x20) * ReferenceDigits +
+                                          (bytes[2] - 0x20));
   }
   return escape;
 }

@@ -26,46 +26,57 @@ constexpr GlyphCell GlyphNumberOf(GlyphCell cell) {
   return static_cast<GlyphCell>(cell & ~SecondHalfOfGlyph);
 }
 
-// In the plain lines of a book with a glyph table: one byte that follows
-// names the code page 437 character itself (never 13), whatever it would
-// mean otherwise; a short reference (one byte 80h-FFh) names glyphs 1-128;
-// a long one (two bytes 80h-FFh, high first) glyphs 129 to MaxGlyphs.
+// In the plain lines of a book with a glyph table, escapes whose bytes are
+// neither a carriage return nor a fragment code, so that the rest of the
+// line keeps its meaning: a character escape names a code page 437 letter
+// 128-254 (its byte less 128, or 255 for 141); a short reference (one byte
+// 20h-7Eh) names glyphs 1-95; a long one (two such bytes, high first)
+// glyphs 96 to MaxGlyphs.
 constexpr uint8_t CharacterEscape = 0x02;
 constexpr uint8_t ShortGlyphReference = 0x0E;
 constexpr uint8_t LongGlyphReference = 0x0F;
-constexpr std::size_t ShortGlyphs = 128;
-constexpr std::size_t MaxGlyphs = ShortGlyphs + 128 * 128;
+constexpr std::size_t ReferenceDigits = 0x7F - 0x20;  // 95.
+constexpr std::size_t ShortGlyphs = ReferenceDigits;
+constexpr std::size_t MaxGlyphs =
+    ShortGlyphs + ReferenceDigits * ReferenceDigits;
 
 constexpr std::size_t MaxGlyphText = 32;  // UTF-8 bytes of text or folded.
 constexpr std::size_t MaxStandIn = 4;
 
-struct Glyph {
+struct BookGlyph {
   std::string Text = {};     // UTF-8, NFC.
   std::string Folded = {};   // UTF-8, NFC, case-folded; never empty.
   std::string StandIn = {};  // Code page 437, 1 to MaxStandIn bytes.
   uint8_t Width = 1;         // Columns: 1 or 2.
-  bool operator==(const Glyph&) const = default;
+  bool operator==(const BookGlyph&) const = default;
 };
 
 // The table's block: a word of the count, then each entry as its width, the
 // text, the folded form and the stand-in, each a length byte and its bytes.
-std::vector<uint8_t> EncodeGlyphTable(std::span<const Glyph> glyphs);
+std::vector<uint8_t> EncodeGlyphTable(std::span<const BookGlyph> glyphs);
 
 // Reads a block that EncodeGlyphTable wrote; false, with what is wrong in
 // `error`, for anything else (a count past MaxGlyphs, a width not 1 or 2, a
 // text that is not UTF-8 or holds a control, a length past its limit, bytes
 // left over).
 bool DecodeGlyphTable(std::span<const uint8_t> block,
-                      std::vector<Glyph>* glyphs, std::string* error);
+                      std::vector<BookGlyph>* glyphs, std::string* error);
 
 // The loaded book's table, glyph n at n - 1; empty when the book has none.
-extern std::vector<Glyph> BookGlyphs;
+extern std::vector<BookGlyph> BookGlyphs;
+
+// Reads the loaded book's glyph table block into BookGlyphs (none for a
+// book without one); false, with the problem, for a damaged one.
+bool LoadBookGlyphs(std::string* problem);
 
 // The entry of a cell's glyph, or null for none or one the table lacks.
-const Glyph* GlyphOfCell(GlyphCell cell);
+const BookGlyph* GlyphOfCell(GlyphCell cell);
 
 // Appends the reference to glyph `number` (1 .. MaxGlyphs).
 void AppendGlyphReference(std::size_t number, std::string& out);
+
+// Appends the escape of code page 437 letter `character` (128 .. 254).
+void AppendCharacterEscape(uint8_t character, std::string& out);
 
 // What one escape of a glyph book's plain line at `bytes` (its first byte
 // CharacterEscape or a reference) stands for.

@@ -13,7 +13,7 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 }
 
 TEST(GlyphTable, ComesBackAsItWasWritten) {
-  const std::vector<Glyph> glyphs = {
+  const std::vector<BookGlyph> glyphs = {
       {.Text = "\u0416", .Folded = "\u0436", .StandIn = "?", .Width = 1},
       {.Text = "\u4E2D", .Folded = "\u4E2D", .StandIn = "?", .Width = 2},
       {.Text = "\u0153", .Folded = "\u0153", .StandIn = "oe", .Width = 1},
@@ -22,7 +22,7 @@ TEST(GlyphTable, ComesBackAsItWasWritten) {
        .StandIn = "?",
        .Width = 2},
   };
-  std::vector<Glyph> read;
+  std::vector<BookGlyph> read;
   std::string error;
   ASSERT_TRUE(DecodeGlyphTable(EncodeGlyphTable(glyphs), &read, &error))
       << error;
@@ -30,8 +30,8 @@ TEST(GlyphTable, ComesBackAsItWasWritten) {
 }
 
 TEST(GlyphTable, RefusesABlockItDidNotWrite) {
-  const Glyph good = {.Text = "\u0436", .Folded = "\u0436", .StandIn = "?"};
-  std::vector<uint8_t> one = EncodeGlyphTable(std::vector<Glyph>{good});
+  const BookGlyph good = {.Text = "\u0436", .Folded = "\u0436", .StandIn = "?"};
+  std::vector<uint8_t> one = EncodeGlyphTable(std::vector<BookGlyph>{good});
   struct Case {
     const char* Name;
     std::vector<uint8_t> Block;
@@ -40,15 +40,15 @@ TEST(GlyphTable, RefusesABlockItDidNotWrite) {
   std::vector<uint8_t> wide3 = one;
   wide3[2] = 3;
   std::vector<uint8_t> control = EncodeGlyphTable(
-      std::vector<Glyph>{{.Text = "\x1b", .Folded = "x", .StandIn = "?"}});
+      std::vector<BookGlyph>{{.Text = "\x1b", .Folded = "x", .StandIn = "?"}});
   std::vector<uint8_t> notUtf8 = EncodeGlyphTable(
-      std::vector<Glyph>{{.Text = "\xff", .Folded = "x", .StandIn = "?"}});
+      std::vector<BookGlyph>{{.Text = "\xff", .Folded = "x", .StandIn = "?"}});
   std::vector<uint8_t> cut(one.begin(), one.end() - 1);
   std::vector<uint8_t> extra = one;
   extra.push_back(0);
   const Case cases[] = {
       {"NoCount", {1}, "no count"},
-      {"TooMany", {0xFF, 0xFF}, "more than 16,512"},
+      {"TooMany", {0xFF, 0xFF}, "more than 9120"},
       {"CountPastTheEnd",
        {2, 0, 1, 1, 'a', 1, 'a', 1, '?'},
        "ends before glyph 2"},
@@ -60,41 +60,64 @@ TEST(GlyphTable, RefusesABlockItDidNotWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<Glyph> read;
+    std::vector<BookGlyph> read;
     std::string error;
     EXPECT_FALSE(DecodeGlyphTable(c.Block, &read, &error));
     EXPECT_NE(std::string::npos, error.find(c.Error)) << error;
   }
 }
 
-TEST(GlyphReference, EveryNumberReadsBackAndNoneHoldsALineEnd) {
+// No byte after the escape's first is a carriage return or a fragment code:
+// the line around it keeps its meaning, and its checks.
+bool Harmless(const std::string& bytes) {
+  for (std::size_t k = 1; k < bytes.size(); ++k) {
+    const auto b = static_cast<uint8_t>(bytes[k]);
+    if (b == 13 || (b >= 127 && b <= 254)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(GlyphReference, EveryNumberReadsBackAndKeepsTheLineAsItIs) {
   for (std::size_t number = 1; number <= MaxGlyphs; ++number) {
     std::string bytes;
     AppendGlyphReference(number, bytes);
     ASSERT_EQ(number <= ShortGlyphs ? 2u : 3u, bytes.size()) << number;
-    ASSERT_EQ(std::string::npos, bytes.find('\r')) << number;
+    ASSERT_TRUE(Harmless(bytes)) << number;
     const GlyphEscape escape = ReadGlyphEscape(Bytes(bytes + "x"));
     ASSERT_EQ(bytes.size(), escape.Length) << number;
     ASSERT_EQ(number, escape.Glyph) << number;
+  }
+  EXPECT_LE(5000u, MaxGlyphs);  // A Chinese book's.
+}
+
+TEST(GlyphReference, EveryLetterOfTheCodePageEscapesAndReadsBack) {
+  for (int c = 128; c <= 254; ++c) {
+    std::string bytes;
+    AppendCharacterEscape(static_cast<uint8_t>(c), bytes);
+    ASSERT_EQ(2u, bytes.size());
+    ASSERT_TRUE(Harmless(bytes)) << c;
+    const GlyphEscape escape = ReadGlyphEscape(Bytes(bytes));
+    ASSERT_EQ(2u, escape.Length) << c;
+    EXPECT_EQ(NoGlyph, escape.Glyph);
+    EXPECT_EQ(c, escape.Character);
   }
 }
 
 TEST(GlyphReference, WhatIsNotAWholeEscape) {
   const std::string cases[] = {
       "\x0E",      // Cut by the line's end.
-      "\x0E\x41",  // Not a reference byte.
-      "\x0F\x80",  // Cut.
-      "\x0F\x80\x0D",
+      "\x0E\x82",  // Not a reference byte.
+      "\x0F\x41",  // Cut.
+      "\x0F\x41\x0D",
       std::string("\x02\x0D", 2),  // A line end is never escaped.
+      "\x02\x82",
       "a",
   };
   for (const std::string& bytes : cases) {
     EXPECT_EQ(0u, ReadGlyphEscape(Bytes(bytes)).Length) << bytes;
   }
-  const GlyphEscape escaped = ReadGlyphEscape(Bytes("\x02\x82"));
-  EXPECT_EQ(2u, escaped.Length);
-  EXPECT_EQ(NoGlyph, escaped.Glyph);
-  EXPECT_EQ(0x82, escaped.Character);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 
 namespace quire {
 namespace {
@@ -51,9 +52,17 @@ void DecodeRuns(const TextStoreBlock& store, std::size_t p, bool escForm,
 
 // How DecodePlain treats each byte; fragment codes count only when the line
 // may hold them.
-enum ByteClass : uint8_t { Ordinary, LineEnd, TabByte, Style, Fragment };
+enum ByteClass : uint8_t {
+  Ordinary,
+  LineEnd,
+  TabByte,
+  Style,
+  Fragment,
+  GlyphEscapeByte
+};
 
-constexpr std::array<ByteClass, 256> MakeByteClasses(bool fragments) {
+constexpr std::array<ByteClass, 256> MakeByteClasses(bool fragments,
+                                                     bool glyphs = false) {
   std::array<ByteClass, 256> classes = {};
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
@@ -65,6 +74,10 @@ constexpr std::array<ByteClass, 256> MakeByteClasses(bool fragments) {
       classes[b] = Style;
     } else if (fragments && IsFragmentCode(byte)) {
       classes[b] = Fragment;
+    } else if (glyphs &&
+               (byte == CharacterEscape || byte == ShortGlyphReference ||
+                byte == LongGlyphReference)) {
+      classes[b] = GlyphEscapeByte;
     } else {
       classes[b] = Ordinary;
     }
@@ -74,15 +87,27 @@ constexpr std::array<ByteClass, 256> MakeByteClasses(bool fragments) {
 
 constexpr std::array<ByteClass, 256> PlainClasses = MakeByteClasses(false);
 constexpr std::array<ByteClass, 256> CompressedClasses = MakeByteClasses(true);
+constexpr std::array<ByteClass, 256> PlainGlyphClasses =
+    MakeByteClasses(false, true);
+constexpr std::array<ByteClass, 256> CompressedGlyphClasses =
+    MakeByteClasses(true, true);
 
 // Decodes into a buffer on the stack and hands the string one copy: the
 // search decodes every line of the book, so this is its hot loop. The buffer
 // has room for the longest expansion that can start below MaxLineLength.
+// In a book with a glyph table, a glyph is its stand-in's first character
+// in the text (a blank after it for a wide one's right half) and its number
+// in `glyphs`, which stays empty for a line that shows none.
 void DecodePlain(const StoredLine& stored, std::size_t p, bool fragments,
-                 bool keepStyleCodes, std::string& text) {
+                 bool keepStyleCodes, std::string& text,
+                 std::vector<GlyphCell>* glyphs) {
   const TextStoreBlock& store = *stored.Store;
+  const bool glyphBook = !BookGlyphs.empty();
   const std::array<ByteClass, 256>& classes =
-      fragments ? CompressedClasses : PlainClasses;
+      glyphBook ? (fragments ? CompressedGlyphClasses : PlainGlyphClasses)
+                : (fragments ? CompressedClasses : PlainClasses);
+  GlyphCell cells[MaxLineLength + TabWidth];
+  std::size_t filled = 0;  // Of cells; none at all while no glyph was met.
   char buffer[MaxLineLength + TabWidth];
   std::size_t n = 0;
   for (; p < TextStoreSize && n < MaxLineLength; ++p) {
@@ -110,9 +135,38 @@ void DecodePlain(const StoredLine& stored, std::size_t p, bool fragments,
         n += length;
         break;
       }
+      case GlyphEscapeByte: {
+        const GlyphEscape escape = ReadGlyphEscape(
+            std::span<const uint8_t>(store.data() + p, TextStoreSize - p));
+        if (escape.Length == 0) {
+          buffer[n++] = static_cast<char>(b);
+          break;
+        }
+        p += escape.Length - 1;
+        const BookGlyph* glyph = GlyphOfCell(escape.Glyph);
+        if (escape.Glyph == NoGlyph || glyph == nullptr) {
+          buffer[n++] = static_cast<char>(
+              escape.Glyph == NoGlyph ? escape.Character : '?');
+          break;
+        }
+        std::fill(cells + filled, cells + n, NoGlyph);
+        cells[n] = escape.Glyph;
+        buffer[n++] = glyph->StandIn[0];
+        if (glyph->Width == 2) {
+          cells[n] = escape.Glyph | SecondHalfOfGlyph;
+          buffer[n++] = ' ';
+        }
+        filled = n;
+        break;
+      }
     }
   }
-  text.assign(buffer, std::min(n, MaxLineLength));
+  n = std::min(n, MaxLineLength);
+  text.assign(buffer, n);
+  if (glyphs != nullptr && filled > 0) {
+    std::fill(cells + std::min(filled, n), cells + n, NoGlyph);
+    glyphs->assign(cells, cells + n);
+  }
 }
 
 }  // namespace
@@ -153,8 +207,11 @@ Run ReadRun(const TextStoreBlock& store, uint16_t position, bool escForm) {
 namespace {
 
 bool DecodeLine(uint32_t line, bool keepStyleCodes, bool controlsKept,
-                std::string& text) {
+                std::string& text, std::vector<GlyphCell>* glyphs) {
   text.clear();
+  if (glyphs != nullptr) {
+    glyphs->clear();
+  }
   if (line == 0 || line > LineCount) {
     return false;
   }
@@ -175,18 +232,28 @@ bool DecodeLine(uint32_t line, bool keepStyleCodes, bool controlsKept,
     fragments = false;
     ++p;
   }
-  DecodePlain(stored, p, fragments, keepStyleCodes, text);
+  DecodePlain(stored, p, fragments, keepStyleCodes, text, glyphs);
   return false;
 }
 
 }  // namespace
 
 bool GetLineTextInto(uint32_t line, bool keepStyleCodes, std::string& text) {
-  return DecodeLine(line, keepStyleCodes, false, text);
+  return DecodeLine(line, keepStyleCodes, false, text, nullptr);
+}
+
+bool GetLineTextInto(uint32_t line, bool keepStyleCodes, std::string& text,
+                     std::vector<GlyphCell>& glyphs) {
+  return DecodeLine(line, keepStyleCodes, false, text, &glyphs);
 }
 
 bool GetLineGlyphsInto(uint32_t line, std::string& text) {
-  return DecodeLine(line, true, true, text);
+  return DecodeLine(line, true, true, text, nullptr);
+}
+
+bool GetLineGlyphsInto(uint32_t line, std::string& text,
+                       std::vector<GlyphCell>& glyphs) {
+  return DecodeLine(line, true, true, text, &glyphs);
 }
 
 // The bit of TextScan::Shows that ends a line's scan.

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 
 namespace quire {
 
@@ -82,11 +84,19 @@ LineText GetLineText(uint32_t line, bool keepStyleCodes);
 // Returns whether the line is attribute-coded.
 bool GetLineTextInto(uint32_t line, bool keepStyleCodes, std::string& text);
 
+// Same, with the glyph of each character of `text` in `glyphs` (glyph
+// table's GlyphCell), left empty for a line that shows no glyph of the
+// book's table.
+bool GetLineTextInto(uint32_t line, bool keepStyleCodes, std::string& text,
+                     std::vector<GlyphCell>& glyphs);
+
 // Same with style codes kept, except that an attribute-coded line gives its
 // characters as they are, those below 32 included (where GetLineText gives
 // blanks): for text files, which show them as their glyphs, as the screen
 // does.
 bool GetLineGlyphsInto(uint32_t line, std::string& text);
+bool GetLineGlyphsInto(uint32_t line, std::string& text,
+                       std::vector<GlyphCell>& glyphs);
 
 // A scan of stored bytes for the characters of an upper-cased text, so that
 // lines which cannot show them all are passed over without being decoded.
