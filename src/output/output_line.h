@@ -6,6 +6,7 @@
 #define QUIRE_OUTPUT_OUTPUT_LINE_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,11 @@ enum class LineKind { Plain, AttributeCoded };
 // codes as `marks` says and a form feed as a blank; every other character as
 // its code page 437 glyph (0 as a blank), so that no byte of the book reaches
 // a file as a control character.
+// A glyph of the book's table (`glyphs`, one a character of `prepared`, or
+// none) goes out as its UTF-8 text.
 void AppendTextFileLine(std::string_view prepared, StyleMarks marks,
-                        std::string& out, LineKind kind = LineKind::Plain);
+                        std::string& out, LineKind kind = LineKind::Plain,
+                        std::span<const uint16_t> glyphs = {});
 
 // The prepared output line of `line` as a line of a text file (as
 // AppendTextFileLine makes it, into `out`, cleared first), with an

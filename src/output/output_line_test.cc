@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/test_book.h"
@@ -135,6 +136,35 @@ TEST(PrepareOutputLine, KeepsStyleCodesAndTheMarkerBehindTheMargin) {
   EXPECT_EQ("  " + Bold + "bold" + Unbold + FormFeedByte, text);
   EXPECT_FALSE(PrepareOutputLine(2, text));
   EXPECT_EQ("", text);
+}
+
+// A book that holds characters beyond code page 437: files get them in
+// UTF-8, the printer their code page stand-ins, a wide one in two columns.
+TEST(PrepareOutputLine, GlyphsGoToFilesAsTextAndToPrintersAsStandIns) {
+  BookGlyphs = {
+      {.Text = "\u0153", .Folded = "\u0153", .StandIn = "oe", .Width = 1},
+      {.Text = "\u4E2D", .Folded = "\u4E2D", .StandIn = "?", .Width = 2},
+      {.Text = "\u0416", .Folded = "\u0436", .StandIn = "?", .Width = 1}};
+  std::string line = "c";
+  AppendGlyphReference(1, line);
+  line += "ur ";
+  AppendGlyphReference(2, line);
+  line += Bold + "x";
+  AppendGlyphReference(3, line);
+  AppendCharacterEscape(0x82, line);
+  TestBook book;
+  book.Lines = {line};
+  book.LeftMargin = 2;
+  UseTestBook(book);
+  MarginText.assign(2, ' ');
+  std::string text;
+  EXPECT_TRUE(PrepareOutputLine(1, text));
+  EXPECT_EQ("  coeur ? " + Bold + "x?\x82", text);
+  EXPECT_TRUE(PrepareTextFileLine(1, StyleMarks::Shown, text));
+  EXPECT_EQ("  c\u0153ur \u4E2D<x\u0416\u00E9", text);
+  EXPECT_TRUE(PreparePlainLine(1, text));
+  EXPECT_EQ("  c\u0153ur \u4E2Dx\u0416\u00E9", text);
+  BookGlyphs.clear();
 }
 
 }  // namespace
