@@ -64,47 +64,46 @@ std::vector<uint8_t> EncodeGlyphTable(std::span<const BookGlyph> glyphs) {
   return out;
 }
 
+// The reader reads this once; its messages say what is wrong without
+// numbers, so that every book carries little code for them.
 bool DecodeGlyphTable(std::span<const uint8_t> block,
                       std::vector<BookGlyph>* glyphs, std::string* error) {
   glyphs->clear();
-  if (block.size() < 2) {
-    *error = "the glyph table has no count";
-    return false;
-  }
-  const std::size_t count = block[0] | (std::size_t{block[1]} << 8);
-  if (count > MaxGlyphs) {
-    *error = "the glyph table holds more than " + std::to_string(MaxGlyphs) +
-             " glyphs";
-    return false;
-  }
+  const char* problem = nullptr;
+  std::size_t count = 0;
   std::size_t p = 2;
-  for (std::size_t n = 1; n <= count; ++n) {
+  if (block.size() < 2) {
+    problem = "the glyph table has no count";
+  } else if (count = block[0] | (std::size_t{block[1]} << 8);
+             count > MaxGlyphs) {
+    problem = "the glyph table holds more glyphs than a book may";
+  }
+  for (std::size_t n = 1; problem == nullptr && n <= count; ++n) {
     BookGlyph glyph;
-    const std::string where = "glyph " + std::to_string(n);
     if (p >= block.size()) {
-      *error = "the glyph table ends before " + where;
-      return false;
+      problem = "the glyph table ends before its last glyph";
+      break;
     }
     glyph.Width = block[p++];
     if (glyph.Width != 1 && glyph.Width != 2) {
-      *error = where + " is neither one nor two columns wide";
-      return false;
+      problem = "a glyph is neither one nor two columns wide";
+    } else if (!ReadString(block, &p, MaxGlyphText, &glyph.Text) ||
+               !ReadString(block, &p, MaxGlyphText, &glyph.Folded) ||
+               !ReadString(block, &p, MaxStandIn, &glyph.StandIn)) {
+      problem = "the glyph table ends inside a glyph";
+    } else if (!ShowableUtf8(glyph.Text) || !ShowableUtf8(glyph.Folded) ||
+               glyph.StandIn.empty()) {
+      problem = "a glyph is not a character to show";
+    } else {
+      glyphs->push_back(std::move(glyph));
     }
-    if (!ReadString(block, &p, MaxGlyphText, &glyph.Text) ||
-        !ReadString(block, &p, MaxGlyphText, &glyph.Folded) ||
-        !ReadString(block, &p, MaxStandIn, &glyph.StandIn)) {
-      *error = "the glyph table ends inside " + where;
-      return false;
-    }
-    if (!ShowableUtf8(glyph.Text) || !ShowableUtf8(glyph.Folded) ||
-        glyph.StandIn.empty()) {
-      *error = where + " is not a character to show";
-      return false;
-    }
-    glyphs->push_back(std::move(glyph));
   }
-  if (p != block.size()) {
-    *error = "the glyph table has bytes after its last glyph";
+  if (problem == nullptr && p != block.size()) {
+    problem = "the glyph table has bytes after its last glyph";
+  }
+  if (problem != nullptr) {
+    glyphs->clear();
+    *error = problem;
     return false;
   }
   return true;

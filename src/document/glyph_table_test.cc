@@ -48,14 +48,14 @@ TEST(GlyphTable, RefusesABlockItDidNotWrite) {
   extra.push_back(0);
   const Case cases[] = {
       {"NoCount", {1}, "no count"},
-      {"TooMany", {0xFF, 0xFF}, "more than 9120"},
+      {"TooMany", {0xFF, 0xFF}, "more glyphs than a book may"},
       {"CountPastTheEnd",
        {2, 0, 1, 1, 'a', 1, 'a', 1, '?'},
-       "ends before glyph 2"},
-      {"ThreeColumns", wide3, "glyph 1 is neither one nor two columns wide"},
-      {"Control", control, "glyph 1 is not a character to show"},
-      {"NotUtf8", notUtf8, "glyph 1 is not a character to show"},
-      {"Cut", cut, "ends inside glyph 1"},
+       "ends before its last glyph"},
+      {"ThreeColumns", wide3, "neither one nor two columns wide"},
+      {"Control", control, "not a character to show"},
+      {"NotUtf8", notUtf8, "not a character to show"},
+      {"Cut", cut, "ends inside a glyph"},
       {"BytesLeftOver", extra, "bytes after its last glyph"},
   };
   for (const Case& c : cases) {

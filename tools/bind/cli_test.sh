@@ -125,8 +125,11 @@ if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
   # The bound holds for the optimised static reader a book comes from.
   build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
   if [ "$build_type" != Debug ] && ! readelf -l "$VIEWER" | grep -q INTERP; then
-    [ "$reader_size" -le 1300000 ] ||
-      fail "a static reader of $reader_size bytes, more than 1,300,000"
+    # The bound leaves room for what every reader carries, such as the
+    # glyphs of books beyond code page 437, not for a second copy of
+    # anything.
+    [ "$reader_size" -le 1350000 ] ||
+      fail "a static reader of $reader_size bytes, more than 1,350,000"
   fi
 fi
 
