@@ -18,6 +18,7 @@
 #include "document/crc32.h"
 #include "document/grouped_number.h"
 #include "document/line_decoding.h"
+#include "document/little_endian.h"
 #include "document/packed_book.h"
 
 namespace quire {
@@ -35,17 +36,6 @@ PayloadCheck CannotRead(const char* path) {
           .Problem = std::string(path) + ": " + std::strerror(errno)};
 }
 
-uint32_t ReadLe32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) |
-         static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 |
-         static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void WriteLe32(uint32_t value, uint8_t* bytes) {
-  for (int i = 0; i < 4; ++i) {
-    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  }
 }
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {

@@ -13,6 +13,8 @@
 #include <span>
 #include <string_view>
 
+#include "document/little_endian.h"
+
 namespace quire {
 
 constexpr std::size_t HeaderSize = 36960;
@@ -37,13 +39,8 @@ constexpr uint8_t FillerByte = 0x49;
 struct Word {
   uint8_t Bytes[2] = {0, 0};
 
-  constexpr uint16_t Value() const {
-    return static_cast<uint16_t>(Bytes[0] | (Bytes[1] << 8));
-  }
-  constexpr void Set(uint16_t value) {
-    Bytes[0] = static_cast<uint8_t>(value & 0xFF);
-    Bytes[1] = static_cast<uint8_t>(value >> 8);
-  }
+  constexpr uint16_t Value() const { return ReadLe16(Bytes); }
+  constexpr void Set(uint16_t value) { WriteLe16(value, Bytes); }
 };
 
 // A length-prefixed string of at most N characters, occupying N + 1 bytes.

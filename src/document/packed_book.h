@@ -17,6 +17,8 @@
 #include <span>
 #include <vector>
 
+#include "document/little_endian.h"
+
 namespace quire {
 
 constexpr char PackedMagic[] = "QUIREPK1";  // 8 bytes, no terminator stored.
@@ -59,7 +61,7 @@ std::size_t ForEachPackedRun(std::span<const uint8_t> packed, std::size_t size,
       at += 1 + run.Length;
     } else if (tag == FillTag && packed.size() - at >= 4) {
       run.Fill = packed[at + 1];
-      run.Length = packed[at + 2] | packed[at + 3] << 8;
+      run.Length = ReadLe16(packed.data() + at + 2);
       at += 4;
     } else {
       return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/code_page_437.h"
+#include "document/little_endian.h"
 
 namespace quire {
 
@@ -143,7 +144,7 @@ bool ReserveEms() {
 
 uint16_t ReadWord(FarAddress place) {
   std::span<uint8_t> bytes = Machine->Memory(place, 2);
-  return bytes.size() < 2 ? 0 : static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  return bytes.size() < 2 ? 0 : ReadLe16(bytes.data());
 }
 
 // Copies between the region and the EMS frame, one logical page at a time

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "document/book_container.h"
 #include "document/book_payload.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
@@ -210,71 +214,34 @@ std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
   return book;
 }
 
-bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
-                        std::vector<uint8_t>* payload, std::string* error,
-                        const BindOptions& options) {
-  const BookSettings& s = manuscript.Settings;
-  const std::size_t lineCount = manuscript.Lines.size();
-  const std::size_t pictureCount = manuscript.PictureLines.size();
-  if (lineCount == 0) {
-    *error = "the manuscript has no text lines";
-    return false;
-  }
-  if (pictureCount > MaxPictureLines) {
-    *error = "the picture has " + Grouped(pictureCount) + " lines; at most " +
-             Grouped(MaxPictureLines) + " fit";
-    return false;
-  }
-  if (lineCount + pictureCount > MaxLines) {
-    *error = "the book has " + Grouped(lineCount + pictureCount) +
-             " lines (picture included); at most " + Grouped(MaxLines) +
-             " fit: cut " + Grouped(lineCount + pictureCount - MaxLines);
-    return false;
-  }
+namespace {
 
-  book->StoredBytes = 0;
-  book->RawBytes = 0;
-  std::unique_ptr<FragmentEncoder> encoder;
-  FragmentList fragments;
-  if (s.Compressed) {
-    std::vector<Segment> segments;
-    CollectSegments(manuscript.Lines, s.LeftMargin, s.PageBreakMarker,
-                    &segments);
-    CollectSegments(manuscript.PictureLines, s.LeftMargin, s.PageBreakMarker,
-                    &segments);
-    fragments = ChooseFragments(segments, options.Choice);
-    encoder = std::make_unique<FragmentEncoder>(fragments);
-  }
+// A volume's share of the manuscript: lines First to End - 1, and the
+// picture in the first volume.
+struct VolumeCut {
+  std::size_t First = 0;
+  std::size_t End = 0;
+  bool Picture = false;
+};
 
+// The stored bytes of `lines`, each with its carriage return, in `total`.
+std::vector<std::string> EncodeLines(std::span<const BookLine> lines,
+                                     const FragmentEncoder* encoder,
+                                     const BookSettings& s,
+                                     std::size_t* total) {
   std::vector<std::string> stored;
-  stored.reserve(lineCount + pictureCount);
-  std::size_t total = 0;
-  int fullAt = 0;  // The source line of the first line past the store.
-  for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {
-    for (const BookLine& line : *lines) {
-      stored.push_back(
-          EncodeLine(line, encoder.get(), s.LeftMargin, s.PageBreakMarker));
-      total += stored.back().size() + 1;
-      book->RawBytes += line.Chars.size() + 1;
-      if (total > TextStoreSize && fullAt == 0) {
-        fullAt = line.SourceLine;
-      }
-    }
+  stored.reserve(lines.size());
+  for (const BookLine& line : lines) {
+    stored.push_back(
+        EncodeLine(line, encoder, s.LeftMargin, s.PageBreakMarker));
+    *total += stored.back().size() + 1;
   }
-  if (total > TextStoreSize) {
-    *error = "the text needs " + Grouped(total) + " bytes and the book holds " +
-             Grouped(TextStoreSize) +
-             (s.Compressed ? " even when compressed: cut about "
-                           : ": turn compression on, or cut about ") +
-             Grouped(total - TextStoreSize) +
-             " bytes (the first line that does not fit comes from line " +
-             Grouped(static_cast<std::size_t>(fullAt)) + ")";
-    return false;
-  }
+  return stored;
+}
 
-  std::memset(static_cast<void*>(&book->Header), FillerByte,
-              sizeof book->Header);
-  DocumentHeader& h = book->Header;
+// The book-wide settings, the same in every volume's header.
+void SetBookSettings(const BookSettings& s, DocumentHeader& h) {
+  std::memset(static_cast<void*>(&h), FillerByte, sizeof h);
   h.LeftMargin = s.LeftMargin;
   h.StartScheme = s.StartScheme;
   std::memcpy(h.CustomScheme, s.CustomScheme, sizeof h.CustomScheme);
@@ -285,14 +252,6 @@ bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
     SetString(h.TitleLines[i], s.TitleLines[i]);
   }
   h.MenuStyle = s.MenuStyle;
-  h.SectionCount = static_cast<uint8_t>(manuscript.Sections.size());
-  h.SectionStartCount = h.SectionCount;
-  for (std::size_t i = 0; i < manuscript.Sections.size(); ++i) {
-    SetString(h.SectionTitles[i], manuscript.Sections[i].Title);
-    h.SectionStarts[i].Set(
-        static_cast<uint16_t>(manuscript.Sections[i].FirstLine + 1));
-  }
-  h.LineCount.Set(static_cast<uint16_t>(lineCount));
   h.Compressed = s.Compressed ? 1 : 0;
   h.InfoLineCount = static_cast<uint8_t>(s.InfoLines.size());
   for (std::size_t i = 0; i < s.InfoLines.size(); ++i) {
@@ -300,9 +259,45 @@ bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
   }
   h.OutputPermission = s.OutputPermission;
   h.PageBreakMarker = s.PageBreakMarker;
-  h.MenuPicture = pictureCount > 0 ? 1 : 0;
-  h.MenuPictureLines = static_cast<uint8_t>(pictureCount);
+  h.MenuPicture = 0;
+  h.MenuPictureLines = 0;
+}
 
+// Fills `book` with the lines of `cut`, already stored as `stored` (the
+// picture's after the text's), and the table they were stored with; checks
+// it as the reader will, into `payload`.
+bool FillVolume(const Manuscript& manuscript, const VolumeCut& cut,
+                const std::vector<std::string>& stored,
+                const FragmentList& fragments, BoundBook* book,
+                std::vector<uint8_t>* payload, std::string* error) {
+  DocumentHeader& h = book->Header;
+  SetBookSettings(manuscript.Settings, h);
+  std::size_t sections = 0;
+  for (const BookSection& section : manuscript.Sections) {
+    if (section.FirstLine >= cut.First && section.FirstLine < cut.End) {
+      SetString(h.SectionTitles[sections], section.Title);
+      h.SectionStarts[sections].Set(
+          static_cast<uint16_t>(section.FirstLine - cut.First + 1));
+      ++sections;
+    }
+  }
+  h.SectionCount = static_cast<uint8_t>(sections);
+  h.SectionStartCount = h.SectionCount;
+  h.LineCount.Set(static_cast<uint16_t>(cut.End - cut.First));
+  if (cut.Picture) {
+    h.MenuPicture = manuscript.PictureLines.empty() ? 0 : 1;
+    h.MenuPictureLines = static_cast<uint8_t>(manuscript.PictureLines.size());
+  }
+
+  book->RawBytes = 0;
+  for (std::size_t i = cut.First; i < cut.End; ++i) {
+    book->RawBytes += manuscript.Lines[i].Chars.size() + 1;
+  }
+  if (cut.Picture) {
+    for (const BookLine& line : manuscript.PictureLines) {
+      book->RawBytes += line.Chars.size() + 1;
+    }
+  }
   book->Store.fill(' ');
   std::size_t offset = 0;
   for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -326,26 +321,384 @@ bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
   return true;
 }
 
+// The lines of `cut`, the picture's after the text's.
+std::vector<BookLine> LinesOf(const Manuscript& manuscript,
+                              const VolumeCut& cut) {
+  std::vector<BookLine> lines(manuscript.Lines.begin() + cut.First,
+                              manuscript.Lines.begin() + cut.End);
+  if (cut.Picture) {
+    lines.insert(lines.end(), manuscript.PictureLines.begin(),
+                 manuscript.PictureLines.end());
+  }
+  return lines;
+}
+
+// The table for `lines`, chosen as a one-volume book's always was.
+FragmentList ChooseFor(std::span<const BookLine> lines, const BookSettings& s,
+                       const ChoiceOptions& choice) {
+  std::vector<Segment> segments;
+  CollectSegments({lines.begin(), lines.end()}, s.LeftMargin, s.PageBreakMarker,
+                  &segments);
+  return ChooseFragments(segments, choice);
+}
+
+// A table chosen from lines spread over the whole book, about `bytes` of
+// them, so that its cost does not grow with the book.
+FragmentList ChooseFromSample(const Manuscript& manuscript, std::size_t bytes,
+                              const ChoiceOptions& choice) {
+  std::size_t raw = 0;
+  for (const BookLine& line : manuscript.Lines) {
+    raw += line.Chars.size() + 1;
+  }
+  // Stretches of 64 lines, taken at even steps, keep the phrases of each
+  // part of the book together.
+  constexpr std::size_t stretch = 64;
+  const std::size_t parts = std::max<std::size_t>(1, raw / bytes);
+  std::vector<BookLine> sample;
+  for (std::size_t i = 0; i < manuscript.Lines.size(); i += stretch) {
+    if ((i / stretch) % parts == 0) {
+      const std::size_t end = std::min(i + stretch, manuscript.Lines.size());
+      sample.insert(sample.end(), manuscript.Lines.begin() + i,
+                    manuscript.Lines.begin() + end);
+    }
+  }
+  return ChooseFor(sample, manuscript.Settings, choice);
+}
+
+// Where the volume that begins at line `first` ends, given each line's
+// stored size: as full as the store, the line and section limits let it
+// be, and cut at a section start when one leaves it at least half full.
+template <typename SizeOf>
+std::size_t VolumeEnd(const Manuscript& manuscript,
+                      const std::vector<bool>& starts, std::size_t first,
+                      bool picture, std::size_t pictureBytes, SizeOf sizeOf) {
+  const std::size_t count = manuscript.Lines.size();
+  std::size_t bytes = picture ? pictureBytes : 0;
+  std::size_t lines = picture ? manuscript.PictureLines.size() : 0;
+  std::size_t sections = 0;
+  std::size_t end = first;
+  std::size_t lastStart = first;
+  std::size_t bytesAtLastStart = 0;
+  for (; end < count; ++end) {
+    const std::size_t size = sizeOf(end);
+    if (bytes + size > TextStoreSize || lines + 1 > MaxLines ||
+        (starts[end] && sections == MaxSections)) {
+      break;
+    }
+    if (starts[end] && end > first) {
+      lastStart = end;
+      bytesAtLastStart = bytes;
+    }
+    bytes += size;
+    ++lines;
+    sections += starts[end] ? 1 : 0;
+  }
+  if (end < count && !starts[end] && lastStart > first &&
+      2 * bytesAtLastStart >= TextStoreSize) {
+    end = lastStart;
+  }
+  return end;
+}
+
+// How much of its text the search for a volume's table looks at, and of
+// the book the search for the table the volumes are first cut with.
+constexpr std::size_t VolumeSampleBytes = 32 * 1024;
+constexpr std::size_t BookSampleBytes = 64 * 1024;
+
+// Runs `work(k)` for k from 0 to `count` - 1, as many at once as the
+// machine has processors.
+template <typename Work>
+void InParallel(std::size_t count, Work work) {
+  const std::size_t workers = std::clamp<std::size_t>(
+      std::thread::hardware_concurrency(), 1, std::max<std::size_t>(count, 1));
+  std::atomic<std::size_t> next = 0;
+  const auto run = [&] {
+    for (std::size_t k = next++; k < count; k = next++) {
+      work(k);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < workers; ++t) {
+    threads.emplace_back(run);
+  }
+  run();
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+}
+
+}  // namespace
+
+bool BindVolumes(const Manuscript& manuscript,
+                 std::vector<std::unique_ptr<BoundBook>>* volumes,
+                 std::vector<uint8_t>* bytes, std::string* error,
+                 const BindOptions& options) {
+  const BookSettings& s = manuscript.Settings;
+  const std::size_t lineCount = manuscript.Lines.size();
+  const std::size_t pictureCount = manuscript.PictureLines.size();
+  if (lineCount == 0) {
+    *error = "the manuscript has no text lines";
+    return false;
+  }
+  if (pictureCount > MaxPictureLines) {
+    *error = "the picture has " + Grouped(pictureCount) + " lines; at most " +
+             Grouped(MaxPictureLines) + " fit";
+    return false;
+  }
+  volumes->clear();
+  std::vector<std::vector<uint8_t>> payloads;
+
+  // What fits one volume is bound as a book always was, byte for byte. A
+  // text more than four times a store is not tried so: no table stores
+  // ordinary text in a quarter of its bytes, and the search would cost
+  // seconds for nothing.
+  std::size_t raw = 0;
+  for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {
+    for (const BookLine& line : *lines) {
+      raw += line.Chars.size() + 1;
+    }
+  }
+  if (lineCount + pictureCount <= MaxLines &&
+      manuscript.Sections.size() <= MaxSections &&
+      (!s.Compressed || raw <= 4 * TextStoreSize)) {
+    const VolumeCut whole{.First = 0, .End = lineCount, .Picture = true};
+    const std::vector<BookLine> lines = LinesOf(manuscript, whole);
+    FragmentList fragments;
+    std::unique_ptr<FragmentEncoder> encoder;
+    if (s.Compressed) {
+      fragments = ChooseFor(lines, s, options.Choice);
+      encoder = std::make_unique<FragmentEncoder>(fragments);
+    }
+    std::size_t total = 0;
+    const std::vector<std::string> stored =
+        EncodeLines(lines, encoder.get(), s, &total);
+    if (total <= TextStoreSize) {
+      auto book = std::make_unique<BoundBook>();
+      payloads.emplace_back();
+      if (!FillVolume(manuscript, whole, stored, fragments, book.get(),
+                      &payloads.back(), error)) {
+        return false;
+      }
+      volumes->push_back(std::move(book));
+      *bytes = BookBytes(payloads, options.Blocks);
+      return true;
+    }
+  }
+
+  // A first cut with one table for the whole book, chosen from a sample of
+  // it, tells which stretch of text each volume's own table is to be
+  // chosen from; the tables are chosen side by side. The volumes are then
+  // filled one after another, each with the table of the stretch it begins
+  // in, or the book's where that stores more.
+  std::vector<bool> starts(lineCount + 1, false);
+  for (const BookSection& section : manuscript.Sections) {
+    starts[std::min(section.FirstLine, lineCount)] = true;
+  }
+  std::vector<FragmentList> tables(1);
+  std::vector<std::unique_ptr<FragmentEncoder>> encoders;
+  std::vector<std::size_t> stretchStarts = {0};
+  if (s.Compressed) {
+    ChoiceOptions choice = options.Choice;
+    choice.SampleBytes = std::min(choice.SampleBytes, BookSampleBytes);
+    tables[0] = ChooseFromSample(manuscript, BookSampleBytes, choice);
+    const FragmentEncoder book(tables[0]);
+    std::vector<std::size_t> sizes(lineCount);
+    InParallel(lineCount, [&](std::size_t i) {
+      sizes[i] = EncodeLine(manuscript.Lines[i], &book, s.LeftMargin,
+                            s.PageBreakMarker)
+                     .size() +
+                 1;
+    });
+    std::size_t pictureBytes = 0;
+    for (const BookLine& line : manuscript.PictureLines) {
+      pictureBytes +=
+          EncodeLine(line, &book, s.LeftMargin, s.PageBreakMarker).size() + 1;
+    }
+    for (std::size_t first = 0; first < lineCount;) {
+      first = VolumeEnd(manuscript, starts, first, first == 0, pictureBytes,
+                        [&](std::size_t i) { return sizes[i]; });
+      if (first < lineCount) {
+        stretchStarts.push_back(first);
+      }
+    }
+    tables.resize(stretchStarts.size() + 1);
+    choice.SampleBytes =
+        std::min(options.Choice.SampleBytes, VolumeSampleBytes);
+    InParallel(stretchStarts.size(), [&](std::size_t k) {
+      const std::size_t end =
+          k + 1 < stretchStarts.size() ? stretchStarts[k + 1] : lineCount;
+      const VolumeCut stretch{
+          .First = stretchStarts[k], .End = end, .Picture = k == 0};
+      tables[k + 1] = ChooseFor(LinesOf(manuscript, stretch), s, choice);
+    });
+  }
+  for (const FragmentList& table : tables) {
+    encoders.push_back(s.Compressed ? std::make_unique<FragmentEncoder>(table)
+                                    : nullptr);
+  }
+
+  struct Candidate {
+    std::size_t Table = 0;
+    std::size_t End = 0;
+    std::vector<std::string> Stored = {};  // Of lines First .. End - 1.
+    std::vector<std::string> Picture = {};
+    std::size_t Bytes = 0;
+  };
+  std::vector<VolumeCut> cuts;
+  std::vector<Candidate> chosen;
+  for (std::size_t first = 0; first < lineCount;) {
+    const bool picture = first == 0;
+    const std::size_t stretch = static_cast<std::size_t>(
+        std::upper_bound(stretchStarts.begin(), stretchStarts.end(), first) -
+        stretchStarts.begin());
+    Candidate best;
+    for (std::size_t table : {stretch, std::size_t{0}}) {
+      if (table >= encoders.size()) {
+        continue;  // A book without fragments has only the one way.
+      }
+      Candidate c{.Table = table};
+      const FragmentEncoder* encoder = encoders[table].get();
+      std::size_t pictureBytes = 0;
+      if (picture) {
+        c.Picture =
+            EncodeLines(manuscript.PictureLines, encoder, s, &pictureBytes);
+      }
+      // Lines are stored as the cut asks for them: each once.
+      const auto sizeOf = [&](std::size_t i) {
+        const std::size_t k = i - first;
+        if (k == c.Stored.size()) {
+          c.Stored.push_back(EncodeLine(manuscript.Lines[i], encoder,
+                                        s.LeftMargin, s.PageBreakMarker));
+        }
+        return c.Stored[k].size() + 1;
+      };
+      c.End =
+          VolumeEnd(manuscript, starts, first, picture, pictureBytes, sizeOf);
+      c.Stored.resize(c.End - first);
+      c.Bytes = pictureBytes;
+      for (const std::string& line : c.Stored) {
+        c.Bytes += line.size() + 1;
+      }
+      if (best.End == 0 || c.End > best.End ||
+          (c.End == best.End && c.Bytes < best.Bytes)) {
+        best = std::move(c);
+      }
+    }
+    if (best.End == first) {
+      *error = "the picture needs more than the " + Grouped(TextStoreSize) +
+               " bytes of a volume's store, with the first line of text";
+      return false;
+    }
+    cuts.push_back({.First = first, .End = best.End, .Picture = picture});
+    first = best.End;
+    chosen.push_back(std::move(best));
+  }
+
+  volumes->resize(cuts.size());
+  payloads.resize(cuts.size());
+  std::vector<std::string> errors(cuts.size());
+  std::vector<char> bound(cuts.size(), 0);
+  InParallel(cuts.size(), [&](std::size_t k) {
+    (*volumes)[k] = std::make_unique<BoundBook>();
+    std::vector<std::string>& stored = chosen[k].Stored;
+    stored.insert(stored.end(), chosen[k].Picture.begin(),
+                  chosen[k].Picture.end());
+    bound[k] = FillVolume(manuscript, cuts[k], stored, tables[chosen[k].Table],
+                          (*volumes)[k].get(), &payloads[k], &errors[k]);
+  });
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    if (!bound[k]) {
+      *error = errors[k];
+      return false;
+    }
+  }
+  *bytes = BookBytes(payloads, options.Blocks);
+  return true;
+}
+
+bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
+                        std::vector<uint8_t>* payload, std::string* error,
+                        const BindOptions& options) {
+  std::vector<std::unique_ptr<BoundBook>> volumes;
+  if (!BindVolumes(manuscript, &volumes, payload, error, options)) {
+    return false;
+  }
+  *book = *volumes.front();
+  return true;
+}
+
 std::vector<uint8_t> BookPayload(const BoundBook& book) {
   return PayloadWithTrailer(book.Header, book.Store, book.Fragments);
 }
 
+namespace {
+
+// The book at the end of `file`: where it starts, and a problem when it is
+// damaged. `found` is false when the file does not end in a book.
+struct BookAtEnd {
+  bool Found = false;
+  std::size_t Start = 0;
+  std::string Problem = {};
+  ContainerDirectory Directory = {};  // Of a book of volumes.
+  bool Container = false;
+};
+
+BookAtEnd FindBookAtEnd(std::span<const uint8_t> file) {
+  BookAtEnd book;
+  if (file.size() >= ContainerTrailerSize &&
+      IsContainerTrailer(file.last(ContainerTrailerSize))) {
+    book.Found = book.Container = true;
+    bool unreadable = false;
+    if (!ReadContainerDirectory(BytesInMemory(file), &book.Directory,
+                                &book.Problem, &unreadable)) {
+      return book;
+    }
+    book.Start = static_cast<std::size_t>(book.Directory.Start);
+    return book;
+  }
+  const PayloadLocation location = LocatePayload(file);
+  book.Found = location.HasTrailer;
+  book.Start = location.Offset;
+  if (location.HasTrailer && !location.TrailerValid) {
+    book.Problem = location.Problem;
+  }
+  return book;
+}
+
+}  // namespace
+
+std::vector<std::span<const uint8_t>> BookPayloads(
+    std::span<const uint8_t> book) {
+  const BookAtEnd found = FindBookAtEnd(book);
+  if (!found.Container) {
+    // A payload with its trailer, or without.
+    return {
+        (found.Found ? book.subspan(found.Start) : book).first(PayloadSize)};
+  }
+  std::vector<std::span<const uint8_t>> payloads;
+  for (uint64_t offset : found.Directory.VolumeOffsets) {
+    payloads.push_back(book.subspan(
+        static_cast<std::size_t>(found.Directory.Start + offset), PayloadSize));
+  }
+  return payloads;
+}
+
 bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
                   std::string* error) {
-  // A reader may carry more than one book, stacked by an older binder: all
-  // of them go.
+  // A reader may carry more than one book, stacked by an older binder, and
+  // a book of volumes among them: all of them go.
   std::size_t end = file.size();
   for (;;) {
-    const PayloadLocation location = LocatePayload(file.first(end));
-    if (!location.HasTrailer) {
+    const BookAtEnd book = FindBookAtEnd(file.first(end));
+    if (!book.Found) {
       break;
     }
-    if (!location.TrailerValid) {
-      *error = "it ends in a damaged book (" + location.Problem +
-               "); use a fresh quire";
+    if (!book.Problem.empty()) {
+      *error =
+          "it ends in a damaged book (" + book.Problem + "); use a fresh quire";
       return false;
     }
-    end = location.Offset;
+    end = book.Start;
   }
   // Every reader carries its built-in guide, packed, inside the program: no
   // other file holds packed bytes that unpack to a payload with a valid
@@ -371,17 +724,29 @@ bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
 
 bool ReadBookPayload(std::span<const uint8_t> file,
                      std::vector<uint8_t>* payload, std::string* error) {
-  const PayloadLocation location = LocatePayload(file);
-  if (!location.HasTrailer) {
+  const BookAtEnd book = FindBookAtEnd(file);
+  if (!book.Found) {
     *error = "it holds no book";
     return false;
   }
-  if (!location.TrailerValid) {
-    *error = location.Problem;
+  if (!book.Problem.empty()) {
+    *error = book.Problem;
     return false;
   }
-  const auto bytes = file.subspan(location.Offset, PayloadSize);
-  const PayloadCheck check = CheckPayload(bytes);
+  const auto bytes = file.subspan(book.Start);
+  if (book.Container) {
+    std::vector<BookBlockBytes> blocks;
+    const PayloadCheck check = CheckContainer(
+        BytesInMemory(bytes), book.Directory, [](uint32_t, const Volume&) {},
+        &blocks);
+    if (!check.PayloadValid) {
+      *error = check.Problem;
+      return false;
+    }
+    payload->assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  const PayloadCheck check = CheckPayload(bytes.first(PayloadSize));
   if (!check.PayloadValid) {
     *error = check.Problem;
     return false;
@@ -406,6 +771,14 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
       (limits.RegularOnly && !S_ISREG(info.st_mode))) {
     ::close(fd);
     *error = "not a regular file";
+    return false;
+  }
+  // A file known to be too large is not read to find it out.
+  if (S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) > limits.MaxBytes) {
+    ::close(fd);
+    *error =
+        "larger than " + Grouped(limits.MaxBytes) + " bytes, " + limits.Why;
     return false;
   }
   bytes->clear();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "document/book_volumes.h"
 #include "document/document_header.h"
 #include "tools/bind/fragments.h"
 #include "tools/bind/manuscript.h"
@@ -29,16 +30,28 @@ struct BoundBook {
 
 struct BindOptions {
   ChoiceOptions Choice = {};
+  std::vector<BookBlockBytes> Blocks = {};  // Book-level blocks to carry.
 };
 
-// Binds `manuscript`. Returns null and fills `error` with what to change
-// when the book breaks a limit (too many lines, a store that does not fit).
+// Binds `manuscript` into as many volumes as it needs: one, bound as a book
+// that fits one payload always was, when it fits; else each cut at a
+// section start where one leaves it at least half full, else at a line, and
+// stored with a fragment table of its own. `bytes` gets the book as it
+// travels (docs/book-format.md), every volume checked as the reader checks
+// it. False with `error` set for a book that breaks a limit.
+bool BindVolumes(const Manuscript& manuscript,
+                 std::vector<std::unique_ptr<BoundBook>>* volumes,
+                 std::vector<uint8_t>* bytes, std::string* error,
+                 const BindOptions& options = {});
+
+// Binds `manuscript`; the book's first volume. Returns null and fills
+// `error` with what to change when the book breaks a limit.
 std::unique_ptr<BoundBook> BindManuscript(const Manuscript& manuscript,
                                           std::string* error,
                                           const BindOptions& options = {});
 
-// BindManuscript into `book`, with the payload and trailer, checked, in
-// `payload`: the memory of both is kept from call to call.
+// BindVolumes with the first volume in `book` and the book's bytes in
+// `payload`: the memory of the bytes is kept from call to call.
 bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
                         std::vector<uint8_t>* payload, std::string* error,
                         const BindOptions& options = {});
@@ -51,17 +64,24 @@ std::vector<uint8_t> BookPayload(const BoundBook& book);
 std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
                        uint8_t leftMargin, uint8_t pageBreakMarker);
 
-// The length of `file` without the payloads and trailers it already ends
-// in (however many are stacked), so that binding replaces a book instead of
-// adding one. Fails on a damaged trailer, which would otherwise end up
-// inside the new book, and on a file that is not a Quire reader.
+// The length of `file` without the books it already ends in (payloads
+// stacked by an older binder, however many, and books of volumes), so that
+// binding replaces a book instead of adding one. Fails on a damaged trailer,
+// which would otherwise end up inside the new book, and on a file that is not a
+// Quire reader.
 bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,
                   std::string* error);
 
-// The payload of a book file (a bound book or a bare payload with its
-// trailer), checked as the reader checks it.
+// The book at the end of a book file (a bound book, or a bare payload or
+// container of volumes), checked as the reader checks it: its payload and
+// trailer, or its container.
 bool ReadBookPayload(std::span<const uint8_t> file,
                      std::vector<uint8_t>* payload, std::string* error);
+
+// The payloads of a checked book as ReadBookPayload gives it (or of one
+// payload without its trailer), in order.
+std::vector<std::span<const uint8_t>> BookPayloads(
+    std::span<const uint8_t> book);
 
 // Bounds on what ReadWholeFile takes, so that a device or a huge file
 // cannot fill the memory: past MaxBytes it stops and says so, with `Why`.

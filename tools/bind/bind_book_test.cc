@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/book_loading.h"
 #include "document/book_payload.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
@@ -333,28 +334,11 @@ TEST(BindManuscript, RefusesBooksBeyondTheLimits) {
   };
   const Case cases[] = {
       {"NoLines", {}, {}, true, "no text lines"},
-      {"TooManyLines",
-       lines(MaxLines + 1, 0),
-       {},
-       true,
-       "16,801 lines (picture included); at most 16,800 fit: cut 1"},
-      {"TooManyWithPicture", lines(MaxLines - 2, 0), lines(3, 1), true,
-       "at most 16,800 fit: cut 1"},
       {"TooManyPictureLines", lines(1, 1), lines(256, 1), true,
        "the picture has 256 lines"},
-      // Random characters barely compress: 300 lines of 250 is 75,300.
-      {"StoreFullEvenCompressed",
-       lines(300, 250),
-       {},
-       true,
-       "even when compressed: cut about"},
-      {"StoreFullUncompressed",
-       lines(300, 250),
-       {},
-       false,
-       "the text needs 75,300 bytes and the book holds 64,512: turn "
-       "compression on, or cut about 10,788 bytes (the first line that does "
-       "not fit comes from line 258)"},
+      // 255 lines of 254 random characters and their line ends: 65,025.
+      {"PictureLargerThanAStore", lines(1, 1), lines(255, 254), false,
+       "the picture needs more than the 64,512 bytes of a volume's store"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -370,18 +354,144 @@ TEST(BindManuscript, RefusesBooksBeyondTheLimits) {
   }
 }
 
-TEST(BindManuscript, FullStoreStillBinds) {
+// `count` uncompressed lines of 255 characters: with its carriage return
+// each stores in 256 bytes, so that 252 fill a store exactly.
+Manuscript FullLines(std::size_t count) {
   Manuscript m;
-  // 252 lines of 255 and a carriage return each: exactly 64,512 bytes.
-  for (int i = 0; i < 252; ++i) {
-    m.Lines.push_back(
-        {LineKind::Text, std::string(255, static_cast<char>('!' + i % 90))});
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string text = std::to_string(i + 1) + " ";
+    text += std::string(255 - text.size(), static_cast<char>('!' + i % 90));
+    m.Lines.push_back({LineKind::Text, text});
   }
   m.Settings.Compressed = false;
+  return m;
+}
+
+// Binds `m` into volumes, installs the book as the reader would and checks
+// that every line reads back.
+std::vector<std::unique_ptr<BoundBook>> BindAndInstall(
+    const Manuscript& m, std::vector<uint8_t>* bytes,
+    const BindOptions& options = {}) {
+  std::vector<std::unique_ptr<BoundBook>> volumes;
   std::string error;
-  const auto book = BindManuscript(m, &error);
-  ASSERT_NE(book, nullptr) << error;
-  EXPECT_EQ(TextStoreSize, book->StoredBytes);
+  EXPECT_TRUE(BindVolumes(m, &volumes, bytes, &error, options)) << error;
+  const PayloadCheck check = InstallBook(*bytes);
+  EXPECT_TRUE(check.PayloadValid) << check.Problem;
+  EXPECT_EQ(volumes.size(), VolumeCount());
+  EXPECT_EQ(m.Lines.size(), LineCount);
+  for (uint32_t line = 1; line <= LineCount; ++line) {
+    if (GetLineText(line, true).Text != m.Lines[line - 1].Chars) {
+      ADD_FAILURE() << "line " << line << " reads back as "
+                    << GetLineText(line, true).Text;
+      break;
+    }
+  }
+  return volumes;
+}
+
+TEST(BindVolumes, AFullStoreIsOneVolumeAndOneLineMoreIsTwo) {
+  std::vector<uint8_t> bytes;
+  const auto full = BindAndInstall(FullLines(252), &bytes);
+  ASSERT_EQ(1u, full.size());
+  EXPECT_EQ(TextStoreSize, full[0]->StoredBytes);
+  // The one volume is the payload and its trailer alone, as always.
+  EXPECT_EQ(BookPayload(*full[0]), bytes);
+
+  const auto more = BindAndInstall(FullLines(253), &bytes);
+  ASSERT_EQ(2u, more.size());
+  EXPECT_EQ(252, more[0]->Header.LineCount.Value());
+  EXPECT_EQ(1, more[1]->Header.LineCount.Value());
+  EXPECT_EQ(253u, LinesOfVolume(1).FirstLine);
+}
+
+TEST(BindVolumes, CutAtASectionStartWhereOneLeavesTheVolumeHalfFull) {
+  const struct {
+    const char* Name;
+    std::vector<std::size_t> Starts;   // Lines from 0.
+    std::vector<uint32_t> FirstLines;  // Of each volume, from 1.
+  } cases[] = {
+      {"NoSections", {}, {1, 253}},
+      {"SectionPastHalfTheStore", {0, 199}, {1, 200}},
+      // Too early to cut at: the section runs across the volume end.
+      {"SectionTooEarlyToCutAt", {0, 20}, {1, 253}},
+      {"SectionRightAtTheEnd", {0, 252}, {1, 253}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manuscript m = FullLines(400);
+    for (std::size_t start : c.Starts) {
+      m.Sections.push_back({"Part " + std::to_string(start), start, 0});
+    }
+    std::vector<uint8_t> bytes;
+    BindAndInstall(m, &bytes);
+    ASSERT_EQ(c.FirstLines.size(), VolumeCount());
+    for (uint32_t v = 0; v < VolumeCount(); ++v) {
+      EXPECT_EQ(c.FirstLines[v], LinesOfVolume(v).FirstLine);
+    }
+    ASSERT_EQ(c.Starts.size(), BookSectionCount());
+    for (std::size_t s = 0; s < c.Starts.size(); ++s) {
+      EXPECT_EQ(c.Starts[s] + 1, SectionStart(static_cast<uint32_t>(s + 1)));
+    }
+  }
+}
+
+TEST(BindVolumes, AVolumeHoldsAtMostTheSectionsOfOneHeader) {
+  for (std::size_t sections : {57u, 300u}) {
+    SCOPED_TRACE(sections);
+    Manuscript m;
+    m.Settings.Compressed = false;
+    for (std::size_t i = 0; i < sections; ++i) {
+      m.Sections.push_back({"Section " + std::to_string(i + 1), i * 2, 0});
+      m.Lines.push_back({LineKind::Text, "Heading " + std::to_string(i + 1)});
+      m.Lines.push_back({LineKind::Text, "text"});
+    }
+    std::vector<uint8_t> bytes;
+    BindAndInstall(m, &bytes);
+    EXPECT_EQ((sections + MaxSections - 1) / MaxSections, VolumeCount());
+    ASSERT_EQ(sections, BookSectionCount());
+    const auto last = static_cast<uint32_t>(sections);
+    EXPECT_EQ("Section " + std::to_string(sections), SectionTitle(last).View());
+    EXPECT_EQ(2 * last - 1, SectionStart(last));
+    // Volume 2 begins with section 57.
+    EXPECT_EQ(2 * MaxSections + 1, LinesOfVolume(1).FirstLine);
+  }
+}
+
+TEST(BindVolumes, CompressedVolumesEachReadBackWithTheirOwnTable) {
+  // Words in a new order on each line: text that compresses as prose does.
+  static const char* const Words[] = {
+      "the",   "reader", "turns", "every",   "page",    "of",
+      "a",     "long",   "book",  "without", "pause",   "and",
+      "finds", "what",   "it",    "seeks",   "in",      "volumes",
+      "bound", "as",     "one",   "story",   "through", "winter"};
+  std::mt19937 random(11);
+  Manuscript m;
+  m.Settings.Compressed = true;
+  m.PictureLines = {{LineKind::Runs, std::string(40, '\xdb')}};
+  for (int i = 0; i < 5000; ++i) {
+    std::string text;
+    while (text.size() < 60) {
+      text += std::string(Words[random() % std::size(Words)]) + " ";
+    }
+    m.Lines.push_back({LineKind::Text, text});
+    if (i % 1000 == 0) {
+      m.Sections.push_back({"Chapter", static_cast<std::size_t>(i), 0});
+    }
+  }
+  BindOptions quick;
+  quick.Choice.SwapRounds = 0;
+  quick.Choice.PoolSize = 500;
+  quick.Choice.SampleBytes = 8192;
+  std::vector<uint8_t> bytes;
+  const auto volumes = BindAndInstall(m, &bytes, quick);
+  EXPECT_GE(volumes.size(), 2u);
+  EXPECT_EQ(1u, PictureLineCount());
+  EXPECT_EQ(1, volumes[0]->Header.MenuPictureLines);
+  for (std::size_t v = 1; v < volumes.size(); ++v) {
+    EXPECT_EQ(0, volumes[v]->Header.MenuPictureLines);
+    EXPECT_EQ(1, volumes[v]->Header.Compressed);
+  }
+  EXPECT_EQ(5u, BookSectionCount());
 }
 
 std::vector<uint8_t> Bytes(std::string_view text) {

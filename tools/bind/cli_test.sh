@@ -297,8 +297,8 @@ if [ "$(id -u)" -eq 0 ]; then
   printf '@ansi zerodev\n' >zeroart.txt
   expect 1 "cannot read ./zerodev: not a regular file" "$BIND" zeroart.txt -o out
 fi
-truncate -s 40M huge.txt
-expect 1 "cannot read huge.txt: larger than 33,554,432 bytes" \
+truncate -s 300M huge.txt
+expect 1 "cannot read huge.txt: larger than 268,435,456 bytes" \
   "$BIND" huge.txt -o out
 
 # --- Every error of a run at once.

@@ -637,7 +637,7 @@ bool EpubReader::Parse(std::string* error) {
   }
   messages.Part.clear();
   Lay.EndDocument();
-  return FinishParse(Out, Lay.Overflow(), "the book has no text", messages,
+  return FinishParse(Out, "the book has no text", messages,
                      error);
 }
 

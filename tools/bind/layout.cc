@@ -141,7 +141,7 @@ void Layout::EmitPieces(const Pieces& content, const Pieces& tag,
     return;
   }
   ++PartLines;
-  StoreLine(std::move(book), false, Out, &Overflowed);
+  StoreLine(std::move(book), false, Out);
 }
 
 void Layout::EmitBlank() {
@@ -163,7 +163,7 @@ void Layout::EmitBlank() {
   MakeLine(line, 0, &book, &column, &problem);
   if (book.Chars.size() <= MaxLineLength) {
     ++PartLines;
-    StoreLine(std::move(book), false, Out, &Overflowed);
+    StoreLine(std::move(book), false, Out);
   }
 }
 
@@ -588,22 +588,6 @@ void Layout::EndHeading() {
 
 void Layout::StartSection(const std::string& title, bool sub,
                           const SourcePlace& where) {
-  if (Out->Sections.size() == MaxSections) {
-    if (SectionsFull) {
-      return;
-    }
-    SectionsFull = true;
-    const std::size_t total = static_cast<std::size_t>(
-        Shape.TitleMode() ? Shape.TopH2 : Shape.TopH1 + Shape.TopH2);
-    Report.Error(
-        where.Line, where.Column,
-        "section " + Grouped(MaxSections + 1) +
-            " starts here: the document has " + Grouped(total) +
-            " sections (level-" + (Shape.TitleMode() ? "2" : "1 and 2") +
-            " headings) and a book holds " + Grouped(MaxSections) + "; make " +
-            Grouped(total - MaxSections) + " of them deeper headings");
-    return;
-  }
   OpenSection(title, sub ? 2 : 0, where);
 }
 
@@ -620,9 +604,7 @@ void Layout::OpenSection(const std::string& title, std::size_t indent,
       Fitted(title, TitleLength - indent, where, "the section title", &Report);
   section.FirstLine = Out->Lines.size();
   section.SourceLine = where.Line;
-  if (Out->Lines.size() + Out->PictureLines.size() < MaxLines) {
-    Out->Sections.push_back(std::move(section));
-  }
+  Out->Sections.push_back(std::move(section));
   PartLines = 0;
   PendingBlank = false;
 }
@@ -632,17 +614,6 @@ void Layout::Section(const std::string& title, int level,
   Boundary();
   EndLeaf(true);
   EmitAddresses();
-  if (Out->Sections.size() == MaxSections) {
-    if (!SectionsFull) {
-      SectionsFull = true;
-      Report.Error(where.Line, where.Column,
-                   "section " + Grouped(MaxSections + 1) +
-                       " starts here: the table of contents has more entries "
-                       "at its top level than the " +
-                       Grouped(MaxSections) + " sections a book holds");
-    }
-    return;
-  }
   const std::string text = Cp437Text(title, where);
   const std::size_t indent = std::min<std::size_t>(
       2 * static_cast<std::size_t>(std::max(level, 0)), TitleLength / 2);

@@ -101,7 +101,6 @@ class Layout {
 
   ParseReport& Messages() { return Report; }
   bool Stopped() const { return Report.Stopped(); }
-  const LineOverflow& Overflow() const { return Overflowed; }
 
   void SetOutline(const Outline& shape) { Shape = shape; }
   // Sections come from Section calls (a table of contents), not headings.
@@ -229,7 +228,6 @@ class Layout {
   const ManuscriptSource& Source;
   Manuscript* Out;
   ParseReport Report;
-  LineOverflow Overflowed;
   SourcePlace Last = {};
 
   bool WrapOff = false;
@@ -259,7 +257,6 @@ class Layout {
   std::size_t NextStreamAt = 0;    // Pieces before the next try.
   bool InCodeBlock = false;
   std::vector<Pieces> CodeLines;
-  bool SectionsFull = false;
 
   TableBlock Table;
   bool InTable = false;

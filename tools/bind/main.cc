@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/book_container.h"
 #include "document/book_payload.h"
 #include "document/code_page_437.h"
 #include "platform/search_path.h"
@@ -129,16 +130,15 @@ int Failed(const std::string& problem) {
   return ExitFailed;
 }
 
-// A manuscript is refused long before it is this large: a book holds 16,800
-// lines of at most 255 characters, 17 MB even in four-byte UTF-8.
+// A book has no limit on its length, but the binder holds the whole text,
+// several times over, while it binds: a quarter of a GB of text (some
+// 100,000 pages) is as much as it takes.
 constexpr ReadLimits ManuscriptLimits = {
-    .MaxBytes = 32u << 20,
-    .Why = "far more than a book can hold (16,800 lines of 255 characters)"};
+    .MaxBytes = 256u << 20, .Why = "more than the binder takes in one book"};
 // An art file adds a line for each row of 80 columns.
-constexpr ReadLimits ArtLimits = {
-    .MaxBytes = 32u << 20,
-    .Why = "far more than a book can hold (16,800 lines)",
-    .RegularOnly = true};
+constexpr ReadLimits ArtLimits = {.MaxBytes = 32u << 20,
+                                  .Why = "far more than any art a book shows",
+                                  .RegularOnly = true};
 // An EPUB carries its pictures and fonts beside the text.
 constexpr ReadLimits EpubLimits = {
     .MaxBytes = 256u << 20, .Why = "more than an EPUB of a book's text is"};
@@ -343,16 +343,16 @@ int Bind(const Options& options) {
     return Failed("cannot read " + options.Manuscript + ": " + error);
   }
   // A bound book (or a payload) goes into the page as it is.
-  if (options.Html && LocatePayload(bytes).HasTrailer) {
-    std::vector<uint8_t> payload;
-    if (!ReadBookPayload(bytes, &payload, &error)) {
+  if (options.Html && (LocatePayload(bytes).HasTrailer ||
+                       (bytes.size() >= ContainerTrailerSize &&
+                        IsContainerTrailer(std::span<const uint8_t>(bytes).last(
+                            ContainerTrailerSize))))) {
+    std::vector<uint8_t> book;
+    if (!ReadBookPayload(bytes, &book, &error)) {
       return Failed(options.Manuscript + ": " + error);
     }
     const std::string inputs[] = {options.Manuscript};
-    return WriteWebPage(
-        options,
-        std::span<const uint8_t>(bytes).last(PayloadSize + TrailerSize),
-        inputs);
+    return WriteWebPage(options, book, inputs);
   }
   ManuscriptSource source;
   source.FileName = options.Manuscript;

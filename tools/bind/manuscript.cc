@@ -93,7 +93,6 @@ class Parser {
   Manuscript* Out;
   std::string* Error;
   ParseReport Messages;
-  LineOverflow Overflow;
   // What to say of the current source line when it is too long; the text
   // is made only then.
   enum class LineAdvice { Split, NeverWrapped, UnbreakableWord, Wrap };
@@ -260,7 +259,7 @@ bool Parser::AddLine(BookLine line, int column) {
                             " characters long, more than " +
                             Grouped(MaxLineLength) + AdviceText());
   }
-  StoreLine(std::move(line), InPicture, Out, &Overflow);
+  StoreLine(std::move(line), InPicture, Out);
   return true;
 }
 
@@ -396,10 +395,6 @@ bool Parser::AddSection(const SourceText& text) {
   if (InPicture) {
     return Fail(1, "a section cannot start inside the picture");
   }
-  if (Out->Sections.size() == MaxSections) {
-    return Fail(1, "more than " + Grouped(MaxSections) +
-                       " sections; join some of them");
-  }
   BookSection section;
   if (!ParseValue(text, 1, &section.Title)) {
     return false;
@@ -498,7 +493,7 @@ bool Parser::AddDirective(const SourceText& text) {
     }
     for (BookLine& line : art) {
       line.SourceLine = LineNumber;
-      StoreLine(std::move(line), InPicture, Out, &Overflow);
+      StoreLine(std::move(line), InPicture, Out);
     }
     return true;
   }
@@ -584,13 +579,11 @@ bool Parser::Parse(std::string_view bytes) {
     Fail(1, "the picture has no @end");
   }
   if (!Out->Sections.empty() &&
-      Out->Sections.back().FirstLine == Out->Lines.size() &&
-      Overflow.Extra == 0) {
+      Out->Sections.back().FirstLine == Out->Lines.size()) {
     LineNumber = Out->Sections.back().SourceLine;
     Fail(1, "section \"" + Out->Sections.back().Title + "\" has no lines");
   }
-  return FinishParse(Out, Overflow, "the manuscript has no text lines",
-                     Messages, Error);
+  return FinishParse(Out, "the manuscript has no text lines", Messages, Error);
 }
 
 }  // namespace
@@ -602,31 +595,14 @@ bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
   return parser.Parse(bytes);
 }
 
-void StoreLine(BookLine line, bool picture, Manuscript* out,
-               LineOverflow* overflow) {
-  if (out->Lines.size() + out->PictureLines.size() >= MaxLines) {
-    if (overflow->Extra++ == 0) {
-      overflow->FirstCut = line.SourceLine;
-    }
-    return;
-  }
+void StoreLine(BookLine line, bool picture, Manuscript* out) {
   (picture ? out->PictureLines : out->Lines).push_back(std::move(line));
 }
 
-bool FinishParse(Manuscript* out, const LineOverflow& overflow,
-                 std::string_view noText, ParseReport& messages,
-                 std::string* error) {
+bool FinishParse(Manuscript* out, std::string_view noText,
+                 ParseReport& messages, std::string* error) {
   if (out->Lines.empty() && !messages.HasErrors()) {
     messages.Error(messages.FileName + ": " + std::string(noText));
-  }
-  if (overflow.Extra > 0) {
-    const std::size_t total =
-        out->Lines.size() + out->PictureLines.size() + overflow.Extra;
-    messages.Error(messages.FileName + ": the book has " + Grouped(total) +
-                   " lines (picture included); at most " + Grouped(MaxLines) +
-                   " fit: cut " + Grouped(total - MaxLines) +
-                   " (the first line that does not fit comes from line " +
-                   Grouped(static_cast<std::size_t>(overflow.FirstCut)) + ")");
   }
   *error = messages.Finish(&out->Warnings, &out->Replacements);
   return error->empty();

@@ -68,30 +68,19 @@ struct ManuscriptSource {
 };
 
 // Parses `bytes`. Returns false and fills `error` with "file:line:column:
-// message" for each fault, one a line (up to MaxReportedErrors). Limits that
-// depend on the whole book (the size of the store) are the binder's to
-// check; the parse stops as soon as the book has more lines than fit.
+// message" for each fault, one a line (up to MaxReportedErrors).
 bool ParseManuscript(std::string_view bytes, const ManuscriptSource& source,
                      Manuscript* out, std::string* error);
 
-// Lines past the last that fits are only counted, so that the memory stays
-// that of a full book and the message can say how much to cut.
-struct LineOverflow {
-  std::size_t Extra = 0;
-  int FirstCut = 0;  // The source line of the first line that did not fit.
-};
-
-// Adds `line` to the text or the picture of `out`, or counts it when the
-// book is full.
-void StoreLine(BookLine line, bool picture, Manuscript* out,
-               LineOverflow* overflow);
+// Adds `line` to the text or the picture of `out`: a book has no limit on
+// its lines, the binder puts them in as many volumes as they need.
+void StoreLine(BookLine line, bool picture, Manuscript* out);
 
 // The end of a parse, the same for every source format: a book with no
-// text (`noText` says so) or with lines past the limit is refused, and
-// every message gathered goes to `error`. Returns whether none is an error.
-bool FinishParse(Manuscript* out, const LineOverflow& overflow,
-                 std::string_view noText, ParseReport& messages,
-                 std::string* error);
+// text (`noText` says so) is refused, and every message gathered goes to
+// `error`. Returns whether none is an error.
+bool FinishParse(Manuscript* out, std::string_view noText,
+                 ParseReport& messages, std::string* error);
 
 }  // namespace quire
 

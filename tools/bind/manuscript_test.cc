@@ -455,27 +455,20 @@ TEST(ParseManuscript, WarnsOfEmptyAndUnclosedStyles) {
   }
 }
 
-TEST(ParseManuscript, CountsTheLinesPastAFullBook) {
-  Manuscript m;
-  std::string error;
-  EXPECT_FALSE(ParseManuscript(Repeat("x\n", 16850), Source(), &m, &error));
-  EXPECT_EQ(
-      "book.txt: the book has 16,850 lines (picture included); at most "
-      "16,800 fit: cut 50 (the first line that does not fit comes from line "
-      "16,801)",
-      error);
-  EXPECT_EQ(16800u, m.Lines.size());
-}
-
-TEST(ParseManuscript, RefusesTheFiftySeventhSection) {
+// More lines and sections than one volume holds: the binder cuts them
+// into as many as they need.
+TEST(ParseManuscript, TakesAnyNumberOfLinesAndSections) {
   std::string text;
-  for (int i = 1; i <= 57; ++i) {
-    text += "# S" + std::to_string(i) + "\nline\n";
+  for (int i = 1; i <= 300; ++i) {
+    text += "# S" + std::to_string(i) + "\n" + Repeat("line\n", 60);
   }
   Manuscript m;
   std::string error;
-  EXPECT_FALSE(ParseManuscript(text, Source(), &m, &error));
-  EXPECT_EQ("book.txt:113:1: more than 56 sections; join some of them", error);
+  ASSERT_TRUE(ParseManuscript(text, Source(), &m, &error)) << error;
+  EXPECT_EQ(18000u, m.Lines.size());
+  ASSERT_EQ(300u, m.Sections.size());
+  EXPECT_EQ("S300", m.Sections.back().Title);
+  EXPECT_EQ(17940u, m.Sections.back().FirstLine);
 }
 
 TEST(ParseColour, NamesAndHexReadBack) {

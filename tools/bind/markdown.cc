@@ -603,8 +603,7 @@ bool MarkdownReader::Parse(std::string* error) {
                      "HTML " + kind + " left out (" + Grouped(tally.Count) +
                          (tally.Count == 1 ? " time)" : " times)"));
   }
-  return FinishParse(Out, Lay.Overflow(), "the document has no text", messages,
-                     error);
+  return FinishParse(Out, "the document has no text", messages, error);
 }
 
 }  // namespace

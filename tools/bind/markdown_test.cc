@@ -398,28 +398,22 @@ TEST(ParseMarkdown, HtmlIsWarnedOfOnceForEachKind) {
                 "book.md:7:1: warning: HTML <div> left out (1 time)"}));
 }
 
-TEST(ParseMarkdown, LimitsSayWhatToCutAndWhere) {
-  std::string many;
-  for (int i = 0; i < 60; ++i) {
-    many += "# S" + std::to_string(i) + "\n\ntext\n\n";
+// More lines and sections than one volume holds: the binder cuts them
+// into as many as they need.
+TEST(ParseMarkdown, TakesAnyNumberOfLinesAndSections) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    text += "# S" + std::to_string(i) + "\n\n";
+    for (int k = 0; k < 30; ++k) {
+      text += "line  \nline\n\n";
+    }
   }
   Manuscript m;
   std::string error;
-  EXPECT_FALSE(ParseMarkdown(many, Source(), &m, &error));
-  EXPECT_EQ(error,
-            "book.md:225:3: section 57 starts here: the document has 60 "
-            "sections (level-1 and 2 headings) and a book holds 56; make 4 of "
-            "them deeper headings");
-
-  std::string lines;
-  for (int i = 0; i < 9000; ++i) {
-    lines += "line  \nline\n\n";
-  }
-  EXPECT_FALSE(ParseMarkdown(lines, Source(), &m, &error));
-  EXPECT_EQ(error,
-            "book.md: the book has 26,999 lines (picture included); at most "
-            "16,800 fit: cut 10,199 (the first line that does not fit comes "
-            "from line 16,801)");
+  ASSERT_TRUE(ParseMarkdown(text, Source(), &m, &error)) << error;
+  ASSERT_EQ(300u, m.Sections.size());
+  EXPECT_EQ("S299", m.Sections.back().Title);
+  EXPECT_GT(m.Lines.size(), 26000u);
 }
 
 // The Markdown example of the format's documentation binds as it stands.

@@ -1,5 +1,6 @@
 #include "tools/bind/unbind.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
 
 namespace quire {
@@ -245,9 +247,79 @@ std::string StoredLineText(const Book& book, std::size_t line) {
 
 }  // namespace
 
+namespace {
+
+// The volumes of a checked book's bytes: the one payload, or each of a
+// container's.
+std::vector<std::unique_ptr<Book>> OpenVolumes(std::span<const uint8_t> bytes) {
+  std::vector<std::unique_ptr<Book>> volumes;
+  for (std::span<const uint8_t> payload : BookPayloads(bytes)) {
+    volumes.push_back(Open(payload));
+  }
+  return volumes;
+}
+
+// What --info tells of one volume.
+struct VolumeFigures {
+  std::size_t Stored = 0;
+  std::size_t Raw = 0;
+  std::size_t Fragments = 0;
+};
+
+VolumeFigures Figures(const Book& book) {
+  const DocumentHeader& h = book.Header;
+  const std::size_t total = TotalLines(h);
+  VolumeFigures f;
+  std::vector<bool> used(FragmentCount, false);
+  for (std::size_t line = 1; line <= total; ++line) {
+    const auto bytes = LineBytes(book, line);
+    f.Stored = h.LineOffsets[line - 1].Value() + bytes.size() + 1;
+    const bool runs =
+        !bytes.empty() && (bytes[0] == EscByte || bytes[0] == NulByte);
+    const bool literal =
+        h.Compressed != 0 && !bytes.empty() && bytes[0] == LiteralMarker;
+    if (runs) {
+      std::size_t p = 1;
+      const std::size_t units = bytes[0] == EscByte ? 3 : 2;
+      while (p + units <= bytes.size()) {
+        if (units == 3)
+          ReadUnit(bytes, &p);
+        ReadUnit(bytes, &p);
+        if (p >= bytes.size())
+          break;
+        f.Raw += ReadUnit(bytes, &p);
+      }
+    } else {
+      for (std::size_t p = literal ? 1 : 0; p < bytes.size(); ++p) {
+        if (bytes[p] == Tab) {
+          f.Raw += TabWidth;
+        } else if (h.Compressed != 0 && !literal && IsFragmentCode(bytes[p])) {
+          f.Raw += book.Fragments[bytes[p] - FirstFragmentCode].Length;
+          used[bytes[p] - FirstFragmentCode] = true;
+        } else if (!IsStyleCode(bytes[p])) {
+          ++f.Raw;
+        }
+      }
+    }
+    f.Raw += 1;
+  }
+  for (bool u : used) {
+    f.Fragments += u ? 1 : 0;
+  }
+  return f;
+}
+
+unsigned Percent(std::size_t part, std::size_t whole) {
+  return whole == 0 ? 0
+                    : static_cast<unsigned>((part * 100 + whole / 2) / whole);
+}
+
+}  // namespace
+
 std::string UnbindPayload(std::span<const uint8_t> payload) {
-  const auto book = Open(payload);
-  const DocumentHeader& h = book->Header;
+  const auto volumes = OpenVolumes(payload);
+  const Book& first = *volumes.front();
+  const DocumentHeader& h = first.Header;
   static constexpr const char* Outputs[3] = {"none", "print", "print and file"};
   static constexpr const char* Custom[5] = {"bar", "text", "bold", "italic",
                                             "underline"};
@@ -277,20 +349,25 @@ std::string UnbindPayload(std::span<const uint8_t> payload) {
   out +=
       std::string("Compression: ") + (h.Compressed != 0 ? "on" : "off") + "\n";
   out += "Wrap: off\n\n";
-  const std::size_t lines = h.LineCount.Value();
-  std::size_t section = 0;
-  for (std::size_t line = 1; line <= lines; ++line) {
-    while (section < h.SectionStartCount &&
-           h.SectionStarts[section].Value() == line) {
-      out += "# " + ValueText(h.SectionTitles[section].View()) + "\n";
-      ++section;
+  // The volumes' lines one after another, as the one text they were cut
+  // from.
+  for (const auto& volume : volumes) {
+    const DocumentHeader& v = volume->Header;
+    std::size_t section = 0;
+    for (std::size_t line = 1; line <= v.LineCount.Value(); ++line) {
+      while (section < v.SectionStartCount &&
+             v.SectionStarts[section].Value() == line) {
+        out += "# " + ValueText(v.SectionTitles[section].View()) + "\n";
+        ++section;
+      }
+      out += StoredLineText(*volume, line) + "\n";
     }
-    out += StoredLineText(*book, line) + "\n";
   }
   if (h.MenuPictureLines > 0) {
     out += "@picture\n";
-    for (std::size_t line = lines + 1; line <= TotalLines(h); ++line) {
-      out += StoredLineText(*book, line) + "\n";
+    for (std::size_t line = h.LineCount.Value() + 1; line <= TotalLines(h);
+         ++line) {
+      out += StoredLineText(first, line) + "\n";
     }
     out += "@end\n";
   }
@@ -298,68 +375,69 @@ std::string UnbindPayload(std::span<const uint8_t> payload) {
 }
 
 std::string DescribePayload(std::span<const uint8_t> payload) {
-  const auto book = Open(payload);
-  const DocumentHeader& h = book->Header;
-  const std::size_t total = TotalLines(h);
-  std::size_t stored = 0;
-  std::size_t raw = 0;
-  std::size_t fragments = 0;
-  std::vector<bool> used(FragmentCount, false);
-  for (std::size_t line = 1; line <= total; ++line) {
-    const auto bytes = LineBytes(*book, line);
-    stored = h.LineOffsets[line - 1].Value() + bytes.size() + 1;
-    const bool runs =
-        !bytes.empty() && (bytes[0] == EscByte || bytes[0] == NulByte);
-    const bool literal =
-        h.Compressed != 0 && !bytes.empty() && bytes[0] == LiteralMarker;
-    if (runs) {
-      std::size_t p = 1;
-      const std::size_t units = bytes[0] == EscByte ? 3 : 2;
-      while (p + units <= bytes.size()) {
-        if (units == 3)
-          ReadUnit(bytes, &p);
-        ReadUnit(bytes, &p);
-        if (p >= bytes.size())
-          break;
-        raw += ReadUnit(bytes, &p);
-      }
-    } else {
-      for (std::size_t p = literal ? 1 : 0; p < bytes.size(); ++p) {
-        if (bytes[p] == Tab) {
-          raw += TabWidth;
-        } else if (h.Compressed != 0 && !literal && IsFragmentCode(bytes[p])) {
-          raw += book->Fragments[bytes[p] - FirstFragmentCode].Length;
-          used[bytes[p] - FirstFragmentCode] = true;
-        } else if (!IsStyleCode(bytes[p])) {
-          ++raw;
-        }
-      }
-    }
-    raw += 1;
-  }
-  for (bool u : used) {
-    fragments += u ? 1 : 0;
+  const auto volumes = OpenVolumes(payload);
+  const DocumentHeader& h = volumes.front()->Header;
+  std::vector<VolumeFigures> figures;
+  VolumeFigures all;
+  std::size_t lines = 0;
+  std::size_t sections = 0;
+  for (const auto& volume : volumes) {
+    figures.push_back(Figures(*volume));
+    all.Stored += figures.back().Stored;
+    all.Raw += figures.back().Raw;
+    all.Fragments = std::max(all.Fragments, figures.back().Fragments);
+    lines += volume->Header.LineCount.Value();
+    sections += volume->Header.SectionCount;
   }
   std::string out;
-  out += "lines: " + Grouped(h.LineCount.Value());
+  if (volumes.size() > 1) {
+    out += "volumes: " + Grouped(volumes.size()) + "\n";
+  }
+  out += "lines: " + Grouped(lines);
   if (h.MenuPictureLines > 0) {
     out += " and " + Grouped(h.MenuPictureLines) + " picture lines";
   }
-  out += "\nsections: " + std::to_string(h.SectionCount) + "\n";
-  for (std::size_t i = 0; i < h.SectionCount; ++i) {
-    out += "  " + std::to_string(i + 1) + ". " +
-           Cp437ToUtf8(h.SectionTitles[i].View()) + " (line " +
-           std::to_string(h.SectionStarts[i].Value()) + ")\n";
+  out += "\nsections: " + Grouped(sections) + "\n";
+  std::size_t number = 0;
+  std::size_t before = 0;
+  for (const auto& volume : volumes) {
+    const DocumentHeader& v = volume->Header;
+    for (std::size_t i = 0; i < v.SectionCount; ++i) {
+      out += "  " + Grouped(++number) + ". " +
+             Cp437ToUtf8(v.SectionTitles[i].View()) + " (line " +
+             Grouped(before + v.SectionStarts[i].Value()) + ")\n";
+    }
+    before += v.LineCount.Value();
   }
-  const unsigned percent =
-      raw == 0 ? 0 : static_cast<unsigned>((stored * 100 + raw / 2) / raw);
-  out += "stored: " + Grouped(stored) + " of " + Grouped(TextStoreSize) +
-         " bytes, " + std::to_string(percent) + "% of the text's " +
-         Grouped(raw) + " characters and line ends\n";
+  if (volumes.size() == 1) {
+    out += "stored: " + Grouped(all.Stored) + " of " + Grouped(TextStoreSize) +
+           " bytes, " + std::to_string(Percent(all.Stored, all.Raw)) +
+           "% of the text's " + Grouped(all.Raw) +
+           " characters and line ends\n";
+  } else {
+    out += "stored: " + Grouped(all.Stored) + " bytes in " +
+           Grouped(volumes.size()) + " volumes of " + Grouped(TextStoreSize) +
+           ", " + std::to_string(Percent(all.Stored, all.Raw)) +
+           "% of the text's " + Grouped(all.Raw) +
+           " characters and line ends\n";
+    before = 0;
+    for (std::size_t k = 0; k < volumes.size(); ++k) {
+      const DocumentHeader& v = volumes[k]->Header;
+      const std::size_t count = v.LineCount.Value();
+      out += "  volume " + Grouped(k + 1) + ": lines " + Grouped(before + 1) +
+             " to " + Grouped(before + count) + ", " + Grouped(v.SectionCount) +
+             " sections, stored " + Grouped(figures[k].Stored) + " bytes, " +
+             std::to_string(Percent(figures[k].Stored, figures[k].Raw)) +
+             "% of " + Grouped(figures[k].Raw) + "\n";
+      before += count;
+    }
+  }
   out += std::string("compression: ") +
-         (h.Compressed != 0
-              ? "on, " + std::to_string(fragments) + " fragments in use"
-              : "off") +
+         (h.Compressed != 0 ? "on, " + std::to_string(all.Fragments) +
+                                  (volumes.size() > 1
+                                       ? " fragments in use at most in a volume"
+                                       : " fragments in use")
+                            : "off") +
          "\n";
   out += "banner: " + Cp437ToUtf8(h.Banner.View()) + "\n";
   return out;

@@ -11,11 +11,12 @@
 
 namespace quire {
 
-// The manuscript (UTF-8) of a checked payload.
+// The manuscript (UTF-8) of a checked book (ReadBookPayload): one
+// manuscript for all its volumes, which binds to the same book.
 std::string UnbindPayload(std::span<const uint8_t> payload);
 
-// A few lines on what a checked payload holds: lines, sections, stored
-// bytes and compression.
+// A few lines on what a checked book holds: volumes, lines, sections,
+// stored bytes (of each volume too) and compression.
 std::string DescribePayload(std::span<const uint8_t> payload);
 
 }  // namespace quire

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,6 +120,61 @@ TEST(UnbindPayload, RandomManuscriptsBindBackToTheSameBook) {
       return;
   }
   EXPECT_GT(bound, 75);
+}
+
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Parses and binds `text` into as many volumes as it needs: the book's
+// bytes, a container for more than one volume.
+std::vector<uint8_t> BindBook(const std::string& text, std::size_t* volumes) {
+  ManuscriptSource source;
+  source.FileName = "book.txt";
+  Manuscript manuscript;
+  std::string error;
+  EXPECT_TRUE(ParseManuscript(text, source, &manuscript, &error)) << error;
+  BindOptions quick;
+  quick.Choice.SwapRounds = 0;
+  quick.Choice.PoolSize = 500;
+  quick.Choice.SampleBytes = 8192;
+  std::vector<std::unique_ptr<BoundBook>> bound;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(BindVolumes(manuscript, &bound, &bytes, &error, quick)) << error;
+  *volumes = bound.size();
+  return bytes;
+}
+
+TEST(UnbindPayload, ABookOfVolumesIsOneManuscriptThatBindsBack) {
+  for (const char* compression : {"off", "on"}) {
+    SCOPED_TRACE(compression);
+    std::string text = std::string("Compression: ") + compression + "\n\n";
+    std::mt19937 random(5);
+    for (int i = 0; i < 4000; ++i) {
+      if (i % 700 == 0) {
+        text += "# Part " + std::to_string(i / 700 + 1) + "\n";
+      }
+      text += "line " + std::to_string(i);
+      for (int w = 0; w < 18; ++w) {
+        text += " w" + std::to_string(random() % 300);
+      }
+      text += "\n";
+    }
+    std::size_t volumes = 0;
+    const std::vector<uint8_t> first = BindBook(text, &volumes);
+    ASSERT_GE(volumes, 2u);
+    const std::string again = UnbindPayload(first);
+    EXPECT_EQ(1u, CountOf(again, "Banner:"));
+    EXPECT_EQ(6u, CountOf(again, "\n# Part "));
+    std::size_t volumesAgain = 0;
+    EXPECT_TRUE(first == BindBook(again, &volumesAgain));
+    EXPECT_EQ(volumes, volumesAgain);
+  }
 }
 
 // Markers that are also markup must come back as markers, not as text.
