@@ -1,8 +1,11 @@
-// Arbitrary bytes as a bound book's tail, as a payload whose trailer is
-// left out (so that mutations are not all stopped by the checksum), or, when
-// they begin with its magic, as a packed book such as the built-in guide. Every
-// payload the checker accepts is installed and decoded line by line: what
-// it lets through must be safe for the decoder and the page walk.
+// Arbitrary bytes as a bound book's tail (one payload, or a book of
+// volumes with its directory), as a payload whose trailer is left out (so
+// that mutations are not all stopped by the checksum), as volumes without
+// their trailers and directory, which are added, when they begin with the
+// container's magic, or, when they begin with its magic, as a packed book
+// such as the built-in guide. Every book the checks accept is installed and
+// decoded line by line: what they let through must be safe for the decoder
+// and the page walk.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "document/book_container.h"
+#include "document/book_loading.h"
 #include "document/book_payload.h"
+#include "document/crc32.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/little_endian.h"
 #include "document/packed_book.h"
 
 namespace quire {
@@ -27,12 +34,14 @@ void Require(bool condition) {
 }
 
 // Walks the runs of an attribute-coded line as the page display does.
-void WalkRuns(uint16_t line) {
-  std::size_t p = LineStart(line);
-  const bool escForm = TextStore[p] == EscByte;
+void WalkRuns(uint32_t line) {
+  const StoredLine stored = LocateLine(line);
+  const TextStoreBlock& store = *stored.Store;
+  std::size_t p = stored.Start;
+  const bool escForm = store[p] == EscByte;
   ++p;
-  while (TextStore[p] != CarriageReturn) {
-    const Run run = ReadRun(TextStore, static_cast<uint16_t>(p), escForm);
+  while (store[p] != CarriageReturn) {
+    const Run run = ReadRun(store, static_cast<uint16_t>(p), escForm);
     Require(run.Next > p && run.Next == p + run.ByteCount);
     Require(run.Next < TextStoreSize);
     p = run.Next;
@@ -40,11 +49,12 @@ void WalkRuns(uint16_t line) {
 }
 
 void DecodeEverything() {
-  const std::size_t total = LineCount + Header.MenuPictureLines;
+  const std::size_t total = LineCount + PictureLineCount();
   std::string text;
   for (std::size_t line = 1; line <= total; ++line) {
-    const uint16_t l = static_cast<uint16_t>(line);
-    const uint8_t first = TextStore[LineStart(l)];
+    const auto l = static_cast<uint32_t>(line);
+    const StoredLine stored = LocateLine(l);
+    const uint8_t first = (*stored.Store)[stored.Start];
     if (first == EscByte || first == NulByte) {
       WalkRuns(l);
     }
@@ -56,11 +66,21 @@ void DecodeEverything() {
     }
   }
   for (std::size_t line = 1; line <= LineCount; line += 1 + LineCount / 64) {
-    const uint16_t l = static_cast<uint16_t>(line);
-    const uint16_t first = SectionFirstLine(l);
-    const uint16_t last = SectionLastLine(l);
+    const auto l = static_cast<uint32_t>(line);
+    const uint32_t first = SectionFirstLine(l);
+    const uint32_t last = SectionLastLine(l);
     Require(first >= 1 && first <= last && last <= LineCount);
-    Require(CurrentSection <= Header.SectionStartCount);
+    Require(CurrentSection <= BookSectionCount());
+  }
+}
+
+// Installs a book's bytes and, when they are accepted, reads every line.
+void Install(std::vector<uint8_t> bytes) {
+  const PayloadCheck check = InstallBook(std::move(bytes));
+  Require(check.PayloadValid == check.Problem.empty());
+  Require(check.Problem.find('\n') == std::string::npos);
+  if (check.PayloadValid) {
+    DecodeEverything();
   }
 }
 
@@ -70,6 +90,35 @@ void DecodeEverything() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace quire;
   std::span<const uint8_t> input(data, size);
+  const std::size_t magicSize = sizeof(ContainerMagic) - 1;
+  if (size >= magicSize && std::memcmp(data, ContainerMagic, magicSize) == 0) {
+    // Volumes sealed with checksums that match, so that the checks of each
+    // volume and of the book as a whole are what decides.
+    std::vector<std::vector<uint8_t>> volumes;
+    for (std::size_t at = magicSize; at + PayloadSize <= size;
+         at += PayloadSize) {
+      std::vector<uint8_t> volume(data + at, data + at + PayloadSize);
+      const uint32_t crc = UpdateCrc32(0, volume);
+      volume.insert(volume.end(), TrailerMagic, TrailerMagic + magicSize);
+      for (uint32_t word : {static_cast<uint32_t>(PayloadSize), crc}) {
+        uint8_t bytes[4];
+        WriteLe32(word, bytes);
+        volume.insert(volume.end(), bytes, bytes + 4);
+      }
+      volumes.push_back(std::move(volume));
+    }
+    if (volumes.empty()) {
+      return 0;
+    }
+    const BookBlockBytes block{.Tag = "HELP", .Bytes = {1, 2, 3}};
+    Install(BookBytes(volumes, {&block, 1}));
+    return 0;
+  }
+  if (size >= ContainerTrailerSize &&
+      IsContainerTrailer(input.last(ContainerTrailerSize))) {
+    Install(std::vector<uint8_t>(input.begin(), input.end()));
+    return 0;
+  }
   std::vector<uint8_t> unpacked(PayloadSize + TrailerSize);
   if (size >= PackedMagicSize &&
       std::memcmp(data, PackedMagic, PackedMagicSize) == 0) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "document/book_container.h"
+#include "document/book_loading.h"
 #include "document/book_volumes.h"
 #include "document/crc32.h"
 #include "document/grouped_number.h"
@@ -34,8 +36,6 @@ PayloadCheck CannotRead(const char* path) {
   return {.PayloadValid = false,
           .FileUnreadable = true,
           .Problem = std::string(path) + ": " + std::strerror(errno)};
-}
-
 }
 
 uint32_t Crc32(std::span<const uint8_t> bytes) {
@@ -599,6 +599,10 @@ PayloadCheck LoadAppended(int fd, const char* path, std::size_t size,
 // Closes the file when the load is done, whichever way it ends.
 struct FileCloser {
   int Fd = -1;
+  FileCloser() = default;
+  explicit FileCloser(int fd) : Fd(fd) {}
+  FileCloser(FileCloser&& other) noexcept : Fd(other.Fd) { other.Fd = -1; }
+  FileCloser& operator=(FileCloser&&) = delete;
   ~FileCloser() {
     if (Fd >= 0) {
       close(Fd);
@@ -699,11 +703,26 @@ void InstallPayload(std::span<const uint8_t> payload) {
 
 namespace {
 
+// The book of volumes at the end of `file`, which is kept open to read
+// its volumes from as they are shown.
+PayloadCheck LoadContainer(FileCloser file, const char* path, uint64_t size) {
+  auto kept = std::make_shared<FileCloser>(std::move(file));
+  PayloadCheck check = InstallBook(FileBytes{
+      .Size = size, .ReadAt = [kept](uint64_t offset, std::span<uint8_t> out) {
+        return ReadAt(kept->Fd, offset, out.size(), out.data());
+      }});
+  if (!check.PayloadValid) {
+    check.Problem =
+        "the book at the end of " + std::string(path) + ": " + check.Problem;
+  }
+  return check;
+}
+
 // `builtin` is the packed built-in book, or null for the one in the file's
 // own section.
 PayloadCheck LoadFrom(const char* path,
                       const std::span<const uint8_t>* builtin) {
-  FileCloser file{.Fd = open(path, O_RDONLY | O_CLOEXEC)};
+  FileCloser file(open(path, O_RDONLY | O_CLOEXEC));
   struct stat info;
   if (file.Fd < 0 || fstat(file.Fd, &info) != 0) {
     return CannotRead(path);
@@ -716,6 +735,9 @@ PayloadCheck LoadFrom(const char* path,
   if (size >= TrailerSize &&
       !ReadAt(file.Fd, size - TrailerSize, TrailerSize, trailer)) {
     return CannotRead(path);
+  }
+  if (size >= TrailerSize && IsContainerTrailer(trailer)) {
+    return LoadContainer(std::move(file), path, size);
   }
   if (size < TrailerSize ||
       std::memcmp(trailer, TrailerMagic, magicSize) != 0) {

@@ -737,7 +737,7 @@ bool ReadBookPayload(std::span<const uint8_t> file,
   if (book.Container) {
     std::vector<BookBlockBytes> blocks;
     const PayloadCheck check = CheckContainer(
-        BytesInMemory(bytes), book.Directory, [](uint32_t, const Volume&) {},
+        BytesInMemory(file), book.Directory, [](uint32_t, const Volume&) {},
         &blocks);
     if (!check.PayloadValid) {
       *error = check.Problem;
