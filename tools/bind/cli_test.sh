@@ -126,8 +126,8 @@ if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
   build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
   if [ "$build_type" != Debug ] && ! readelf -l "$VIEWER" | grep -q INTERP; then
     # The bound leaves room for what every reader carries, such as the
-    # glyphs of books beyond code page 437, not for a second copy of
-    # anything.
+    # glyphs of books beyond code page 437 and the reading of books of
+    # volumes, not for a second copy of anything.
     [ "$reader_size" -le 1350000 ] ||
       fail "a static reader of $reader_size bytes, more than 1,350,000"
   fi
