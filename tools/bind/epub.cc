@@ -637,8 +637,7 @@ bool EpubReader::Parse(std::string* error) {
   }
   messages.Part.clear();
   Lay.EndDocument();
-  return FinishParse(Out, "the book has no text", messages,
-                     error);
+  return FinishParse(Out, "the book has no text", messages, error);
 }
 
 }  // namespace

@@ -248,12 +248,14 @@ TEST(ParseEpub, TheLiveManual) {
   for (std::size_t i = 1; i < m.Sections.size(); ++i) {
     EXPECT_LT(m.Sections[i - 1].FirstLine, m.Sections[i].FirstLine);
   }
-  // Too long for one book: refused for its length alone.
+  // Longer than one volume: bound into as many as it needs.
   BindOptions quick;
   quick.Choice.PoolSize = FragmentCount;
   quick.Choice.SwapRounds = 0;
-  EXPECT_EQ(BindManuscript(m, &error, quick), nullptr);
-  EXPECT_NE(error.find("the text needs"), std::string::npos) << error;
+  std::vector<std::unique_ptr<BoundBook>> volumes;
+  std::vector<uint8_t> bound;
+  EXPECT_TRUE(BindVolumes(m, &volumes, &bound, &error, quick)) << error;
+  EXPECT_GE(volumes.size(), 2u);
 
   std::vector<std::string> expected;
   for (const std::string& name : EpubSpine(bytes)) {

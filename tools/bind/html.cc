@@ -107,8 +107,7 @@ bool ParseHtml(std::string_view bytes, const ManuscriptSource& source,
   walker.WalkChildren(body);
   layout.EndDocument();
   FillInformation(author, &messages, &out->Settings);
-  return FinishParse(out, "the page has no text", messages,
-                     error);
+  return FinishParse(out, "the page has no text", messages, error);
 }
 
 }  // namespace quire
