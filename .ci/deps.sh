@@ -13,14 +13,15 @@ have_all() {
     utf8proc.h gtest/gtest.h benchmark/benchmark.h; do
     [ -e "/usr/include/$f" ] || [ -e "/usr/local/include/$f" ] || return 1
   done
-  # The static reader's C library, and the other processors' readers:
-  # Debian's cross compilers and qemu to run their books. The readers read
-  # terminfo themselves; the tests compare that with the host's ncurses.
+  # The static reader's libraries, and the other processors' readers:
+  # Debian's cross compilers, terminfo of the arm64 and armhf packages (there
+  # is no riscv64 port in Debian 12: that reader reads terminfo itself), and
+  # qemu to run their books.
   for f in /usr/lib/x86_64-linux-gnu/libc.a /usr/lib/x86_64-linux-gnu/libtinfo.a \
     /usr/bin/aarch64-linux-gnu-g++ /usr/aarch64-linux-gnu/lib/libc.a \
-    /usr/bin/qemu-aarch64-static \
+    /usr/lib/aarch64-linux-gnu/libtinfo.a /usr/bin/qemu-aarch64-static \
     /usr/bin/arm-linux-gnueabihf-g++ /usr/arm-linux-gnueabihf/lib/libc.a \
-    /usr/bin/qemu-arm-static \
+    /usr/lib/arm-linux-gnueabihf/libtinfo.a /usr/bin/qemu-arm-static \
     /usr/bin/riscv64-linux-gnu-g++ /usr/riscv64-linux-gnu/lib/libc.a \
     /usr/bin/qemu-riscv64-static; do
     [ -e "$f" ] || return 1
@@ -38,8 +39,14 @@ check() { dpkg -s "$1" >/dev/null 2>&1 || need+=("$1"); }
 for p in cmake g++ make "libncurses-dev:$(dpkg --print-architecture)" zlib1g-dev libgtest-dev libbenchmark-dev libmd4c-dev libxml2-dev libzip-dev libutf8proc-dev tmux valgrind less most clang libclang-rt-14-dev; do
   check "$p"
 done
-for p in g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-riscv64-linux-gnu \
-  qemu-user-static; do
+# The ARM readers' terminfo comes from the arm64 and armhf packages, beside
+# the host's.
+foreign=()
+for a in arm64 armhf; do
+  dpkg --print-foreign-architectures | grep -qx "$a" || foreign+=("$a")
+done
+for p in g++-aarch64-linux-gnu libncurses-dev:arm64 g++-arm-linux-gnueabihf \
+  libncurses-dev:armhf g++-riscv64-linux-gnu qemu-user-static; do
   check "$p"
 done
 for p in emscripten nodejs chromium-headless-shell firefox-esr python3-websocket; do
@@ -47,8 +54,12 @@ for p in emscripten nodejs chromium-headless-shell firefox-esr python3-websocket
 done
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
+  for a in "${foreign[@]}"; do dpkg --add-architecture "$a"; done
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
 else
-  echo "Missing packages; install them with: sudo apt-get install ${need[*]}" >&2
+  add=""
+  for a in "${foreign[@]}"; do add+="sudo dpkg --add-architecture $a && "; done
+  [ -z "$add" ] || add+="sudo apt-get update && "
+  echo "Missing packages; install them with: ${add}sudo apt-get install ${need[*]}" >&2
   exit 1
 fi

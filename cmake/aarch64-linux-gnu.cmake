@@ -1,7 +1,6 @@
-# A reader for 64-bit ARM, with Debian's cross compiler (g++-aarch64-linux-gnu);
-# with -DQUIRE_OWN_TERMINFO=OFF also the terminfo library of the arm64
-# packages, installed through multiarch (dpkg --add-architecture arm64;
-# libncurses-dev:arm64):
+# A reader for 64-bit ARM, with Debian's cross compiler (g++-aarch64-linux-gnu)
+# and the terminfo library of the arm64 packages, installed through multiarch
+# (dpkg --add-architecture arm64; libncurses-dev:arm64):
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake ...
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
@@ -18,7 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # /usr/include is searched after the cross compiler's own headers, so that
-# only what they lack (terminfo's, where it is linked) comes from there,
-# never the host's C library.
+# only what they lack (terminfo's) comes from there, never the host's C
+# library.
 set(CMAKE_C_FLAGS_INIT "-idirafter /usr/include")
 set(CMAKE_CXX_FLAGS_INIT "-idirafter /usr/include")

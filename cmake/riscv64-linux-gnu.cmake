@@ -8,7 +8,7 @@ set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(CMAKE_C_COMPILER riscv64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER riscv64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE riscv64-linux-gnu)
-set(QUIRE_OWN_TERMINFO ON CACHE BOOL "No terminfo library for riscv64" FORCE)
+set(QUIRE_OWN_TERMINFO ON CACHE BOOL "No terminfo library for riscv64")
 
 # Only the cross compiler's own C library; no header of the host's.
 set(CMAKE_FIND_ROOT_PATH /usr/riscv64-linux-gnu)
