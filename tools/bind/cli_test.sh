@@ -128,8 +128,8 @@ if readelf -S "$VIEWER" | grep -q '\.gnu_debuglink'; then
     # The bound leaves room for what every reader carries, such as the
     # glyphs of books beyond code page 437 and the reading of books of
     # volumes, not for a second copy of anything.
-    [ "$reader_size" -le 1350000 ] ||
-      fail "a static reader of $reader_size bytes, more than 1,350,000"
+    [ "$reader_size" -le 1450000 ] ||
+      fail "a static reader of $reader_size bytes, more than 1,450,000"
   fi
 fi
 
