@@ -245,9 +245,16 @@ std::string CheckLines(const PayloadView& view) {
     }
     const std::size_t end =
         static_cast<std::size_t>(static_cast<const uint8_t*>(cr) - store);
-    std::string problem = CheckLineBytes(view, bad, line, start, end);
-    if (!problem.empty()) {
-      return problem;
+    // Most lines cannot break a rule of their bytes: no string is made for
+    // them, in a check that a long book makes of every line at the start.
+    const uint8_t first = start < end ? store[start] : CarriageReturn;
+    if (first == EscByte || first == NulByte ||
+        (start < end && h.Compressed != 0 && first != LiteralMarker &&
+         bad.Any)) {
+      std::string problem = CheckLineBytes(view, bad, line, start, end);
+      if (!problem.empty()) {
+        return problem;
+      }
     }
     expected = end + 1;
   }

@@ -18,12 +18,17 @@ constexpr uint64_t ReadLe(const uint8_t* bytes, std::size_t size) {
   return value;
 }
 
+// The two sizes of the book's own fields, without a loop: read for every
+// line of every volume at the start.
 constexpr uint16_t ReadLe16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(ReadLe(bytes, 2));
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
 constexpr uint32_t ReadLe32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(ReadLe(bytes, 4));
+  return static_cast<uint32_t>(bytes[0]) |
+         static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 // `value` as its `size` low bytes at `bytes`.
