@@ -65,4 +65,19 @@ e2e_wait_gone "Cannot find HELP.DOC"
 
 e2e_keys q
 e2e_expect_exit 0
+
+# A book bound with --help-file shows its own help where there is no
+# HELP.DOC.
+rmdir "$E2E_TMP/HELP.DOC"
+printf 'Carried: the help of this book\r\n' >"$E2E_TMP/carried.doc"
+"$QUIRE_BIND" "$E2E_TMP/screens.txt" -o "$E2E_TMP/helped" \
+  --help-file "$E2E_TMP/carried.doc" || e2e_fail "no book with its help"
+e2e_launch ./helped
+e2e_wait_row 2 "Line 1"
+e2e_keys h
+e2e_wait_for "Carried: the help of this book"
+e2e_keys x
+e2e_wait_row 2 "Line 1"
+e2e_keys q
+e2e_expect_exit 0
 exit 0

@@ -55,7 +55,6 @@ usage_cases=(
   "--html writes a page: give -o PAGE|--html book.txt"
   "--html writes a page: give -o PAGE|--html book.txt --payload p"
   "--html writes a page: give -o PAGE|--html book.txt -o p --for $HOST"
-  "--help-file goes with --html|book.txt -o a --help-file h"
   # Before the manuscript is read: there is none here.
   "no such processor for --for: i386 (x86_64 or amd64|missing.txt -o a --for i386"
   "no such processor for --for: ../readers/$HOST|missing.txt -o a --for ../readers/$HOST"
@@ -81,6 +80,17 @@ element() {
 printf '<p>%s</p><p>%s</p>' "$(element quire-book)" "$(element quire-help)" \
   >reader.html
 printf 'Help text\n' >help.doc
+# A terminal book carries the help it is given, as a block of its own: the
+# book then ends in the directory of its volumes and blocks. A book given
+# none is as it always was.
+expect 0 "" "$BIND" book.txt -o helpbook --viewer "$VIEWER" --help-file help.doc
+[ "$(tail -c 16 helpbook | head -c 8)" = QUIREVOL ] || fail "no book of volumes"
+grep -q 'Help text' helpbook || fail "the book does not carry its help"
+expect 0 "" "$BIND" book.txt -o plainbook --viewer "$VIEWER"
+cmp -s mybook plainbook || fail "a book without help changed"
+expect 1 "cannot read missing.doc" "$BIND" book.txt -o nohelp --viewer "$VIEWER" \
+  --help-file missing.doc
+[ ! -e nohelp ] || fail "a book was written without its help"
 expect 0 "" "$BIND" --html -o page.html book.txt --viewer reader.html
 expect 0 "" "$BIND" --html -o bookpage.html mybook --viewer reader.html \
   --help-file help.doc

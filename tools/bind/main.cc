@@ -72,7 +72,8 @@ constexpr char HelpText[] =
     "  --html              write the web edition: one HTML page that reads\n"
     "                      the book in any browser (from a manuscript, or\n"
     "                      from a bound BOOK as it is)\n"
-    "  --help-file FILE    with --html, the HELP.DOC the page shows on F1\n"
+    "  --help-file FILE    the help the book shows on F1 where no HELP.DOC\n"
+    "                      is found (with --html, the help of the page)\n"
     "  --markdown          the manuscript is Markdown, whatever its name\n"
     "  --cp437             the manuscript is code page 437, not UTF-8\n"
     "  --strict            refuse typographic characters (curly quotes,\n"
@@ -410,13 +411,27 @@ int Bind(const Options& options) {
   if (options.Werror && !manuscript.Warnings.empty()) {
     return Failed("the warnings are errors (--werror)");
   }
+  // The help a terminal book carries; the web page carries its own.
+  BindOptions bindOptions;
+  if (!options.HelpFile.empty() && !options.Html) {
+    std::vector<uint8_t> help;
+    if (!ReadWholeFile(options.HelpFile, &help, &error, ArtLimits)) {
+      return Failed("cannot read " + options.HelpFile + ": " + error);
+    }
+    bindOptions.Blocks.push_back(
+        {.Tag = std::string(HelpBlockTag), .Bytes = std::move(help)});
+  }
   const auto book = std::make_unique<BoundBook>();
   std::vector<uint8_t> payload;
-  if (!BindManuscriptInto(manuscript, book.get(), &payload, &error)) {
+  if (!BindManuscriptInto(manuscript, book.get(), &payload, &error,
+                          bindOptions)) {
     return Failed(options.Manuscript + ": " + error);
   }
   std::vector<std::string> inputs = manuscript.Includes;
   inputs.push_back(options.Manuscript);
+  if (!options.HelpFile.empty()) {
+    inputs.push_back(options.HelpFile);
+  }
   if (options.Html) {
     return WriteWebPage(options, payload, inputs);
   }
@@ -490,9 +505,6 @@ int Run(int argc, char** argv) {
   if (options.Html && (options.Output.empty() || !options.Payload.empty() ||
                        !options.For.empty())) {
     return Usage("--html writes a page: give -o PAGE");
-  }
-  if (!options.HelpFile.empty() && !options.Html) {
-    return Usage("--help-file goes with --html");
   }
   if (options.Output.empty() == options.Payload.empty()) {
     return Usage("give either -o BOOK or --payload FILE");
