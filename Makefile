@@ -58,20 +58,27 @@ install: deps
 # logging to build-fuzz/fuzz-N.log; -fork, which restarts its jobs, ran at
 # less than half the rate). The manuscript fuzzer also starts from seeds
 # made at each limit of a book (fuzz/make_seeds.py), takes inputs as long as
-# the longest of them, and knows the markup's words.
+# the longest of them, and knows the markup's words. It runs twice, each
+# with a corpus of its own: small books first (up to 8 KB, at about five
+# times the rate), then the limit seeds, which under ASan cost tens
+# of milliseconds each and would otherwise take most of the time.
 FUZZ_TIME ?= 60
 FUZZ_WORKERS ?= 4
 FUZZ_RUN = -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME)
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_WERROR=ON -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
-	mkdir -p build-fuzz/corpus/payload build-fuzz/corpus/manuscript
+	mkdir -p build-fuzz/corpus/payload build-fuzz/corpus/manuscript \
+	  build-fuzz/corpus/manuscript-limits
 	python3 fuzz/make_seeds.py build-fuzz/seeds/manuscript >/dev/null
 	cd build-fuzz && rm -f fuzz-*.log && ./check_payload_fuzzer $(FUZZ_RUN) \
 	  corpus/payload ../fuzz/corpus/payload; tail -n 2 fuzz-*.log
 	cd build-fuzz && rm -f fuzz-*.log && ./manuscript_fuzzer $(FUZZ_RUN) \
+	  -max_len=8192 -dict=../fuzz/manuscript.dict \
+	  corpus/manuscript ../fuzz/corpus/manuscript; tail -n 2 fuzz-*.log
+	cd build-fuzz && rm -f fuzz-*.log && ./manuscript_fuzzer $(FUZZ_RUN) \
 	  -max_len=131072 -dict=../fuzz/manuscript.dict \
-	  corpus/manuscript ../fuzz/corpus/manuscript seeds/manuscript; tail -n 2 fuzz-*.log
+	  corpus/manuscript-limits seeds/manuscript; tail -n 2 fuzz-*.log
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
