@@ -60,7 +60,7 @@ uint8_t StyleAttr(uint8_t code) {
 // In a book with a glyph table, the escape at `position`; Length 0 for
 // anything else.
 GlyphEscape EscapeAt(uint32_t position) {
-  if (BookGlyphs.empty()) {
+  if (!BookHasGlyphTable) {
     return {};
   }
   const uint8_t b = ByteAt(position);

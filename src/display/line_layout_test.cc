@@ -187,6 +187,8 @@ class GlyphLayoutTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
+    BookHasGlyphTable = true;
+    BookHasGlyphTable = true;
     BookGlyphs = {
         {.Text = "\u0416", .Folded = "\u0436", .StandIn = "?", .Width = 1},
         {.Text = "\u4E2D", .Folded = "\u4E2D", .StandIn = "?", .Width = 2},
@@ -201,6 +203,7 @@ class GlyphLayoutTest : public DisplayTest {
   }
   void TearDown() override {
     BookGlyphs.clear();
+    BookHasGlyphTable = false;
     ScreenGlyphShapes.clear();
     DisplayTest::TearDown();
   }

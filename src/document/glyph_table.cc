@@ -6,6 +6,7 @@
 namespace quire {
 
 std::vector<BookGlyph> BookGlyphs;
+bool BookHasGlyphTable = false;
 
 namespace {
 
@@ -111,6 +112,7 @@ bool DecodeGlyphTable(std::span<const uint8_t> block,
 
 bool LoadBookGlyphs(std::string* problem) {
   BookGlyphs.clear();
+  BookHasGlyphTable = false;
   const std::span<const uint8_t> block = BookBlock(GlyphTableTag);
   if (block.empty()) {
     return true;
@@ -120,6 +122,7 @@ bool LoadBookGlyphs(std::string* problem) {
     return false;
   }
   BookGlyphs = std::move(glyphs);
+  BookHasGlyphTable = true;
   return true;
 }
 

@@ -62,8 +62,11 @@ std::vector<uint8_t> EncodeGlyphTable(std::span<const BookGlyph> glyphs);
 bool DecodeGlyphTable(std::span<const uint8_t> block,
                       std::vector<BookGlyph>* glyphs, std::string* error);
 
-// The loaded book's table, glyph n at n - 1; empty when the book has none.
+// The loaded book's table, glyph n at n - 1, and whether the book has one
+// at all (a table of no glyphs still turns its lines' escapes on, for code
+// page letters 128-254).
 extern std::vector<BookGlyph> BookGlyphs;
+extern bool BookHasGlyphTable;
 
 // Reads the loaded book's glyph table block into BookGlyphs (none for a
 // book without one); false, with the problem, for a damaged one.

@@ -102,7 +102,7 @@ void DecodePlain(const StoredLine& stored, std::size_t p, bool fragments,
                  bool keepStyleCodes, std::string& text,
                  std::vector<GlyphCell>* glyphs) {
   const TextStoreBlock& store = *stored.Store;
-  const bool glyphBook = !BookGlyphs.empty();
+  const bool glyphBook = BookHasGlyphTable;
   const std::array<ByteClass, 256>& classes =
       glyphBook ? (fragments ? CompressedGlyphClasses : PlainGlyphClasses)
                 : (fragments ? CompressedClasses : PlainClasses);

@@ -141,6 +141,7 @@ TEST(PrepareOutputLine, KeepsStyleCodesAndTheMarkerBehindTheMargin) {
 // A book that holds characters beyond code page 437: files get them in
 // UTF-8, the printer their code page stand-ins, a wide one in two columns.
 TEST(PrepareOutputLine, GlyphsGoToFilesAsTextAndToPrintersAsStandIns) {
+  BookHasGlyphTable = true;
   BookGlyphs = {
       {.Text = "\u0153", .Folded = "\u0153", .StandIn = "oe", .Width = 1},
       {.Text = "\u4E2D", .Folded = "\u4E2D", .StandIn = "?", .Width = 2},
@@ -165,6 +166,7 @@ TEST(PrepareOutputLine, GlyphsGoToFilesAsTextAndToPrintersAsStandIns) {
   EXPECT_TRUE(PreparePlainLine(1, text));
   EXPECT_EQ("  c\u0153ur \u4E2Dx\u0416\u00E9", text);
   BookGlyphs.clear();
+  BookHasGlyphTable = false;
 }
 
 }  // namespace

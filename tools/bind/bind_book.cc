@@ -120,6 +120,69 @@ void ForEachPart(std::string_view text, uint8_t marker, Visit visit) {
   }
 }
 
+// The pieces of a line of a book with a glyph table after its raw prefix:
+// each glyph, each code page letter that is a fragment code, and the runs
+// between them of characters that fragments may cover or may not.
+enum class GlyphPart { Glyph, Letter, Coverable, Other };
+template <typename Visit>
+void ForEachGlyphPart(const BookLine& line, uint8_t marker, Visit visit) {
+  const std::string_view text = line.Chars;
+  auto glyphAt = [&](std::size_t i) -> uint16_t {
+    return i < line.Glyphs.size() ? line.Glyphs[i] : 0;
+  };
+  for (std::size_t i = RawPrefixLength(text); i < text.size();) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (glyphAt(i) != 0) {
+      visit(GlyphPart::Glyph, text.substr(i, 1), glyphAt(i));
+      ++i;
+      continue;
+    }
+    if (IsFragmentCode(byte)) {
+      visit(GlyphPart::Letter, text.substr(i, 1), 0);
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    const bool coverable = Coverable(byte, marker);
+    while (j < text.size() && glyphAt(j) == 0 &&
+           !IsFragmentCode(static_cast<uint8_t>(text[j])) &&
+           Coverable(static_cast<uint8_t>(text[j]), marker) == coverable) {
+      ++j;
+    }
+    visit(coverable ? GlyphPart::Coverable : GlyphPart::Other,
+          text.substr(i, j - i), 0);
+    i = j;
+  }
+}
+
+// A line of a book with a glyph table: never literal. Its glyphs become
+// references and its code page letters 128-254 character escapes, and the
+// fragments cover what lies between, as in any other line.
+std::string EncodeGlyphText(const BookLine& line,
+                            const FragmentEncoder* encoder, uint8_t marker) {
+  std::string out(line.Chars.substr(0, RawPrefixLength(line.Chars)));
+  ForEachGlyphPart(
+      line, marker, [&](GlyphPart kind, std::string_view part, uint16_t glyph) {
+        switch (kind) {
+          case GlyphPart::Glyph:
+            if ((glyph & SecondHalfOfGlyph) == 0) {
+              AppendGlyphReference(glyph, out);
+            }
+            break;
+          case GlyphPart::Letter:
+            AppendCharacterEscape(static_cast<uint8_t>(part[0]), out);
+            break;
+          case GlyphPart::Coverable:
+            out += encoder != nullptr ? encoder->Encode(part) : WithTabs(part);
+            break;
+          case GlyphPart::Other:
+            out += WithTabs(part);
+            break;
+        }
+      });
+  return out;
+}
+
 std::string EncodeText(std::string_view text, const FragmentEncoder* encoder,
                        uint8_t marker) {
   if (encoder != nullptr && NeedsLiteral(text)) {
@@ -162,12 +225,27 @@ void SetString(ShortString<N>& slot, const std::string& text) {
   std::memcpy(slot.Chars, text.data(), text.size());
 }
 
+// Whether the book being bound stores its lines as a glyph book's: set
+// once, before any line is stored (from the one thread that binds).
+bool GlyphBookBeingBound = false;
+
 void CollectSegments(const std::vector<BookLine>& lines, uint8_t margin,
                      uint8_t marker, std::vector<Segment>* segments) {
+  const bool glyphBook = GlyphBookBeingBound;
   for (const BookLine& line : lines) {
     const bool ordinary = line.Kind == LineKind::Text ||
                           (line.Kind == LineKind::Runs &&
                            RunsCanReplace(line.Chars, margin, marker));
+    if (ordinary && glyphBook) {
+      ForEachGlyphPart(line, marker,
+                       [&](GlyphPart kind, std::string_view part, uint16_t) {
+                         if (kind == GlyphPart::Coverable &&
+                             part.size() >= MinFragmentLength) {
+                           segments->push_back({std::string(part), 1});
+                         }
+                       });
+      continue;
+    }
     if (!ordinary || NeedsLiteral(line.Chars)) {
       continue;
     }
@@ -181,8 +259,28 @@ void CollectSegments(const std::vector<BookLine>& lines, uint8_t margin,
 
 }  // namespace
 
+bool IsGlyphBook(const Manuscript& manuscript) {
+  if (!manuscript.Glyphs.empty()) {
+    return true;
+  }
+  if (!manuscript.GlyphsAllowed || !manuscript.Settings.Compressed) {
+    return false;
+  }
+  // A code page letter would make its line literal: the escapes keep its
+  // fragments.
+  for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {
+    for (const BookLine& line : *lines) {
+      if (line.Kind == LineKind::Text && NeedsLiteral(line.Chars)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
-                       uint8_t leftMargin, uint8_t pageBreakMarker) {
+                       uint8_t leftMargin, uint8_t pageBreakMarker,
+                       bool glyphBook) {
   if (line.Kind == LineKind::ColourRuns) {
     return EncodeRuns(line.Chars, line.Attrs);
   }
@@ -193,8 +291,12 @@ std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
       !RunsCanReplace(line.Chars, leftMargin, pageBreakMarker)) {
     return EncodeRuns(line.Chars, {});
   }
-  std::string plain = EncodeText(line.Chars, encoder, pageBreakMarker);
-  if (RunsCanReplace(line.Chars, leftMargin, pageBreakMarker)) {
+  glyphBook = glyphBook || GlyphBookBeingBound;
+  std::string plain = glyphBook
+                          ? EncodeGlyphText(line, encoder, pageBreakMarker)
+                          : EncodeText(line.Chars, encoder, pageBreakMarker);
+  if (line.Glyphs.empty() &&
+      RunsCanReplace(line.Chars, leftMargin, pageBreakMarker)) {
     std::string runs = EncodeRuns(line.Chars, {});
     if (runs.size() < plain.size()) {
       return runs;
@@ -433,6 +535,7 @@ bool BindVolumes(const Manuscript& manuscript,
                  std::vector<std::unique_ptr<BoundBook>>* volumes,
                  std::vector<uint8_t>* bytes, std::string* error,
                  const BindOptions& options) {
+  GlyphBookBeingBound = IsGlyphBook(manuscript);
   const BookSettings& s = manuscript.Settings;
   const std::size_t lineCount = manuscript.Lines.size();
   const std::size_t pictureCount = manuscript.PictureLines.size();

@@ -62,7 +62,14 @@ std::vector<uint8_t> BookPayload(const BoundBook& book);
 // The stored bytes of one line, given the book's table (null when the book
 // is not compressed) and its margin and page-break marker.
 std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
-                       uint8_t leftMargin, uint8_t pageBreakMarker);
+                       uint8_t leftMargin, uint8_t pageBreakMarker,
+                       bool glyphBook = false);
+
+// Whether the lines of `manuscript` are stored as those of a book with a
+// glyph table: it names glyphs, or it may and a code page letter would
+// otherwise make a line literal. Such a book's bytes mean what they should
+// only with the table's block beside them.
+bool IsGlyphBook(const Manuscript& manuscript);
 
 // The length of `file` without the books it already ends in (payloads
 // stacked by an older binder, however many, and books of volumes), so that

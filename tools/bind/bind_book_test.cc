@@ -11,7 +11,9 @@
 
 #include "document/book_loading.h"
 #include "document/book_payload.h"
+#include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
 #include "tests/support/disk_log.h"
@@ -611,6 +613,64 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(old, read);
   const std::string count = "test $(ls -A '" + Directory + "' | wc -l) -eq 2";
   EXPECT_EQ(0, std::system(count.c_str()));
+}
+
+// Characters beyond code page 437, with the glyph table on: each line comes
+// back from the stored bytes as its glyphs, in the columns they take, and
+// a line of code page letters keeps its fragments instead of going literal.
+TEST(BindManuscript, GlyphsComeBackFromTheStoredLines) {
+  ManuscriptSource source{.FileName = "book.txt", .Glyphs = true};
+  const std::string text =
+      "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440\n"
+      "\u65E5\u672C\u8A9E\u306E\u672C abc\n"
+      "I \u2764\uFE0F books, \u201Cquoted\u201D \U0001F4DA\n"
+      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me\n"
+      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me\n";
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(ParseManuscript(text, source, &m, &error)) << error;
+  ASSERT_TRUE(IsGlyphBook(m));
+  const auto book = BindManuscript(m, &error);
+  ASSERT_NE(book, nullptr) << error;
+  const std::vector<uint8_t> payload = BookPayload(*book);
+  const auto bytes = std::span<const uint8_t>(payload).first(PayloadSize);
+  const PayloadCheck check = CheckPayload(bytes);
+  ASSERT_TRUE(check.PayloadValid) << check.Problem;
+  InstallPayload(bytes);
+  BookGlyphs = m.Glyphs;
+  BookHasGlyphTable = true;
+  const std::vector<std::string> utf8 = {
+      "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440",
+      "\u65E5\u672C\u8A9E\u306E\u672C abc",
+      "I \u2764\uFE0F books, \u201Cquoted\u201D \U0001F4DA",
+      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me",
+      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me"};
+  const std::size_t columns[] = {11, 14, 23, 29, 29};
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    std::string decoded;
+    std::vector<GlyphCell> glyphs;
+    GetLineTextInto(static_cast<uint32_t>(i + 1), false, decoded, glyphs);
+    EXPECT_EQ(columns[i], decoded.size());
+    std::string shown;
+    for (std::size_t k = 0; k < decoded.size(); ++k) {
+      const GlyphCell cell = k < glyphs.size() ? glyphs[k] : NoGlyph;
+      if (const BookGlyph* glyph = GlyphOfCell(cell); glyph != nullptr) {
+        shown += (cell & SecondHalfOfGlyph) != 0 ? "" : glyph->Text;
+      } else {
+        AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(decoded[k])), shown);
+      }
+    }
+    EXPECT_EQ(utf8[i], shown);
+  }
+  // The French lines: no literal marker, and fragments between the escapes.
+  const uint32_t start = LineStart(4);
+  EXPECT_NE(LiteralMarker, TextStore[start]);
+  EXPECT_LT(LineStart(5) - start, columns[3]);
+  const std::string folded = m.Glyphs.front().Folded;
+  EXPECT_EQ("\u043F", folded);  // Folded forms go with the glyphs.
+  BookGlyphs.clear();
+  BookHasGlyphTable = false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "document/code_page_437.h"
+#include "tools/bind/wrapping.h"
 
 namespace quire {
 namespace {
@@ -231,6 +232,10 @@ void ParseReport::Warning(int line, int column, const std::string& message) {
   Warnings.push_back(Where(line, column) + "warning: " + message);
 }
 
+namespace {
+std::string StandInOf(const std::u32string& codes);
+}  // namespace
+
 uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
   uint8_t byte = 0;
   if (!IsClusterCode(code) && UnicodeToCp437(code, &byte)) {
@@ -242,15 +247,116 @@ uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
       return '?';
     }
   }
-  Unknown.push_back({.Code = code, .Message = Errors.size()});
   const std::u32string codes =
       IsClusterCode(code) ? Clusters.CodesOf(code) : std::u32string(1, code);
+  if (GlyphsAllowed && ShownWidth(codes) != Shown::Unknown) {
+    // Where only code page 437 can go: titles, tags and coloured lines.
+    const std::string standIn = StandInOf(codes);
+    Warning(line, column,
+            "character " + CharacterName(codes) +
+                " cannot be in a title, a program tag or a coloured line, "
+                "which hold code page 437 only; it is shown as \"" +
+                standIn.substr(0, 1) + "\"");
+    Unknown.push_back({.Code = code, .Message = SIZE_MAX});
+    return static_cast<uint8_t>(standIn[0]);
+  }
+  Unknown.push_back({.Code = code, .Message = Errors.size()});
   Error(
       line, column,
       "character " + CharacterName(codes) +
           (ShownWidth(codes) == Shown::Unknown ? " is not one a terminal shows"
                                                : " has no code page 437 form"));
   return '?';
+}
+
+namespace {
+
+// What a printer, or a terminal without UTF-8, shows for a glyph: the
+// typographic stand-in or the plain letter where there is one, else the
+// code page letter its first character is made of, else "?".
+std::string StandInOf(const std::u32string& codes) {
+  uint8_t own = 0;
+  if (codes.size() == 1 && UnicodeToCp437(codes[0], &own) && own != 0) {
+    return std::string(1, static_cast<char>(own));
+  }
+  Replacement standIn;
+  if (codes.size() == 1 && FindStandIn(codes[0], &standIn) &&
+      !standIn.Text.empty() && standIn.Text.size() <= MaxStandIn) {
+    return std::string(standIn.Text);
+  }
+  if (codes.size() == 1) {
+    const std::string base = BaseLetterOf(codes[0]);
+    if (!base.empty()) {
+      return base;
+    }
+  }
+  uint8_t byte = 0;
+  if (codes.size() > 1 && UnicodeToCp437(codes[0], &byte) && byte >= 0x20 &&
+      byte != 0x7F) {
+    return std::string(1, static_cast<char>(byte));
+  }
+  return "?";
+}
+
+// Bytes that begin an escape in a book with a glyph table: as characters
+// (U+263B, U+266B, U+263C) they are glyphs there.
+bool BeginsAnEscape(uint8_t byte) {
+  return byte == CharacterEscape || byte == ShortGlyphReference ||
+         byte == LongGlyphReference;
+}
+
+}  // namespace
+
+void ParseReport::AppendCell(char32_t code, int line, int column, Piece piece,
+                             std::vector<Piece>* to) {
+  uint8_t byte = 0;
+  const bool single = !IsClusterCode(code);
+  if (single && UnicodeToCp437(code, &byte) &&
+      !(GlyphsAllowed && code >= 0x80 &&
+        (BeginsAnEscape(byte) || byte == FirstFragmentCode))) {
+    piece.Byte = byte;
+    to->push_back(piece);
+    return;
+  }
+  const std::u32string codes =
+      single ? std::u32string(1, code) : Clusters.CodesOf(code);
+  const Shown width = ShownWidth(codes);
+  if (!GlyphsAllowed || width == Shown::Unknown) {
+    piece.Byte = ToCp437(code, line, column);
+    to->push_back(piece);
+    return;
+  }
+  auto [at, added] = GlyphNumbers.try_emplace(codes, 0);
+  if (added) {
+    if (Glyphs.size() >= MaxGlyphs) {
+      GlyphNumbers.erase(at);
+      if (!TooManyGlyphs) {
+        TooManyGlyphs = true;
+        Error(line, column,
+              "character " + CharacterName(codes) + " is one more than the " +
+                  Grouped(MaxGlyphs) +
+                  " different characters beyond code page 437 a book holds");
+      }
+      piece.Byte = '?';
+      to->push_back(piece);
+      return;
+    }
+    Glyphs.push_back(
+        {.Text = Utf8Of(codes),
+         .Folded = FoldedUtf8Of(codes),
+         .StandIn = StandInOf(codes),
+         .Width = static_cast<uint8_t>(width == Shown::Wide ? 2 : 1)});
+    at->second = static_cast<uint16_t>(Glyphs.size());
+  }
+  const BookGlyph& glyph = Glyphs[at->second - 1];
+  piece.Byte = static_cast<uint8_t>(glyph.StandIn[0]);
+  piece.Glyph = at->second;
+  to->push_back(piece);
+  if (glyph.Width == 2) {
+    piece.Byte = ' ';
+    piece.Glyph = static_cast<uint16_t>(at->second | SecondHalfOfGlyph);
+    to->push_back(piece);
+  }
 }
 
 void ParseReport::PutStandIns(SourceText* text, int line) {
@@ -264,7 +370,9 @@ void ParseReport::PutStandIns(SourceText* text, int line) {
   SourceText out;
   for (const SourceChar& c : *text) {
     Replacement standIn;
-    if (UnicodeToCp437(c.Code, &byte) || !FindStandIn(c.Code, &standIn)) {
+    if (UnicodeToCp437(c.Code, &byte) || !FindStandIn(c.Code, &standIn) ||
+        (GlyphsAllowed && !standIn.Text.empty() &&
+         ShownWidth(std::u32string(1, c.Code)) != Shown::Unknown)) {
       out.push_back(c);
       continue;
     }

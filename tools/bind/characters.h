@@ -10,15 +10,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/code_page_437.h"
+#include "document/glyph_table.h"
 #include "document/grouped_number.h"
 #include "tools/bind/characters_unicode.h"
 
 namespace quire {
 
 constexpr std::size_t MaxReportedErrors = 50;
+
+struct Piece;
 
 // The line at `*p` as characters, each with its column, and `*p` moved past
 // its end (LF or CR LF). Returns 0, or the column of the first byte that is
@@ -79,8 +83,22 @@ class ParseReport {
   void Compose(SourceText* text) { ComposeLine(text, &Clusters); }
   const ClusterTable& ClusterCodes() const { return Clusters; }
 
-  // Typographic characters become their stand-ins, each kind counted.
+  // Typographic characters become their stand-ins, each kind counted; with
+  // GlyphsAllowed only those no terminal shows (the invisible ones).
   void PutStandIns(SourceText* text, int line);
+
+  // Characters beyond code page 437 go into the book's glyph table; false
+  // (--cp437-only): each one is an error, as before.
+  bool GlyphsAllowed = false;
+
+  // A character as the cells of a line: its code page 437 byte, or a glyph
+  // of the book's table (two pieces for a wide one, a blank on its right
+  // half). Errors as ToCp437.
+  void AppendCell(char32_t code, int line, int column, Piece piece,
+                  std::vector<Piece>* to);
+
+  // The glyph table the cells name, glyph n at n - 1.
+  std::vector<BookGlyph> TakeGlyphs() { return std::move(Glyphs); }
 
   // The warnings and replacements of the run into `warnings` and
   // `replacements`; returns the errors, one a line, or "" when there are
@@ -108,6 +126,9 @@ class ParseReport {
   std::vector<Tally> Unknown;
   std::vector<Tally> Replaced;
   ClusterTable Clusters;
+  std::vector<BookGlyph> Glyphs;
+  std::unordered_map<std::u32string, uint16_t> GlyphNumbers;
+  bool TooManyGlyphs = false;
 };
 
 }  // namespace quire

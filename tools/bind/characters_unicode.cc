@@ -153,6 +153,20 @@ std::string FoldedUtf8Of(const std::u32string& codes) {
   return MapUtf8(Utf8Of(codes), UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE);
 }
 
+std::string BaseLetterOf(char32_t code) {
+  utf8proc_int32_t decomposed[8] = {};
+  int last = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(
+      static_cast<utf8proc_int32_t>(code), decomposed, 8,
+      static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE), &last);
+  uint8_t byte = 0;
+  if (n < 2 || !UnicodeToCp437(static_cast<char32_t>(decomposed[0]), &byte) ||
+      byte < 0x20 || byte == 0x7F) {
+    return {};
+  }
+  return std::string(1, static_cast<char>(byte));
+}
+
 std::string CharacterName(const std::u32string& codes) {
   std::string name;
   if (!codes.empty() &&

@@ -64,6 +64,10 @@ std::string FoldedUtf8Of(const std::u32string& codes);
 // message names it. A control is named by its code point alone.
 std::string CharacterName(const std::u32string& codes);
 
+// The code page 437 letter that `code` is made of once its marks are taken
+// off (its canonical decomposition's first character), or "" for none.
+std::string BaseLetterOf(char32_t code);
+
 }  // namespace quire
 
 #endif  // QUIRE_TOOLS_BIND_CHARACTERS_UNICODE_H_

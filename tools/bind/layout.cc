@@ -37,7 +37,9 @@ std::string Fitted(std::string text, std::size_t limit,
 }
 
 Layout::Layout(const ManuscriptSource& source, Manuscript* out)
-    : Source(source), Out(out), Report(source.FileName) {}
+    : Source(source), Out(out), Report(source.FileName) {
+  Report.GlyphsAllowed = source.Glyphs;
+}
 
 std::size_t Layout::PageWidth() const {
   return Out->Settings.WrapWidth == 0 ? LayoutWrapWidth

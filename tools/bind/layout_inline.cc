@@ -99,7 +99,9 @@ void Layout::Append(Pieces* to, std::string_view utf8, const SourcePlace& start,
     } else if (c.Code == '\n' || c.Code == '\r') {
       AppendByte(to, ' ', where);
     } else {
-      AppendByte(to, Report.ToCp437(c.Code, where.Line, where.Column), where);
+      Report.AppendCell(
+          c.Code, where.Line, where.Column,
+          {.Escaped = true, .Column = where.Column, .Line = where.Line}, to);
     }
   }
 }
@@ -151,8 +153,10 @@ void Layout::Character(char32_t code, const SourcePlace& where) {
     Report.PutStandIns(&chars, where.Line);
   }
   for (const SourceChar& c : chars) {
-    AppendByte(InlineTarget(), Report.ToCp437(c.Code, where.Line, where.Column),
-               where);
+    Report.AppendCell(
+        c.Code, where.Line, where.Column,
+        {.Escaped = true, .Column = where.Column, .Line = where.Line},
+        InlineTarget());
   }
 }
 

@@ -54,7 +54,9 @@ bool MayBeMarkup(char32_t code) {
 class Parser {
  public:
   Parser(const ManuscriptSource& source, Manuscript* out, std::string* error)
-      : Source(source), Out(out), Error(error), Messages(source.FileName) {}
+      : Source(source), Out(out), Error(error), Messages(source.FileName) {
+    Messages.GlyphsAllowed = source.Glyphs;
+  }
 
   bool Parse(std::string_view bytes);
 
@@ -179,8 +181,8 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
     const SourceChar& c = text[i];
     // Most characters are only themselves: one look for them.
     if (!MayBeMarkup(c.Code)) {
-      pieces->push_back(
-          {.Byte = ToCp437(c), .Escaped = c.StandIn, .Column = c.Column});
+      Messages.AppendCell(c.Code, LineNumber, c.Column,
+                          {.Escaped = c.StandIn, .Column = c.Column}, pieces);
       ++i;
       continue;
     }
@@ -233,8 +235,8 @@ bool Parser::ParseTextPieces(const SourceText& text, Pieces* pieces) {
         pieces->push_back({.Byte = ' ', .Column = c.Column});
       }
     } else {
-      pieces->push_back(
-          {.Byte = ToCp437(c), .Escaped = c.StandIn, .Column = c.Column});
+      Messages.AppendCell(c.Code, LineNumber, c.Column,
+                          {.Escaped = c.StandIn, .Column = c.Column}, pieces);
     }
     i += length;
   }
@@ -604,6 +606,8 @@ bool FinishParse(Manuscript* out, std::string_view noText,
   if (out->Lines.empty() && !messages.HasErrors()) {
     messages.Error(messages.FileName + ": " + std::string(noText));
   }
+  out->Glyphs = messages.TakeGlyphs();
+  out->GlyphsAllowed = messages.GlyphsAllowed;
   *error = messages.Finish(&out->Warnings, &out->Replacements);
   return error->empty();
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/glyph_table.h"
 #include "tools/bind/characters.h"
 #include "tools/bind/settings.h"
 
@@ -34,6 +35,9 @@ struct BookLine {
   std::string Chars = {};
   std::string Attrs = {};  // ColourRuns: one attribute per character.
   int SourceLine = 0;      // Where the line came from, for messages.
+  // Text: the glyph of the book's table that each character of Chars is
+  // (Chars holding its stand-in), or none at all.
+  std::vector<uint16_t> Glyphs = {};
 };
 
 struct BookSection {
@@ -53,6 +57,10 @@ struct Manuscript {
   // stand-ins, one message for each kind, at its first place.
   std::vector<std::string> Replacements = {};
   std::vector<std::string> Includes = {};  // The files @ansi read.
+  // The characters beyond code page 437 that the lines name, glyph n at
+  // n - 1.
+  std::vector<BookGlyph> Glyphs = {};
+  bool GlyphsAllowed = false;  // As the source said.
 };
 
 // Reads a file that a manuscript includes; fills `error` when it cannot.
@@ -60,10 +68,13 @@ using IncludeReader = std::function<bool(
     const std::string& path, std::string* contents, std::string* error)>;
 
 struct ManuscriptSource {
-  std::string FileName = {};       // As messages name it.
-  std::string Directory = {};      // Included files are found relative to this.
-  bool Cp437 = false;              // The bytes are code page 437, not UTF-8.
-  bool Strict = false;             // Typographic characters are errors too.
+  std::string FileName = {};   // As messages name it.
+  std::string Directory = {};  // Included files are found relative to this.
+  bool Cp437 = false;          // The bytes are code page 437, not UTF-8.
+  bool Strict = false;         // Typographic characters are errors too.
+  // Characters beyond code page 437 go into the book's glyph table (else
+  // they are errors, or take their stand-ins).
+  bool Glyphs = false;
   IncludeReader ReadInclude = {};  // Unset: includes are refused.
 };
 

@@ -222,6 +222,7 @@ bool MakeLine(const Pieces& pieces, uint8_t pageBreakMarker, BookLine* out,
   BookLine& line = *out;
   line.Kind = LineKind::Text;
   line.Chars.resize(pieces.size());
+  line.Glyphs.clear();
   char* chars = line.Chars.data();
   bool runs = false;
   int runsColumn = 1;
@@ -229,6 +230,10 @@ bool MakeLine(const Pieces& pieces, uint8_t pageBreakMarker, BookLine* out,
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
     chars[i] = static_cast<char>(p.Byte);
+    if (p.Glyph != 0) {
+      line.Glyphs.resize(pieces.size(), 0);
+      line.Glyphs[i] = p.Glyph;
+    }
     if (p.Style || (p.Byte == marker && marker != 0 && !p.Escaped)) {
       markup = markup ? markup : &p;
       continue;

@@ -23,6 +23,9 @@ constexpr uint8_t StyleOffCodes[3] = {BoldOff, ItalicOff, UnderlineOff};
 // One unit of a parsed line: a character or a style code.
 struct Piece {
   uint8_t Byte = 0;
+  // A glyph of the book's table (Byte its stand-in), its right half with
+  // SecondHalfOfGlyph; 0 for none.
+  uint16_t Glyph = 0;
   bool Style = false;    // Byte is a style code.
   bool Escaped = false;  // Written with a backslash: never markup.
   bool Tag = false;      // Part of a program tag.
@@ -32,7 +35,7 @@ struct Piece {
 using Pieces = std::vector<Piece>;
 
 inline bool IsBlank(const Piece& p) {
-  return !p.Style && !p.Tag && p.Byte == ' ';
+  return !p.Style && !p.Tag && p.Byte == ' ' && p.Glyph == 0;
 }
 
 // Whether the characters from `from` on are `text`, no style code between.
