@@ -18,6 +18,8 @@
 #include "document/book_loading.h"
 #include "document/book_volumes.h"
 #include "document/crc32.h"
+#include "document/elf_image.h"
+#include "document/file_bytes.h"
 #include "document/grouped_number.h"
 #include "document/line_decoding.h"
 #include "document/little_endian.h"
@@ -418,128 +420,27 @@ PayloadCheck InstallBuiltin(std::span<const uint8_t> packed) {
   return check;
 }
 
-// What an ELF file's header says of its tables. Valid is false when the
-// file does not hold a little-endian ELF image.
-struct ElfLayout {
-  bool Valid = false;
-  bool Wide = false;  // 64-bit.
-  uint64_t ProgramHeaders = 0, ProgramHeaderSize = 0, ProgramHeaderCount = 0;
-  uint64_t SectionHeaders = 0, SectionHeaderSize = 0, SectionHeaderCount = 0;
-  uint64_t NamesSection = 0;
-};
-
-// A little-endian field of `size` bytes at `at`.
-uint64_t ReadLe(const uint8_t* bytes, std::size_t at, std::size_t size) {
-  uint64_t value = 0;
-  for (std::size_t i = size; i > 0; --i) {
-    value = (value << 8) | bytes[at + i - 1];
-  }
-  return value;
-}
-
-ElfLayout ReadElfLayout(int fd) {
-  uint8_t elf[64] = {};
-  ElfLayout layout;
-  if (!ReadAt(fd, 0, sizeof elf, elf) ||
-      std::memcmp(elf,
-                  "\x7f"
-                  "ELF",
-                  4) != 0 ||
-      elf[5] != 1 || (elf[4] != 1 && elf[4] != 2)) {
-    return layout;
-  }
-  layout.Valid = true;
-  layout.Wide = elf[4] == 2;
-  // The 32-bit header has words of 4 bytes where the 64-bit one has 8.
-  const std::size_t word = layout.Wide ? 8 : 4;
-  const std::size_t tables = layout.Wide ? 0x36 : 0x2A;
-  layout.ProgramHeaders = ReadLe(elf, 0x18 + word, word);
-  layout.SectionHeaders = ReadLe(elf, 0x18 + 2 * word, word);
-  layout.ProgramHeaderSize = ReadLe(elf, tables, 2);
-  layout.ProgramHeaderCount = ReadLe(elf, tables + 2, 2);
-  layout.SectionHeaderSize = ReadLe(elf, tables + 4, 2);
-  layout.SectionHeaderCount = ReadLe(elf, tables + 6, 2);
-  layout.NamesSection = ReadLe(elf, tables + 8, 2);
-  return layout;
-}
-
-// Where an ELF file's own image ends: after its section header table or its
-// program header table, whichever lies further. 0 when the file does not
-// hold a little-endian ELF image, so that nothing can be said about it.
-uint64_t ElfImageEnd(const ElfLayout& elf) {
-  if (!elf.Valid || elf.SectionHeaders == 0) {
-    return 0;
-  }
-  return std::max(
-      elf.SectionHeaders + elf.SectionHeaderSize * elf.SectionHeaderCount,
-      elf.ProgramHeaders + elf.ProgramHeaderSize * elf.ProgramHeaderCount);
-}
-
-// Where the bytes of the section called `name` lie in the ELF file `fd`,
-// whose header says `elf`. False when it has no such section with bytes in
-// the file, or its tables are out of all proportion to a reader's.
-bool FindElfSection(int fd, const ElfLayout& elf, std::string_view name,
-                    uint64_t* offset, uint64_t* size) {
-  constexpr uint64_t maxSections = 1024;
-  constexpr uint64_t maxNames = 65536;
-  const std::size_t entrySize = elf.Wide ? 64 : 40;
-  if (!elf.Valid || elf.SectionHeaders == 0 ||
-      elf.SectionHeaderSize != entrySize ||
-      elf.SectionHeaderCount > maxSections ||
-      elf.NamesSection >= elf.SectionHeaderCount) {
-    return false;
-  }
-  std::vector<uint8_t> table(entrySize *
-                             static_cast<std::size_t>(elf.SectionHeaderCount));
-  if (!ReadAt(fd, elf.SectionHeaders, table.size(), table.data())) {
-    return false;
-  }
-  const std::size_t word = elf.Wide ? 8 : 4;
-  struct Section {
-    uint64_t Name, Type, Offset, Size;
-  };
-  const auto section = [&](uint64_t index) {
-    const uint8_t* entry = table.data() + entrySize * index;
-    return Section{.Name = ReadLe(entry, 0, 4),
-                   .Type = ReadLe(entry, 4, 4),
-                   .Offset = ReadLe(entry, 8 + 2 * word, word),
-                   .Size = ReadLe(entry, 8 + 3 * word, word)};
-  };
-  const Section names = section(elf.NamesSection);
-  if (names.Size > maxNames) {
-    return false;
-  }
-  const std::size_t namesSize = static_cast<std::size_t>(names.Size);
-  std::vector<char> text(namesSize + 1, '\0');
-  if (!ReadAt(fd, names.Offset, namesSize, text.data())) {
-    return false;
-  }
-  constexpr uint64_t noBits = 8;
-  for (uint64_t i = 0; i < elf.SectionHeaderCount; ++i) {
-    const Section s = section(i);
-    if (s.Name < names.Size && s.Type != noBits &&
-        name == std::string_view(text.data() + s.Name)) {
-      *offset = s.Offset;
-      *size = s.Size;
-      return true;
-    }
-  }
-  return false;
+// The file `fd` of `size` bytes, read through ReadAt.
+FileBytes BytesOfFile(int fd, uint64_t size) {
+  return {.Size = size,
+          .ReadAt = [fd](uint64_t offset, std::span<uint8_t> out) {
+            return ReadAt(fd, offset, out.size(), out.data());
+          }};
 }
 
 // The built-in book from the section of the reader's file `fd` that holds
 // it.
-PayloadCheck InstallBuiltinFromFile(int fd, const ElfLayout& elf,
+PayloadCheck InstallBuiltinFromFile(const FileBytes& file, const ElfLayout& elf,
                                     const char* path) {
   // Far more than the packing of any payload takes.
   constexpr uint64_t maxPacked = 2 * (PayloadSize + TrailerSize);
   uint64_t offset = 0, size = 0;
-  if (!FindElfSection(fd, elf, BuiltinSection, &offset, &size) ||
+  if (!FindElfSection(file, elf, BuiltinSection, &offset, &size) ||
       size > maxPacked) {
     return Refuse("the built-in book is missing from " + std::string(path));
   }
   std::vector<uint8_t> packed(static_cast<std::size_t>(size));
-  if (!ReadAt(fd, offset, packed.size(), packed.data())) {
+  if (!file.ReadAt(offset, packed)) {
     return Refuse("the built-in book cannot be read from " + std::string(path) +
                   ": " + ReadProblem());
   }
@@ -750,14 +651,15 @@ PayloadCheck LoadFrom(const char* path,
       std::memcmp(trailer, TrailerMagic, magicSize) != 0) {
     // Bytes after the program's own image with no trailer after them are a
     // book that was cut short, not a program without one.
-    const ElfLayout elf = ReadElfLayout(file.Fd);
+    const FileBytes bytes = BytesOfFile(file.Fd, size);
+    const ElfLayout elf = ReadElfLayout(bytes);
     const uint64_t imageEnd = ElfImageEnd(elf);
     if (imageEnd != 0 && size > imageEnd) {
       return Refuse("the book appended to " + std::string(path) +
                     " has no trailer: it was cut short or damaged");
     }
     return builtin != nullptr ? InstallBuiltin(*builtin)
-                              : InstallBuiltinFromFile(file.Fd, elf, path);
+                              : InstallBuiltinFromFile(bytes, elf, path);
   }
   // The magic is there: from here on every failure refuses the book. A
   // 32-bit reader takes no file past its address space for one.
