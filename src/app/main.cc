@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/command_loop.h"
+#include "app/open_book.h"
 #include "app/plain_output.h"
 #include "app/reading_place.h"
 #include "app/startup.h"
@@ -31,12 +32,15 @@
 namespace {
 
 constexpr char HelpText[] =
-    "Usage: quire [COLOUR]\n"
+    "Usage: quire [FILE] [COLOUR]\n"
     "\n"
     "Shows the book bound into this program full-screen, or Quire's own\n"
-    "guide when none is bound. When standard output is not a terminal, the\n"
-    "book's text is written there instead, if the book allows copying.\n"
+    "guide when none is bound; with FILE, the book in FILE instead: a bound\n"
+    "book for any processor, a .quire payload file or a web edition page,\n"
+    "read as data and never run. When standard output is not a terminal,\n"
+    "the book's text is written there instead, if the book allows copying.\n"
     "\n"
+    "  FILE        the book to read (./NAME for a file named like a number)\n"
     "  COLOUR      the colour scheme to start in, 0 to 18\n"
     "  --help      this help\n"
     "  --version   the version\n"
@@ -79,12 +83,61 @@ void Complain(const std::string& text) {
   std::fprintf(stderr, "quire: %s\n", shown.c_str());
 }
 
+// The book installed, with the colour the command line gives, its place
+// kept by `crc`.
+int ShowBook(const quire::ColourArgument& colour, uint32_t crc) {
+  using namespace quire;
+  if (std::string problem; !LoadBookGlyphs(&problem)) {
+    Complain("damaged book: " + problem);
+    return 1;
+  }
+  for (const BookGlyph& glyph : BookGlyphs) {
+    ScreenGlyphShapes.push_back(
+        {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});
+  }
+  // Checked before the terminal is taken, so that the message stays on the
+  // normal screen where the reader can read it.
+  if (colour.Given && !colour.Valid) {
+    std::fwrite(ColourMessage.data(), 1, ColourMessage.size(), stdout);
+    return 0;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    PlainOutputResult result = WritePlainBook(STDOUT_FILENO);
+    if (!result.Problem.empty()) {
+      Complain(result.Problem);
+    }
+    return result.ExitCode;
+  }
+  std::string error;
+  if (!OpenTerminal(&error)) {
+    Complain(error);
+    return 1;
+  }
+  BookCrc = crc;
+  // Every way the viewer ends goes through exit: Q here, the quit questions
+  // and the menu's Q inside a command.
+  std::atexit(KeepPlace);
+  StartModules();
+  // The remembered place is read once the first screen is out, and then
+  // offered on it.
+  StartViewer(colour, [] {
+    RecallPlace(BookCrc);
+    OfferPlace();
+  });
+  NotePlace();
+  CommandLoop();
+  ShutdownViewer();
+  // Through ExitProgram as every other end, which holds the signals that
+  // end the reader until its place is kept.
+  ExitProgram(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace quire;
   // Answered before the book is looked at, so that even a damaged book says
-  // what it is. Any other single argument is a colour number.
+  // what it is.
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     std::fputs(HelpText, stdout);
     return 0;
@@ -92,6 +145,17 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::puts("quire " QUIRE_VERSION);
     return 0;
+  }
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
+                                          argv + argc);
+  const CommandLine line = ReadCommandLine(arguments, NameExists);
+  if (line.BookFileGiven) {
+    const PayloadCheck check = OpenBookFile(line.BookFile);
+    if (!check.PayloadValid) {
+      Complain(check.Problem);
+      return 1;
+    }
+    return ShowBook(line.Colour, check.BookCrc);
   }
   PayloadCheck check = LoadBook(ExecutablePath());
   // Where the system's name for it cannot be opened: the program as it was
@@ -118,50 +182,5 @@ int main(int argc, char** argv) {
     Complain("damaged book: " + check.Problem);
     return 1;
   }
-  if (std::string problem; !LoadBookGlyphs(&problem)) {
-    Complain("damaged book: " + problem);
-    return 1;
-  }
-  for (const BookGlyph& glyph : BookGlyphs) {
-    ScreenGlyphShapes.push_back(
-        {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});
-  }
-  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
-                                          argv + argc);
-  ColourArgument colour = ParseColourArgument(arguments);
-  // Checked before the terminal is taken, so that the message stays on the
-  // normal screen where the reader can read it.
-  if (colour.Given && !colour.Valid) {
-    std::fwrite(ColourMessage.data(), 1, ColourMessage.size(), stdout);
-    return 0;
-  }
-  if (!isatty(STDOUT_FILENO)) {
-    PlainOutputResult result = WritePlainBook(STDOUT_FILENO);
-    if (!result.Problem.empty()) {
-      Complain(result.Problem);
-    }
-    return result.ExitCode;
-  }
-  std::string error;
-  if (!OpenTerminal(&error)) {
-    Complain(error);
-    return 1;
-  }
-  BookCrc = check.BookCrc;
-  // Every way the viewer ends goes through exit: Q here, the quit questions
-  // and the menu's Q inside a command.
-  std::atexit(KeepPlace);
-  StartModules();
-  // The remembered place is read once the first screen is out, and then
-  // offered on it.
-  StartViewer(colour, [] {
-    RecallPlace(BookCrc);
-    OfferPlace();
-  });
-  NotePlace();
-  CommandLoop();
-  ShutdownViewer();
-  // Through ExitProgram as every other end, which holds the signals that
-  // end the reader until its place is kept.
-  ExitProgram(0);
+  return ShowBook(line.Colour, check.BookCrc);
 }

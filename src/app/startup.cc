@@ -106,6 +106,44 @@ ColourArgument ParseColourArgument(
   return {.Given = true, .Valid = true, .Scheme = static_cast<uint8_t>(number)};
 }
 
+namespace {
+
+// A name with a directory in it, or an extension that begins with a letter
+// ("story.quire", not "1.5").
+bool LooksLikeFileName(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) {
+    return true;
+  }
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 >= name.size()) {
+    return false;
+  }
+  const char first = name[dot + 1];
+  return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(std::span<const std::string_view> arguments,
+                            bool (*exists)(const std::string& name)) {
+  CommandLine line;
+  if (arguments.size() == 1) {
+    line.Colour = ParseColourArgument(arguments);
+    const std::string name(arguments[0]);
+    if (!line.Colour.Valid &&
+        (LooksLikeFileName(name) || (!name.empty() && exists(name)))) {
+      line.BookFileGiven = true;
+      line.BookFile = name;
+      line.Colour = {};
+    }
+  } else if (arguments.size() == 2) {
+    line.BookFileGiven = true;
+    line.BookFile = arguments[0];
+    line.Colour = ParseColourArgument(arguments.subspan(1));
+  }
+  return line;
+}
+
 void StartModules() {
   OpenPrinterPort(std::getenv("QUIRE_PRINTER"));
   // The console runtime, on the terminal as it is now.

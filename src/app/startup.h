@@ -27,6 +27,22 @@ struct ColourArgument {
 // a sign allowed). None, or two or more, give Given false.
 ColourArgument ParseColourArgument(std::span<const std::string_view> arguments);
 
+// What the command line names: a book file to read, the colour, or both.
+struct CommandLine {
+  bool BookFileGiven = false;  // Else the reader's own book.
+  std::string BookFile = {};
+  ColourArgument Colour = {};
+};
+
+// Reads the arguments after the program name. One argument is the colour
+// when it reads as one (0..18); else a book file when `exists` says it is
+// something in the file system or it looks like a file name (a directory in
+// it, or an extension); else a colour argument that is not valid. With two,
+// the first is the book file and the second the colour. Three or more
+// change nothing.
+CommandLine ReadCommandLine(std::span<const std::string_view> arguments,
+                            bool (*exists)(const std::string& name));
+
 // The run-time services and the screen and keyboard toolkit, in the order
 // they depend on one another. The console takes the terminal's size and
 // display kind, so the terminal is open by then.

@@ -58,6 +58,69 @@ TEST(ParseColourArgument, ReadsOneArgument) {
   }
 }
 
+bool OnlyNotesExists(const std::string& name) {
+  return name == "notes" || name == "7";
+}
+
+TEST(ReadCommandLine, TellsABookFileFromAColour) {
+  const struct {
+    const char* Name;
+    std::vector<std::string_view> Arguments;
+    bool BookFileGiven;
+    std::string BookFile;
+    bool Given;
+    bool Valid;
+    uint8_t Scheme;
+  } cases[] = {
+      {"nothing", {}, false, "", false, false, 0},
+      {"a colour", {"7"}, false, "", true, true, 7},
+      {"a colour that is also a file's name", {"7"}, false, "", true, true, 7},
+      {"a file", {"notes"}, true, "notes", false, false, 0},
+      {"a number too large", {"19"}, false, "", true, false, 0},
+      {"letters", {"abc"}, false, "", true, false, 0},
+      {"a number with a point", {"1.5"}, false, "", true, false, 0},
+      {"a missing name with an extension",
+       {"story.quire"},
+       true,
+       "story.quire",
+       false,
+       false,
+       0},
+      {"a missing name in a directory",
+       {"books/story"},
+       true,
+       "books/story",
+       false,
+       false,
+       0},
+      {"a file and a colour",
+       {"story.quire", "3"},
+       true,
+       "story.quire",
+       true,
+       true,
+       3},
+      {"a file and a bad colour",
+       {"notes", "19"},
+       true,
+       "notes",
+       true,
+       false,
+       0},
+      {"two numbers", {"3", "4"}, true, "3", true, true, 4},
+      {"three arguments", {"notes", "3", "4"}, false, "", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const CommandLine line = ReadCommandLine(c.Arguments, OnlyNotesExists);
+    EXPECT_EQ(c.BookFileGiven, line.BookFileGiven);
+    EXPECT_EQ(c.BookFile, line.BookFile);
+    EXPECT_EQ(c.Given, line.Colour.Given);
+    EXPECT_EQ(c.Valid, line.Colour.Valid);
+    EXPECT_EQ(c.Scheme, line.Colour.Scheme);
+  }
+}
+
 TEST(ColourMessage, IsTheExactText) {
   EXPECT_EQ("\nValid colours 0..18\n", ColourMessage);
 }

@@ -89,7 +89,7 @@ bool FindElfSection(const FileBytes& file, const ElfLayout& elf,
   const std::size_t namesSize = static_cast<std::size_t>(names.Size);
   std::vector<char> text(namesSize + 1, '\0');
   if (!file.ReadAt(names.Offset,
-                   {reinterpret_cast<uint8_t*>(text.data()), names.Size})) {
+                   {reinterpret_cast<uint8_t*>(text.data()), namesSize})) {
     return false;
   }
   constexpr uint64_t noBits = 8;

@@ -1,0 +1,273 @@
+#include "document/book_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "document/book_payload.h"
+#include "document/crc32.h"
+#include "document/elf_image.h"
+#include "document/packed_book.h"
+
+namespace quire {
+namespace {
+
+// A page is read whole: the page reader is some 400 KB, and its book a
+// small part of it.
+constexpr uint64_t MaxPageSize = uint64_t{64} << 20;
+// Enough of a file's start to tell an HTML document.
+constexpr std::size_t HeadSize = 512;
+// The element of a page that holds its book (web/page.html), and what the
+// page reader without a book holds there.
+constexpr std::string_view PageBookId = "id=\"quire-book\"";
+constexpr std::string_view EmptyPageMarker = "@BOOK@";
+
+std::string Grouped(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, ",");
+  }
+  return digits;
+}
+
+BookInFile Refused(std::string problem) {
+  return {.Problem = std::move(problem)};
+}
+
+std::string CannotRead() {
+  return std::string("cannot be read: ") + std::strerror(errno);
+}
+
+// `book`, a payload and its trailer, with every check a bound book gets.
+BookInFile Checked(BookFileForm form, std::vector<uint8_t> book) {
+  const PayloadLocation location = LocatePayload(book);
+  if (!location.HasTrailer) {
+    return Refused("is a damaged book: its trailer is missing");
+  }
+  if (!location.TrailerValid) {
+    return Refused("is a damaged book: " + location.Problem);
+  }
+  const std::span<const uint8_t> payload =
+      std::span<const uint8_t>(book).subspan(location.Offset, PayloadSize);
+  const PayloadCheck check = CheckPayload(payload);
+  if (!check.PayloadValid) {
+    return Refused("is a damaged book: " + check.Problem);
+  }
+  const uint32_t crc = UpdateCrc32(0, payload);
+  book.erase(book.begin(),
+             book.begin() + static_cast<std::ptrdiff_t>(location.Offset));
+  return {.Form = form, .Book = std::move(book), .BookCrc = crc};
+}
+
+// The payload before the trailer at the end of `file`.
+// `trailer` is its last TrailerSize bytes.
+BookInFile AppendedBook(const FileBytes& file,
+                        std::span<const uint8_t, TrailerSize> trailer) {
+  // The length is checked before it decides how much is read.
+  const std::size_t at = sizeof(TrailerMagic) - 1;
+  const uint32_t length = static_cast<uint32_t>(
+      trailer[at] | trailer[at + 1] << 8 | trailer[at + 2] << 16 |
+      static_cast<uint32_t>(trailer[at + 3]) << 24);
+  if (length != PayloadSize) {
+    return Refused("is a damaged book: its trailer gives a length of " +
+                   Grouped(length) + " bytes, not " + Grouped(PayloadSize));
+  }
+  std::vector<uint8_t> book(PayloadSize + TrailerSize);
+  if (file.Size < book.size()) {
+    return Refused("is a damaged book: the file is " + Grouped(file.Size) +
+                   " bytes, too short for the book its trailer announces");
+  }
+  if (!file.ReadAt(file.Size - book.size(), book)) {
+    return Refused(CannotRead());
+  }
+  const BookFileForm form = file.Size == book.size() ? BookFileForm::Payload
+                                                     : BookFileForm::BoundBook;
+  return Checked(form, std::move(book));
+}
+
+// The built-in book of a reader that carries no other, from its section.
+BookInFile BuiltinBook(const FileBytes& file, const ElfLayout& elf) {
+  const uint64_t imageEnd = ElfImageEnd(elf);
+  if (imageEnd != 0 && file.Size > imageEnd) {
+    return Refused(
+        "is a damaged book: the book appended to the program has no trailer");
+  }
+  constexpr uint64_t maxPacked = 2 * (PayloadSize + TrailerSize);
+  uint64_t offset = 0, size = 0;
+  if (!FindElfSection(file, elf, BuiltinSection, &offset, &size)) {
+    return Refused("is a program, not a Quire book");
+  }
+  if (size > maxPacked) {
+    return Refused("is a damaged book: its built-in book is too large");
+  }
+  std::vector<uint8_t> packed(static_cast<std::size_t>(size));
+  if (!file.ReadAt(offset, packed)) {
+    return Refused(CannotRead());
+  }
+  std::vector<uint8_t> book(PayloadSize + TrailerSize);
+  if (!UnpackBook(packed, book)) {
+    return Refused("is a damaged book: its built-in book breaks off");
+  }
+  return Checked(BookFileForm::Reader, std::move(book));
+}
+
+int Base64Digit(char c) {
+  if (c >= 'A' && c <= 'Z') {
+    return c - 'A';
+  }
+  if (c >= 'a' && c <= 'z') {
+    return c - 'a' + 26;
+  }
+  if (c >= '0' && c <= '9') {
+    return c - '0' + 52;
+  }
+  return c == '+' ? 62 : c == '/' ? 63 : -1;
+}
+
+// Strict base64, blanks and line ends between the digits allowed: false on
+// any other character, a group cut short or padding before the end.
+bool DecodeBase64(std::string_view text, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  bytes->reserve(text.size() / 4 * 3);
+  uint32_t group = 0;
+  int digits = 0, padding = 0;
+  for (const char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      continue;
+    }
+    if (c == '=') {
+      if (digits < 2 || padding < 0) {
+        return false;
+      }
+      ++padding;
+      group <<= 6;
+      if (++digits < 4) {
+        continue;
+      }
+    } else {
+      const int digit = Base64Digit(c);
+      if (digit < 0 || padding != 0) {
+        return false;
+      }
+      group = group << 6 | static_cast<uint32_t>(digit);
+      if (++digits < 4) {
+        continue;
+      }
+    }
+    const int count = 3 - padding;
+    for (int i = 0; i < count; ++i) {
+      bytes->push_back(static_cast<uint8_t>(group >> (16 - 8 * i)));
+    }
+    group = 0;
+    digits = 0;
+    if (padding > 0) {
+      padding = -1;  // Nothing may follow the padded group.
+    }
+  }
+  return digits == 0;
+}
+
+BookInFile PageBook(const FileBytes& file) {
+  if (file.Size > MaxPageSize) {
+    return Refused("is a web page of " + Grouped(file.Size) +
+                   " bytes, too large to hold a Quire book");
+  }
+  std::string page(static_cast<std::size_t>(file.Size), '\0');
+  if (!file.ReadAt(0, {reinterpret_cast<uint8_t*>(page.data()), page.size()})) {
+    return Refused(CannotRead());
+  }
+  std::vector<uint8_t> book;
+  std::string problem;
+  if (!BookOfWebPage(page, &book, &problem)) {
+    return Refused(problem);
+  }
+  if (book.size() != PayloadSize + TrailerSize) {
+    return Refused("is a damaged web edition: its book is " +
+                   Grouped(book.size()) + " bytes, not " +
+                   Grouped(PayloadSize + TrailerSize));
+  }
+  return Checked(BookFileForm::WebPage, std::move(book));
+}
+
+}  // namespace
+
+bool LooksLikeHtml(std::span<const uint8_t> head) {
+  std::string_view text(reinterpret_cast<const char*>(head.data()),
+                        head.size());
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || text[start] != '<') {
+    return false;
+  }
+  std::string lower(text.substr(start));
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return lower.starts_with("<!doctype html") || lower.starts_with("<html");
+}
+
+bool BookOfWebPage(std::string_view page, std::vector<uint8_t>* book,
+                   std::string* problem) {
+  const std::size_t id = page.find(PageBookId);
+  const std::size_t start =
+      id == std::string_view::npos ? id : page.find('>', id);
+  if (start == std::string_view::npos) {
+    *problem = "is a web page without a Quire book";
+    return false;
+  }
+  const std::size_t end = page.find('<', start + 1);
+  if (end == std::string_view::npos) {
+    *problem = "is a damaged web edition: its book breaks off";
+    return false;
+  }
+  const std::string_view data = page.substr(start + 1, end - start - 1);
+  if (data == EmptyPageMarker ||
+      data.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    *problem = "is the web reader page, which holds no book";
+    return false;
+  }
+  if (!DecodeBase64(data, book)) {
+    *problem = "is a damaged web edition: its book is not whole base64";
+    return false;
+  }
+  return true;
+}
+
+BookInFile FindBookInFile(const FileBytes& file) {
+  if (file.Size == 0) {
+    return Refused("is empty, not a Quire book");
+  }
+  if (file.Size > MaxBookFileSize) {
+    return Refused("is " + Grouped(file.Size) +
+                   " bytes, too large to be a Quire book");
+  }
+  if (file.Size >= TrailerSize) {
+    std::array<uint8_t, TrailerSize> trailer = {};
+    if (!file.ReadAt(file.Size - TrailerSize, trailer)) {
+      return Refused(CannotRead());
+    }
+    if (std::memcmp(trailer.data(), TrailerMagic, sizeof(TrailerMagic) - 1) ==
+        0) {
+      return AppendedBook(file, trailer);
+    }
+  }
+  const ElfLayout elf = ReadElfLayout(file);
+  if (elf.Valid) {
+    return BuiltinBook(file, elf);
+  }
+  std::vector<uint8_t> head(
+      static_cast<std::size_t>(std::min<uint64_t>(file.Size, HeadSize)));
+  if (!file.ReadAt(0, head)) {
+    return Refused(CannotRead());
+  }
+  if (LooksLikeHtml(head)) {
+    return PageBook(file);
+  }
+  return Refused("is not a Quire book");
+}
+
+}  // namespace quire
