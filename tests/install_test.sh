@@ -58,7 +58,7 @@ done
 # --help and --version answer and exit 0; they are no colour numbers.
 out=$("$ROOT/bin/quire" --help 2>&1) || fail "quire --help ended with $?"
 case "$out" in
-  "Usage: quire [COLOUR]"*"Valid colours 0..18"*) ;;
+  "Usage: quire [FILE] [COLOUR]"*"Valid colours 0..18"*) ;;
   *) fail "quire --help printed: $out" ;;
 esac
 out=$("$ROOT/bin/quire" --version 2>&1) || fail "quire --version ended with $?"
@@ -69,7 +69,7 @@ cp "$ROOT/bin/quire" "$TMP/damaged"
 printf 'QUIREBK1\0\0\0\0\0\0\0\0' >>"$TMP/damaged"
 out=$("$TMP/damaged" --help 2>&1) || fail "a damaged book's --help ended with $?"
 case "$out" in
-  "Usage: quire [COLOUR]"*) ;;
+  "Usage: quire [FILE] [COLOUR]"*) ;;
   *) fail "a damaged book's --help printed: $out" ;;
 esac
 "$TMP/damaged" >/dev/null 2>&1 && fail "the damaged book was not refused"

@@ -126,20 +126,22 @@ bool LooksLikeFileName(std::string_view name) {
 
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments,
                             bool (*exists)(const std::string& name)) {
+  // A number 0..18 stays the colour, even where a file has its name.
+  const auto bookFile = [exists](std::string_view argument) {
+    const std::string name(argument);
+    return !ParseColourArgument({&argument, 1}).Valid &&
+           (LooksLikeFileName(name) || (!name.empty() && exists(name)));
+  };
   CommandLine line;
-  if (arguments.size() == 1) {
-    line.Colour = ParseColourArgument(arguments);
-    const std::string name(arguments[0]);
-    if (!line.Colour.Valid &&
-        (LooksLikeFileName(name) || (!name.empty() && exists(name)))) {
-      line.BookFileGiven = true;
-      line.BookFile = name;
-      line.Colour = {};
-    }
-  } else if (arguments.size() == 2) {
+  if (arguments.size() == 1 && bookFile(arguments[0])) {
+    line.BookFileGiven = true;
+    line.BookFile = arguments[0];
+  } else if (arguments.size() == 2 && bookFile(arguments[0])) {
     line.BookFileGiven = true;
     line.BookFile = arguments[0];
     line.Colour = ParseColourArgument(arguments.subspan(1));
+  } else {
+    line.Colour = ParseColourArgument(arguments);
   }
   return line;
 }

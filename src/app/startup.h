@@ -34,12 +34,12 @@ struct CommandLine {
   ColourArgument Colour = {};
 };
 
-// Reads the arguments after the program name. One argument is the colour
-// when it reads as one (0..18); else a book file when `exists` says it is
+// Reads the arguments after the program name. The first names a book file
+// when it does not read as a colour (0..18) and `exists` says it is
 // something in the file system or it looks like a file name (a directory in
-// it, or an extension); else a colour argument that is not valid. With two,
-// the first is the book file and the second the colour. Three or more
-// change nothing.
+// it, or an extension); a second argument is then the colour. Otherwise the
+// arguments are the colour argument alone: one argument is read as the
+// colour, none or more than one change nothing.
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments,
                             bool (*exists)(const std::string& name));
 

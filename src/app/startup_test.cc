@@ -107,7 +107,9 @@ TEST(ReadCommandLine, TellsABookFileFromAColour) {
        true,
        false,
        0},
-      {"two numbers", {"3", "4"}, true, "3", true, true, 4},
+      {"two numbers", {"3", "4"}, false, "", false, false, 0},
+      {"a colour and a missing name", {"7", "abc"}, false, "", false, false, 0},
+      {"a missing name and a colour", {"abc", "7"}, false, "", false, false, 0},
       {"three arguments", {"notes", "3", "4"}, false, "", false, false, 0},
   };
   for (const auto& c : cases) {

@@ -36,6 +36,10 @@ BookInFile Refused(std::string problem) {
   return {.Problem = std::move(problem)};
 }
 
+BookInFile Damage(std::string problem) {
+  return {.Damaged = true, .Problem = std::move(problem)};
+}
+
 std::string CannotRead() {
   return std::string("cannot be read: ") + std::strerror(errno);
 }
@@ -44,16 +48,16 @@ std::string CannotRead() {
 BookInFile Checked(BookFileForm form, std::vector<uint8_t> book) {
   const PayloadLocation location = LocatePayload(book);
   if (!location.HasTrailer) {
-    return Refused("is a damaged book: its trailer is missing");
+    return Damage("is a damaged book: its trailer is missing");
   }
   if (!location.TrailerValid) {
-    return Refused("is a damaged book: " + location.Problem);
+    return Damage("is a damaged book: " + location.Problem);
   }
   const std::span<const uint8_t> payload =
       std::span<const uint8_t>(book).subspan(location.Offset, PayloadSize);
   const PayloadCheck check = CheckPayload(payload);
   if (!check.PayloadValid) {
-    return Refused("is a damaged book: " + check.Problem);
+    return Damage("is a damaged book: " + check.Problem);
   }
   const uint32_t crc = UpdateCrc32(0, payload);
   book.erase(book.begin(),
@@ -71,13 +75,13 @@ BookInFile AppendedBook(const FileBytes& file,
       trailer[at] | trailer[at + 1] << 8 | trailer[at + 2] << 16 |
       static_cast<uint32_t>(trailer[at + 3]) << 24);
   if (length != PayloadSize) {
-    return Refused("is a damaged book: its trailer gives a length of " +
-                   Grouped(length) + " bytes, not " + Grouped(PayloadSize));
+    return Damage("is a damaged book: its trailer gives a length of " +
+                  Grouped(length) + " bytes, not " + Grouped(PayloadSize));
   }
   std::vector<uint8_t> book(PayloadSize + TrailerSize);
   if (file.Size < book.size()) {
-    return Refused("is a damaged book: the file is " + Grouped(file.Size) +
-                   " bytes, too short for the book its trailer announces");
+    return Damage("is a damaged book: the file is " + Grouped(file.Size) +
+                  " bytes, too short for the book its trailer announces");
   }
   if (!file.ReadAt(file.Size - book.size(), book)) {
     return Refused(CannotRead());
@@ -91,7 +95,7 @@ BookInFile AppendedBook(const FileBytes& file,
 BookInFile BuiltinBook(const FileBytes& file, const ElfLayout& elf) {
   const uint64_t imageEnd = ElfImageEnd(elf);
   if (imageEnd != 0 && file.Size > imageEnd) {
-    return Refused(
+    return Damage(
         "is a damaged book: the book appended to the program has no trailer");
   }
   constexpr uint64_t maxPacked = 2 * (PayloadSize + TrailerSize);
@@ -100,7 +104,7 @@ BookInFile BuiltinBook(const FileBytes& file, const ElfLayout& elf) {
     return Refused("is a program, not a Quire book");
   }
   if (size > maxPacked) {
-    return Refused("is a damaged book: its built-in book is too large");
+    return Damage("is a damaged book: its built-in book is too large");
   }
   std::vector<uint8_t> packed(static_cast<std::size_t>(size));
   if (!file.ReadAt(offset, packed)) {
@@ -108,7 +112,7 @@ BookInFile BuiltinBook(const FileBytes& file, const ElfLayout& elf) {
   }
   std::vector<uint8_t> book(PayloadSize + TrailerSize);
   if (!UnpackBook(packed, book)) {
-    return Refused("is a damaged book: its built-in book breaks off");
+    return Damage("is a damaged book: its built-in book breaks off");
   }
   return Checked(BookFileForm::Reader, std::move(book));
 }
@@ -181,12 +185,15 @@ BookInFile PageBook(const FileBytes& file) {
   std::vector<uint8_t> book;
   std::string problem;
   if (!BookOfWebPage(page, &book, &problem)) {
-    return Refused(problem);
+    BookInFile refused = Refused(problem);
+    // A page with the element of a book is an edition, not a manuscript.
+    refused.Damaged = page.find(PageBookId) != std::string::npos;
+    return refused;
   }
   if (book.size() != PayloadSize + TrailerSize) {
-    return Refused("is a damaged web edition: its book is " +
-                   Grouped(book.size()) + " bytes, not " +
-                   Grouped(PayloadSize + TrailerSize));
+    return Damage("is a damaged web edition: its book is " +
+                  Grouped(book.size()) + " bytes, not " +
+                  Grouped(PayloadSize + TrailerSize));
   }
   return Checked(BookFileForm::WebPage, std::move(book));
 }

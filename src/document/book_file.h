@@ -33,6 +33,9 @@ struct BookInFile {
   // and every rule of a well-formed book checked.
   std::vector<uint8_t> Book = {};
   uint32_t BookCrc = 0;
+  // There is none, but the file has a book's form: a trailer, a reader, a
+  // page with the element of a book. Nothing else may read it as a text.
+  bool Damaged = false;
   // When there is none: what the file is, or what is wrong with the book,
   // to follow the file's name and a blank ("is not a Quire book").
   std::string Problem = {};

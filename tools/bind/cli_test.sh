@@ -211,12 +211,44 @@ cmp -s md.payload md3.payload ||
   fail "the manuscript unbound from Markdown binds to another book"
 expect 0 "sections: 1" "$BIND" --info md.payload
 
-expect 1 "it holds no book" "$BIND" --info book.txt
+expect 1 "book.txt is not a Quire book" "$BIND" --info book.txt
 expect 0 "" "$BIND" --unbind mybook -o unbound.txt
 expect 0 "" "$BIND" book.txt --payload first.payload
 expect 0 "" "$BIND" unbound.txt --payload second.payload
 cmp -s first.payload second.payload ||
   fail "the unbound manuscript binds to another book"
+
+# --- A book in each form it travels in (bound, a .quire file, a web page)
+# is read as the same book wherever the binder takes a BOOK; -o NAME.quire
+# writes the payload alone.
+expect 0 "" "$BIND" book.txt -o story.quire
+cmp -s story.quire first.payload || fail "-o story.quire is not the payload"
+printf '<!DOCTYPE html>\n<script type="application/octet-stream" id="quire-book">%s</script>\n' \
+  "$(base64 -w0 story.quire)" >story.html
+"$BIND" --unbind mybook -o want.txt 2>/dev/null || fail "no manuscript of mybook"
+for form in mybook story.quire story.html; do
+  out=${form/./-}
+  expect 0 "sections: 2" "$BIND" --info "$form"
+  expect 0 "" "$BIND" --unbind "$form" -o "unbound-$out.txt"
+  cmp -s want.txt "unbound-$out.txt" || fail "--unbind $form gave another manuscript"
+  expect 0 "" "$BIND" "$form" -o "rebound-$out" --viewer "$VIEWER"
+  cmp -s mybook "rebound-$out" || fail "$form bound onto the reader is another book"
+  expect 0 "" "$BIND" "$form" -o "for-$out" --for "$HOST"
+  cmp -s mybook "for-$out" || fail "$form --for $HOST is another book"
+  expect 0 "" "$BIND" "$form" -o "alone-$out.quire"
+  cmp -s story.quire "alone-$out.quire" || fail "$form as a .quire is another payload"
+  expect 0 "" "$BIND" --html -o "page-$out.html" "$form" --viewer reader.html
+  [ "$(cat "page-$out.html")" = "<p>$(base64 -w0 story.quire)</p><p></p>" ] ||
+    fail "the page of $form differs"
+done
+# A damaged book is refused as one, never read as a manuscript.
+head -c 60000 story.html >cut.html
+tail -c +2 story.quire >cut.quire
+expect 1 "cut.html is a damaged web edition" "$BIND" cut.html -o out.quire
+expect 1 "cut.quire is a damaged book" "$BIND" cut.quire -o out
+expect 1 "cut.quire is a damaged book" "$BIND" --info cut.quire
+[ ! -e out.quire ] && [ ! -e out ] || fail "a damaged book was bound"
+expect 2 "a .quire file holds the book alone" "$BIND" book.txt -o x.quire --for "$HOST"
 
 # --- Outputs that would destroy an input, or are not files of the binder's
 # own: refused before anything is written, the inputs as they were.

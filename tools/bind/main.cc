@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "document/book_container.h"
+#include "document/book_file.h"
 #include "document/book_payload.h"
 #include "document/code_page_437.h"
+#include "platform/input_file.h"
 #include "platform/search_path.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/epub.h"
@@ -251,6 +253,13 @@ std::string SourceFormat(const Options& options) {
                                                   : "manuscript";
 }
 
+// A file of the payload alone, by its name.
+bool IsPayloadName(const std::string& name) {
+  return name.size() > PayloadFileExtension.size() &&
+         name.ends_with(PayloadFileExtension) &&
+         name[name.size() - PayloadFileExtension.size() - 1] != '/';
+}
+
 // The quire beside this program.
 std::string DefaultViewer() {
   const std::string directory = ExecutableDirectory();
@@ -260,15 +269,34 @@ std::string DefaultViewer() {
   return (directory == "/" ? "" : directory) + "/quire";
 }
 
+// The book in the file `path`, in any form a book travels in, its payload
+// and trailer checked as the reader checks them. Problem names the file.
+BookInFile ReadBookFile(const std::string& path) {
+  InputFile file;
+  const InputFileOpening opening = OpenInputFile(path, &file);
+  if (!opening.Opened) {
+    return {.Problem = path + " " + opening.Problem};
+  }
+  BookInFile found = FindBookInFile(
+      {.Size = file.Size,
+       .ReadAt = [&file](uint64_t offset, std::span<uint8_t> out) {
+         return ReadInputFileAt(file, offset, out);
+       }});
+  CloseInputFile(&file);
+  if (found.Form == BookFileForm::None) {
+    found.Problem = path + " " + found.Problem;
+  }
+  return found;
+}
+
 bool ReadBook(const std::string& path, std::vector<uint8_t>* payload,
               std::string* error) {
-  std::vector<uint8_t> file;
-  std::string problem;
-  if (!ReadWholeFile(path, &file, &problem, ProgramLimits) ||
-      !ReadBookPayload(file, payload, &problem)) {
-    *error = path + ": " + problem;
+  BookInFile found = ReadBookFile(path);
+  if (found.Form == BookFileForm::None) {
+    *error = found.Problem;
     return false;
   }
+  *payload = std::move(found.Book);
   return true;
 }
 
@@ -331,34 +359,82 @@ int WriteWebPage(const Options& options, std::span<const uint8_t> book,
   return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
 }
 
-int Bind(const Options& options) {
-  std::vector<uint8_t> bytes;
+// Writes `payload` (a payload and its trailer): as a page with --html, alone
+// with --payload or to a .quire file, else bound onto the reader
+// `viewerPath`. `inputs` are the files the run read.
+int WriteBook(const Options& options, const std::string& viewerPath,
+              std::span<const uint8_t> payload,
+              std::vector<std::string> inputs) {
+  if (!options.HelpFile.empty()) {
+    inputs.push_back(options.HelpFile);
+  }
+  if (options.Html) {
+    return WriteWebPage(options, payload, inputs);
+  }
   std::string error;
+  const bool payloadOnly =
+      !options.Payload.empty() || IsPayloadName(options.Output);
+  std::vector<uint8_t> viewer;
+  std::size_t length = 0;
+  if (!payloadOnly) {
+    if (!ReadWholeFile(viewerPath, &viewer, &error, ViewerLimits)) {
+      return Failed("cannot read the reader " + viewerPath + ": " + error +
+                    (options.Viewer.empty() && options.For.empty()
+                         ? " (name one with --viewer)"
+                         : ""));
+    }
+    if (!ViewerLength(viewer, &length, &error)) {
+      return Failed(viewerPath + ": " + error);
+    }
+    // A book may be bound again in place, but a reader without a book is
+    // not the binder's to replace.
+    if (length == viewer.size()) {
+      inputs.push_back(viewerPath);
+    }
+  }
+  OutputTarget target;
+  if (!ResolveOutput(
+          !options.Payload.empty() ? options.Payload : options.Output, inputs,
+          &target, &error)) {
+    return Failed(error);
+  }
+  if (target.StandardOutput && isatty(STDOUT_FILENO)) {
+    return Failed("standard output is a terminal; send the book to a file");
+  }
+  if (payloadOnly) {
+    const std::span<const uint8_t> parts[] = {payload};
+    return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
+  }
+  const std::span<const uint8_t> parts[] = {
+      std::span<const uint8_t>(viewer).first(length), payload};
+  return WriteOutput(target, parts, true, &error) ? ExitOk : Failed(error);
+}
+
+int Bind(const Options& options) {
   // The reader first: a processor without one is refused before the
   // manuscript says anything.
   std::string viewerPath =
       options.Viewer.empty() ? DefaultViewer() : options.Viewer;
+  std::string error;
   if (!options.For.empty() &&
       !FindTerminalReader(ReadersDirectory(ExecutableDirectory()), options.For,
                           &viewerPath, &error)) {
     return Failed(error);
   }
+  // A book, in any form it travels in, is written again as it is: onto
+  // another reader, alone, or as a page.
+  BookInFile found = ReadBookFile(options.Manuscript);
+  if (found.Form != BookFileForm::None) {
+    return WriteBook(options, viewerPath, found.Book, {options.Manuscript});
+  }
+  if (found.Damaged) {
+    return Failed(found.Problem);
+  }
+  std::vector<uint8_t> bytes;
   const std::string format = SourceFormat(options);
   if (!ReadWholeFile(options.Manuscript, &bytes, &error,
                      format == "epub" ? EpubLimits : ManuscriptLimits)) {
     return Failed("cannot read " + options.Manuscript + ": " + error);
-  }
-  // A bound book (or a payload) goes into the page as it is.
-  if (options.Html && (LocatePayload(bytes).HasTrailer ||
-                       (bytes.size() >= ContainerTrailerSize &&
-                        IsContainerTrailer(std::span<const uint8_t>(bytes).last(
-                            ContainerTrailerSize))))) {
-    std::vector<uint8_t> book;
-    if (!ReadBookPayload(bytes, &book, &error)) {
-      return Failed(options.Manuscript + ": " + error);
-    }
-    const std::string inputs[] = {options.Manuscript};
-    return WriteWebPage(options, book, inputs);
   }
   ManuscriptSource source;
   source.FileName = options.Manuscript;
@@ -429,46 +505,7 @@ int Bind(const Options& options) {
   }
   std::vector<std::string> inputs = manuscript.Includes;
   inputs.push_back(options.Manuscript);
-  if (!options.HelpFile.empty()) {
-    inputs.push_back(options.HelpFile);
-  }
-  if (options.Html) {
-    return WriteWebPage(options, payload, inputs);
-  }
-  const bool payloadOnly = !options.Payload.empty();
-  std::vector<uint8_t> viewer;
-  std::size_t length = 0;
-  if (!payloadOnly) {
-    if (!ReadWholeFile(viewerPath, &viewer, &error, ViewerLimits)) {
-      return Failed("cannot read the reader " + viewerPath + ": " + error +
-                    (options.Viewer.empty() && options.For.empty()
-                         ? " (name one with --viewer)"
-                         : ""));
-    }
-    if (!ViewerLength(viewer, &length, &error)) {
-      return Failed(viewerPath + ": " + error);
-    }
-    // A book may be bound again in place, but a reader without a book is
-    // not the binder's to replace.
-    if (length == viewer.size()) {
-      inputs.push_back(viewerPath);
-    }
-  }
-  OutputTarget target;
-  if (!ResolveOutput(payloadOnly ? options.Payload : options.Output, inputs,
-                     &target, &error)) {
-    return Failed(error);
-  }
-  if (target.StandardOutput && isatty(STDOUT_FILENO)) {
-    return Failed("standard output is a terminal; send the book to a file");
-  }
-  if (payloadOnly) {
-    const std::span<const uint8_t> parts[] = {payload};
-    return WriteOutput(target, parts, false, &error) ? ExitOk : Failed(error);
-  }
-  const std::span<const uint8_t> parts[] = {
-      std::span<const uint8_t>(viewer).first(length), payload};
-  return WriteOutput(target, parts, true, &error) ? ExitOk : Failed(error);
+  return WriteBook(options, viewerPath, payload, std::move(inputs));
 }
 
 int Run(int argc, char** argv) {
@@ -511,6 +548,12 @@ int Run(int argc, char** argv) {
   }
   if (!options.Payload.empty() && !options.Viewer.empty()) {
     return Usage("--viewer goes with -o, not --payload");
+  }
+  if (IsPayloadName(options.Output) &&
+      (!options.Viewer.empty() || !options.For.empty())) {
+    return Usage(
+        "a .quire file holds the book alone: --for and --viewer go "
+        "with a bound book");
   }
   if (!options.For.empty() &&
       (!options.Payload.empty() || !options.Viewer.empty())) {
