@@ -6,7 +6,8 @@
 set -euo pipefail
 have_all() {
   local c f
-  for c in cmake g++ make tmux valgrind less clang; do
+  for c in cmake g++ make tmux valgrind less clang desktop-file-validate \
+    update-mime-database mimetype; do
     command -v "$c" >/dev/null 2>&1 || return 1
   done
   for f in term.h curses.h zlib.h md4c.h libxml2/libxml/HTMLparser.h zip.h \
@@ -50,6 +51,11 @@ for p in g++-aarch64-linux-gnu libncurses-dev:arm64 g++-arm-linux-gnueabihf \
   check "$p"
 done
 for p in emscripten nodejs chromium-headless-shell firefox-esr python3-websocket; do
+  check "$p"
+done
+# The desktop entry and the MIME description are checked as desktops read
+# them.
+for p in desktop-file-utils shared-mime-info libfile-mimeinfo-perl; do
   check "$p"
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -18,9 +18,11 @@ expected=$(LC_ALL=C sort <<EOF
 bin/quire
 bin/quire-bind
 $readers
+share/applications/quire.desktop
 share/doc/quire/manuscript-format.md
 share/man/man1/quire-bind.1
 share/man/man1/quire.1
+share/mime/packages/quire.xml
 share/quire/HELP.DOC
 EOF
 )
@@ -54,6 +56,38 @@ for page in quire quire-bind; do
   grep -qF "$PREFIX/lib/quire/" "$ROOT/share/man/man1/$page.1" ||
     fail "$page.1 does not name the installed readers"
 done
+
+# The desktop entry is valid and opens a book in a terminal; the MIME
+# description builds a database in which a payload file is a Quire book by
+# its name and, named otherwise, by its trailer magic.
+if command -v desktop-file-validate >/dev/null; then
+  out=$(desktop-file-validate "$ROOT/share/applications/quire.desktop" 2>&1) ||
+    fail "quire.desktop: $out"
+fi
+grep -qx 'Exec=quire %f' "$ROOT/share/applications/quire.desktop" &&
+  grep -qx 'Terminal=true' "$ROOT/share/applications/quire.desktop" &&
+  grep -qx 'MimeType=application/x-quire-book;' "$ROOT/share/applications/quire.desktop" ||
+  fail "quire.desktop does not open a Quire book with quire in a terminal"
+if command -v update-mime-database >/dev/null; then
+  mkdir -p "$TMP/mime/mime/packages"
+  cp "$ROOT/share/mime/packages/quire.xml" "$TMP/mime/mime/packages/"
+  out=$(XDG_DATA_DIRS="$TMP/mime" update-mime-database "$TMP/mime/mime" 2>&1) &&
+    [ -z "$out" ] ||
+    fail "update-mime-database: $out"
+  grep -qx 'application/x-quire-book' "$TMP/mime/mime/types" ||
+    fail "the MIME database has no application/x-quire-book"
+  if command -v mimetype >/dev/null; then
+    printf 'Banner: Typed\n\nOne line.\n' >"$TMP/typed.txt"
+    "$ROOT/bin/quire-bind" "$TMP/typed.txt" -o "$TMP/typed.quire" ||
+      fail "no .quire to type"
+    cp "$TMP/typed.quire" "$TMP/typed.bin"
+    for how in "|typed.quire" "-M|typed.bin"; do
+      type=$(cd "$TMP" && XDG_DATA_HOME="$TMP/none" XDG_DATA_DIRS="$TMP/mime" \
+        mimetype -b ${how%%|*} "${how#*|}")
+      [ "$type" = application/x-quire-book ] || fail "${how#*|} is $type"
+    done
+  fi
+fi
 
 # --help and --version answer and exit 0; they are no colour numbers.
 out=$("$ROOT/bin/quire" --help 2>&1) || fail "quire --help ended with $?"
