@@ -69,7 +69,7 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_WERROR=ON -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	mkdir -p build-fuzz/corpus/payload build-fuzz/corpus/manuscript \
-	  build-fuzz/corpus/manuscript-limits
+	  build-fuzz/corpus/manuscript-limits build-fuzz/corpus/book_file
 	python3 fuzz/make_seeds.py build-fuzz/seeds/manuscript >/dev/null
 	cd build-fuzz && rm -f fuzz-*.log && ./check_payload_fuzzer $(FUZZ_RUN) \
 	  corpus/payload ../fuzz/corpus/payload; tail -n 2 fuzz-*.log
@@ -79,6 +79,8 @@ fuzz: deps
 	cd build-fuzz && rm -f fuzz-*.log && ./manuscript_fuzzer $(FUZZ_RUN) \
 	  -max_len=131072 -dict=../fuzz/manuscript.dict \
 	  corpus/manuscript-limits seeds/manuscript; tail -n 2 fuzz-*.log
+	cd build-fuzz && rm -f fuzz-*.log && ./book_file_fuzzer $(FUZZ_RUN) \
+	  corpus/book_file ../fuzz/corpus/payload; tail -n 2 fuzz-*.log
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

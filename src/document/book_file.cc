@@ -9,6 +9,7 @@
 #include "document/book_payload.h"
 #include "document/crc32.h"
 #include "document/elf_image.h"
+#include "document/inflate.h"
 #include "document/packed_book.h"
 
 namespace quire {
@@ -17,6 +18,8 @@ namespace {
 // A page is read whole: the page reader is some 400 KB, and its book a
 // small part of it.
 constexpr uint64_t MaxPageSize = uint64_t{64} << 20;
+// The most a page's book may unpack to: far more than a book can hold.
+constexpr uint64_t MaxPageBookSize = uint64_t{64} << 20;
 // Enough of a file's start to tell an HTML document.
 constexpr std::size_t HeadSize = 512;
 // The element of a page that holds its book (web/page.html), and what the
@@ -115,6 +118,21 @@ BookInFile BuiltinBook(const FileBytes& file, const ElfLayout& elf) {
     return Damage("is a damaged book: its built-in book breaks off");
   }
   return Checked(BookFileForm::Reader, std::move(book));
+}
+
+// The value of the attribute `name` in `attributes` ("name=\"value\""), empty
+// when it has none.
+std::string_view AttributeValue(std::string_view attributes,
+                                std::string_view name) {
+  const std::string key = " " + std::string(name) + "=\"";
+  const std::size_t at = attributes.find(key);
+  if (at == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t from = at + key.size();
+  const std::size_t to = attributes.find('"', from);
+  return to == std::string_view::npos ? std::string_view()
+                                      : attributes.substr(from, to - from);
 }
 
 int Base64Digit(char c) {
@@ -231,14 +249,47 @@ bool BookOfWebPage(std::string_view page, std::vector<uint8_t>* book,
     *problem = "is a damaged web edition: its book breaks off";
     return false;
   }
+  const std::string_view attributes = page.substr(id, start - id);
   const std::string_view data = page.substr(start + 1, end - start - 1);
   if (data == EmptyPageMarker ||
       data.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     *problem = "is the web reader page, which holds no book";
     return false;
   }
-  if (!DecodeBase64(data, book)) {
+  std::vector<uint8_t> decoded;
+  if (!DecodeBase64(data, &decoded)) {
     *problem = "is a damaged web edition: its book is not whole base64";
+    return false;
+  }
+  const std::string_view packing = AttributeValue(attributes, "data-packing");
+  if (packing.empty()) {
+    *book = std::move(decoded);
+    return true;
+  }
+  if (packing != "deflate") {
+    *problem = "is a web edition packed as \"" + std::string(packing) +
+               "\", which this reader does not know";
+    return false;
+  }
+  const std::string_view length = AttributeValue(attributes, "data-length");
+  uint64_t size = 0;
+  if (length.empty() || length.size() > 12 ||
+      length.find_first_not_of("0123456789") != std::string_view::npos) {
+    *problem = "is a damaged web edition: its book's length is not a number";
+    return false;
+  }
+  for (const char digit : length) {
+    size = size * 10 + static_cast<uint64_t>(digit - '0');
+  }
+  if (size > MaxPageBookSize) {
+    *problem = "is a web edition whose book is " + Grouped(size) +
+               " bytes, too large to be a Quire book";
+    return false;
+  }
+  book->assign(static_cast<std::size_t>(size), 0);
+  if (!InflateZlib(decoded, *book)) {
+    book->clear();
+    *problem = "is a damaged web edition: its packed book does not unpack";
     return false;
   }
   return true;

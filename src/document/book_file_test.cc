@@ -1,6 +1,7 @@
 #include "document/book_file.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -42,14 +43,16 @@ std::vector<uint8_t> Join(std::vector<uint8_t> a,
   return a;
 }
 
-// A page as the binder writes it, its book's base64 given.
-std::vector<uint8_t> Page(const std::string& data) {
+// A page as the binder writes it, its book's base64 given, and the
+// attributes after the element's id.
+std::vector<uint8_t> Page(const std::string& data,
+                          const std::string& attributes = "") {
   return Bytes(
       "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Quire</title></head>"
       "<body><script type=\"application/octet-stream\" "
       "id=\"quire-module\">AAAA</script>\n"
-      "<script type=\"application/octet-stream\" id=\"quire-book\">" +
-      data +
+      "<script type=\"application/octet-stream\" id=\"quire-book\"" +
+      attributes + ">" + data +
       "</script>\n<script type=\"application/octet-stream\" "
       "id=\"quire-help\"></script></body></html>\n");
 }
@@ -77,6 +80,16 @@ std::string Base64Of(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
+// `bytes` as zlib packs them.
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<uint8_t> packed(size);
+  EXPECT_EQ(Z_OK, compress2(packed.data(), &size, bytes.data(),
+                            static_cast<uLong>(bytes.size()), 9));
+  packed.resize(size);
+  return packed;
+}
+
 TEST(FindBookInFile, FindsTheBookInEachFormAndRefusesTheRest) {
   const std::vector<uint8_t> book = Book();
   std::vector<uint8_t> badCrc = book;
@@ -92,6 +105,9 @@ TEST(FindBookInFile, FindsTheBookInEachFormAndRefusesTheRest) {
     }
   }
   const std::string data = Base64Of(book);
+  const std::string packed = Base64Of(Deflated(book));
+  const std::string deflate =
+      " data-packing=\"deflate\" data-length=\"102384\"";
   const std::vector<uint8_t> program(5000, 0xCC);
   const struct {
     const char* Name;
@@ -125,7 +141,28 @@ TEST(FindBookInFile, FindsTheBookInEachFormAndRefusesTheRest) {
        "is a damaged web edition: its book is 101,634 bytes, not 102,384"},
       {"page padding inside", Page("QQ==" + data), BookFileForm::None,
        "is a damaged web edition: its book is not whole base64"},
-      {"page reader", Page("@BOOK@"), BookFileForm::None,
+      {"packed page", Page(packed, deflate), BookFileForm::WebPage, ""},
+      {"packed page of another length",
+       Page(packed, " data-packing=\"deflate\" data-length=\"102383\""),
+       BookFileForm::None,
+       "is a damaged web edition: its packed book does not unpack"},
+      {"packed page without a length",
+       Page(packed, " data-packing=\"deflate\""), BookFileForm::None,
+       "is a damaged web edition: its book's length is not a number"},
+      {"packed page of a huge book",
+       Page(packed, " data-packing=\"deflate\" data-length=\"999999999999\""),
+       BookFileForm::None,
+       "is a web edition whose book is 999,999,999,999 bytes, too large to be "
+       "a Quire book"},
+      {"packed page cut short",
+       Page(packed.substr(0, packed.size() - 8), deflate), BookFileForm::None,
+       "is a damaged web edition: its packed book does not unpack"},
+      {"unknown packing", Page(packed, " data-packing=\"zstd\""),
+       BookFileForm::None,
+       "is a web edition packed as \"zstd\", which this reader does not know"},
+      {"page reader", Page(""), BookFileForm::None,
+       "is the web reader page, which holds no book"},
+      {"page reader of old", Page("@BOOK@"), BookFileForm::None,
        "is the web reader page, which holds no book"},
       {"another page", Bytes("<html><body>Hello</body></html>"),
        BookFileForm::None, "is a web page without a Quire book"},

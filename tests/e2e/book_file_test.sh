@@ -34,11 +34,18 @@ if [ -f "$E2E_BUILD/readers/web/reader.html" ]; then
 else
   pages=""
 fi
+# A book bound for each other processor this build has a reader for, and
+# each such reader with only its built-in guide (32-bit ones among them).
+others=()
+for reader in "$E2E_BUILD"/readers/*/quire; do
+  arch=$(basename "$(dirname "$reader")")
+  [ "$arch" == "$(uname -m)" ] && continue
+  "$QUIRE_BIND" book.quire --for "$arch" -o "book-$arch" || e2e_fail "no $arch book"
+  others+=("book-$arch")
+  cp "$reader" "reader-$arch"
+done
 arm=""
-if [ -f "$E2E_BUILD/readers/aarch64/quire" ]; then
-  "$QUIRE_BIND" book.quire --for aarch64 -o armbook || e2e_fail "no ARM book"
-  arm=armbook
-fi
+[ -f book-aarch64 ] && arm=book-aarch64
 tail -c +1001 book.quire >cutstart.quire
 head -c 100000 book.quire >cutend.quire
 echo "Some notes" >notes.txt
@@ -70,7 +77,9 @@ cases=(
   "$ctrl|1|quire: bk?]2;x? is empty, not a Quire book"
 )
 for page in $pages; do cases+=("$page|0|want.txt"); done
-for book in $arm; do cases+=("$book|0|want.txt"); done
+for book in "${others[@]}"; do
+  cases+=("$book|0|want.txt" "reader-${book#book-}|0|guide.txt")
+done
 for entry in "${cases[@]}"; do
   IFS='|' read -r file code expected <<<"$entry"
   timeout 10 "$QUIRE" "$file" >got.txt 2>err.txt
