@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "document/book_payload.h"
@@ -35,32 +36,51 @@ std::string Grouped(uint64_t value) {
   return digits;
 }
 
-BookInFile Refused(std::string problem) {
-  return {.Problem = std::move(problem)};
+// The refusals are built from their parts in one place: every bound book
+// carries this code.
+using Parts = std::initializer_list<std::string_view>;
+
+std::string Joined(Parts parts) {
+  std::string text;
+  for (const std::string_view part : parts) {
+    text += part;
+  }
+  return text;
 }
 
-BookInFile Damage(std::string problem) {
-  return {.Damaged = true, .Problem = std::move(problem)};
+BookInFile Refused(Parts parts) {
+  return {.Problem = Joined(parts)};
 }
 
-std::string CannotRead() {
-  return std::string("cannot be read: ") + std::strerror(errno);
+// A file with a book's form whose book is damaged.
+BookInFile Damage(Parts parts) {
+  return {.Damaged = true, .Problem = Joined(parts)};
+}
+
+BookInFile DamagedBook(Parts parts) {
+  BookInFile refused = Damage(parts);
+  refused.Problem.insert(0, "is a damaged book: ");
+  return refused;
+}
+
+BookInFile CannotRead() {
+  return Refused({"cannot be read: ", std::strerror(errno)});
 }
 
 // `book`, a payload and its trailer, with every check a bound book gets.
 BookInFile Checked(BookFileForm form, std::vector<uint8_t> book) {
   const PayloadLocation location = LocatePayload(book);
   if (!location.HasTrailer) {
-    return Damage("is a damaged book: its trailer is missing");
+    return DamagedBook({"its trailer is missing"});
   }
   if (!location.TrailerValid) {
-    return Damage("is a damaged book: " + location.Problem);
+    return DamagedBook({location.Problem});
   }
   const std::span<const uint8_t> payload =
       std::span<const uint8_t>(book).subspan(location.Offset, PayloadSize);
   const PayloadCheck check = CheckPayload(payload);
   if (!check.PayloadValid) {
-    return Damage("is a damaged book: " + check.Problem);
+    return DamagedBook({check.Problem});
   }
   const uint32_t crc = UpdateCrc32(0, payload);
   book.erase(book.begin(),
@@ -78,16 +98,17 @@ BookInFile AppendedBook(const FileBytes& file,
       trailer[at] | trailer[at + 1] << 8 | trailer[at + 2] << 16 |
       static_cast<uint32_t>(trailer[at + 3]) << 24);
   if (length != PayloadSize) {
-    return Damage("is a damaged book: its trailer gives a length of " +
-                  Grouped(length) + " bytes, not " + Grouped(PayloadSize));
+    return DamagedBook({"its trailer gives a length of ", Grouped(length),
+                        " bytes, not ", Grouped(PayloadSize)});
   }
   std::vector<uint8_t> book(PayloadSize + TrailerSize);
   if (file.Size < book.size()) {
-    return Damage("is a damaged book: the file is " + Grouped(file.Size) +
-                  " bytes, too short for the book its trailer announces");
+    return DamagedBook(
+        {"the file is ", Grouped(file.Size),
+         " bytes, too short for the book its trailer announces"});
   }
   if (!file.ReadAt(file.Size - book.size(), book)) {
-    return Refused(CannotRead());
+    return CannotRead();
   }
   const BookFileForm form = file.Size == book.size() ? BookFileForm::Payload
                                                      : BookFileForm::BoundBook;
@@ -98,24 +119,23 @@ BookInFile AppendedBook(const FileBytes& file,
 BookInFile BuiltinBook(const FileBytes& file, const ElfLayout& elf) {
   const uint64_t imageEnd = ElfImageEnd(elf);
   if (imageEnd != 0 && file.Size > imageEnd) {
-    return Damage(
-        "is a damaged book: the book appended to the program has no trailer");
+    return DamagedBook({"the book appended to the program has no trailer"});
   }
   constexpr uint64_t maxPacked = 2 * (PayloadSize + TrailerSize);
   uint64_t offset = 0, size = 0;
   if (!FindElfSection(file, elf, BuiltinSection, &offset, &size)) {
-    return Refused("is a program, not a Quire book");
+    return Refused({"is a program, not a Quire book"});
   }
   if (size > maxPacked) {
-    return Damage("is a damaged book: its built-in book is too large");
+    return DamagedBook({"its built-in book is too large"});
   }
   std::vector<uint8_t> packed(static_cast<std::size_t>(size));
   if (!file.ReadAt(offset, packed)) {
-    return Refused(CannotRead());
+    return CannotRead();
   }
   std::vector<uint8_t> book(PayloadSize + TrailerSize);
   if (!UnpackBook(packed, book)) {
-    return Damage("is a damaged book: its built-in book breaks off");
+    return DamagedBook({"its built-in book breaks off"});
   }
   return Checked(BookFileForm::Reader, std::move(book));
 }
@@ -193,25 +213,25 @@ bool DecodeBase64(std::string_view text, std::vector<uint8_t>* bytes) {
 
 BookInFile PageBook(const FileBytes& file) {
   if (file.Size > MaxPageSize) {
-    return Refused("is a web page of " + Grouped(file.Size) +
-                   " bytes, too large to hold a Quire book");
+    return Refused({"is a web page of ", Grouped(file.Size),
+                    " bytes, too large to hold a Quire book"});
   }
   std::string page(static_cast<std::size_t>(file.Size), '\0');
   if (!file.ReadAt(0, {reinterpret_cast<uint8_t*>(page.data()), page.size()})) {
-    return Refused(CannotRead());
+    return CannotRead();
   }
   std::vector<uint8_t> book;
   std::string problem;
   if (!BookOfWebPage(page, &book, &problem)) {
-    BookInFile refused = Refused(problem);
+    BookInFile refused = Refused({problem});
     // A page with the element of a book is an edition, not a manuscript.
     refused.Damaged = page.find(PageBookId) != std::string::npos;
     return refused;
   }
   if (book.size() != PayloadSize + TrailerSize) {
-    return Damage("is a damaged web edition: its book is " +
-                  Grouped(book.size()) + " bytes, not " +
-                  Grouped(PayloadSize + TrailerSize));
+    return Damage({"is a damaged web edition: its book is ",
+                   Grouped(book.size()), " bytes, not ",
+                   Grouped(PayloadSize + TrailerSize)});
   }
   return Checked(BookFileForm::WebPage, std::move(book));
 }
@@ -267,8 +287,8 @@ bool BookOfWebPage(std::string_view page, std::vector<uint8_t>* book,
     return true;
   }
   if (packing != "deflate") {
-    *problem = "is a web edition packed as \"" + std::string(packing) +
-               "\", which this reader does not know";
+    *problem = Joined({"is a web edition packed as \"", packing,
+                       "\", which this reader does not know"});
     return false;
   }
   const std::string_view length = AttributeValue(attributes, "data-length");
@@ -282,8 +302,8 @@ bool BookOfWebPage(std::string_view page, std::vector<uint8_t>* book,
     size = size * 10 + static_cast<uint64_t>(digit - '0');
   }
   if (size > MaxPageBookSize) {
-    *problem = "is a web edition whose book is " + Grouped(size) +
-               " bytes, too large to be a Quire book";
+    *problem = Joined({"is a web edition whose book is ", Grouped(size),
+                       " bytes, too large to be a Quire book"});
     return false;
   }
   book->assign(static_cast<std::size_t>(size), 0);
@@ -297,16 +317,16 @@ bool BookOfWebPage(std::string_view page, std::vector<uint8_t>* book,
 
 BookInFile FindBookInFile(const FileBytes& file) {
   if (file.Size == 0) {
-    return Refused("is empty, not a Quire book");
+    return Refused({"is empty, not a Quire book"});
   }
   if (file.Size > MaxBookFileSize) {
-    return Refused("is " + Grouped(file.Size) +
-                   " bytes, too large to be a Quire book");
+    return Refused(
+        {"is ", Grouped(file.Size), " bytes, too large to be a Quire book"});
   }
   if (file.Size >= TrailerSize) {
     std::array<uint8_t, TrailerSize> trailer = {};
     if (!file.ReadAt(file.Size - TrailerSize, trailer)) {
-      return Refused(CannotRead());
+      return CannotRead();
     }
     if (std::memcmp(trailer.data(), TrailerMagic, sizeof(TrailerMagic) - 1) ==
         0) {
@@ -320,12 +340,12 @@ BookInFile FindBookInFile(const FileBytes& file) {
   std::vector<uint8_t> head(
       static_cast<std::size_t>(std::min<uint64_t>(file.Size, HeadSize)));
   if (!file.ReadAt(0, head)) {
-    return Refused(CannotRead());
+    return CannotRead();
   }
   if (LooksLikeHtml(head)) {
     return PageBook(file);
   }
-  return Refused("is not a Quire book");
+  return Refused({"is not a Quire book"});
 }
 
 }  // namespace quire
