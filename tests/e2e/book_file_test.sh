@@ -28,11 +28,15 @@ printf '<!DOCTYPE html>\n<script type="application/octet-stream" id="quire-book"
   "$(base64 -w0 book.quire)" >book.html
 head -c 50000 book.html >cut.html
 echo '</script>' >>cut.html
+# The real page, its book packed, and the page reader without a book.
+pages=()
 if [ -f "$E2E_BUILD/readers/web/reader.html" ]; then
   "$QUIRE_BIND" --html -o web.html book.txt || e2e_fail "no web page"
-  pages="web.html"
-else
-  pages=""
+  grep -q 'id="quire-book" data-packing="deflate"' web.html ||
+    e2e_fail "the web page's book is not packed"
+  cp "$E2E_BUILD/readers/web/reader.html" bare.html
+  pages=("web.html|0|want.txt"
+    "bare.html|1|quire: bare.html is the web reader page, which holds no book")
 fi
 # A book bound for each other processor this build has a reader for, and
 # each such reader with only its built-in guide (32-bit ones among them).
@@ -76,7 +80,7 @@ cases=(
   "missing.quire|1|quire: missing.quire cannot be opened: No such file or directory"
   "$ctrl|1|quire: bk?]2;x? is empty, not a Quire book"
 )
-for page in $pages; do cases+=("$page|0|want.txt"); done
+cases+=("${pages[@]}")
 for book in "${others[@]}"; do
   cases+=("$book|0|want.txt" "reader-${book#book-}|0|guide.txt")
 done

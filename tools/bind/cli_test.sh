@@ -225,8 +225,12 @@ expect 0 "" "$BIND" book.txt -o story.quire
 cmp -s story.quire first.payload || fail "-o story.quire is not the payload"
 printf '<!DOCTYPE html>\n<script type="application/octet-stream" id="quire-book">%s</script>\n' \
   "$(base64 -w0 story.quire)" >story.html
+# And the page as the binder writes it, its book packed.
+printf '<!DOCTYPE html>\n<p>%s</p><p>%s</p>\n' "$(element quire-book)" \
+  "$(element quire-help)" >htmlreader.html
+expect 0 "" "$BIND" --html -o packed.html book.txt --viewer htmlreader.html
 "$BIND" --unbind mybook -o want.txt 2>/dev/null || fail "no manuscript of mybook"
-for form in mybook story.quire story.html; do
+for form in mybook story.quire story.html packed.html; do
   out=${form/./-}
   expect 0 "sections: 2" "$BIND" --info "$form"
   expect 0 "" "$BIND" --unbind "$form" -o "unbound-$out.txt"
@@ -237,9 +241,8 @@ for form in mybook story.quire story.html; do
   cmp -s mybook "for-$out" || fail "$form --for $HOST is another book"
   expect 0 "" "$BIND" "$form" -o "alone-$out.quire"
   cmp -s story.quire "alone-$out.quire" || fail "$form as a .quire is another payload"
-  expect 0 "" "$BIND" --html -o "page-$out.html" "$form" --viewer reader.html
-  [ "$(cat "page-$out.html")" = "<p>$(base64 -w0 story.quire)</p><p></p>" ] ||
-    fail "the page of $form differs"
+  expect 0 "" "$BIND" --html -o "page-$out.html" "$form" --viewer htmlreader.html
+  cmp -s packed.html "page-$out.html" || fail "the page of $form differs"
 done
 # A damaged book is refused as one, never read as a manuscript.
 head -c 60000 story.html >cut.html
