@@ -5,6 +5,7 @@
 #include <span>
 
 #include "document/book_file.h"
+#include "document/book_loading.h"
 #include "document/code_page_437.h"
 #include "platform/input_file.h"
 
@@ -22,7 +23,7 @@ PayloadCheck OpenBookFile(const std::string& name) {
                       ? opening.Problem + ", not a Quire book"
                       : opening.Problem);
   }
-  const BookInFile found = FindBookInFile(
+  BookInFile found = FindBookInFile(
       {.Size = file.Size,
        .ReadAt = [&file](uint64_t offset, std::span<uint8_t> out) {
          return ReadInputFileAt(file, offset, out);
@@ -31,8 +32,11 @@ PayloadCheck OpenBookFile(const std::string& name) {
   if (found.Form == BookFileForm::None) {
     return refuse(found.Problem);
   }
-  InstallPayload(std::span<const uint8_t>(found.Book).first(PayloadSize));
-  return {.PayloadValid = true, .BookCrc = found.BookCrc};
+  PayloadCheck check = InstallBook(std::move(found.Book));
+  if (!check.PayloadValid) {
+    return refuse("is a damaged book: " + check.Problem);
+  }
+  return check;
 }
 
 bool NameExists(const std::string& name) {

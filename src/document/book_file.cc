@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "document/book_container.h"
 #include "document/book_payload.h"
 #include "document/crc32.h"
 #include "document/elf_image.h"
@@ -113,6 +114,31 @@ BookInFile AppendedBook(const FileBytes& file,
   const BookFileForm form = file.Size == book.size() ? BookFileForm::Payload
                                                      : BookFileForm::BoundBook;
   return Checked(form, std::move(book));
+}
+
+// The container of volumes at the end of `file`, every volume and block
+// checked; the book is the container's bytes.
+BookInFile ContainerBook(const FileBytes& file, BookFileForm form) {
+  ContainerDirectory directory;
+  std::string problem;
+  bool unreadable = false;
+  if (!ReadContainerDirectory(file, &directory, &problem, &unreadable)) {
+    return unreadable ? CannotRead() : DamagedBook({problem});
+  }
+  std::vector<BookBlockBytes> blocks;
+  const PayloadCheck check = CheckContainer(
+      file, directory, [](uint32_t, const Volume&) {}, &blocks);
+  if (!check.PayloadValid) {
+    return DamagedBook({check.Problem});
+  }
+  std::vector<uint8_t> book(static_cast<std::size_t>(directory.Size));
+  if (!file.ReadAt(directory.Start, book)) {
+    return CannotRead();
+  }
+  if (form == BookFileForm::BoundBook && directory.Start == 0) {
+    form = BookFileForm::Payload;
+  }
+  return {.Form = form, .Book = std::move(book), .BookCrc = directory.Crc};
 }
 
 // The built-in book of a reader that carries no other, from its section.
@@ -228,6 +254,11 @@ BookInFile PageBook(const FileBytes& file) {
     refused.Damaged = page.find(PageBookId) != std::string::npos;
     return refused;
   }
+  if (book.size() >= ContainerTrailerSize &&
+      IsContainerTrailer(
+          std::span<const uint8_t>(book).last(ContainerTrailerSize))) {
+    return ContainerBook(BytesInMemory(book), BookFileForm::WebPage);
+  }
   if (book.size() != PayloadSize + TrailerSize) {
     return Damage({"is a damaged web edition: its book is ",
                    Grouped(book.size()), " bytes, not ",
@@ -331,6 +362,9 @@ BookInFile FindBookInFile(const FileBytes& file) {
     if (std::memcmp(trailer.data(), TrailerMagic, sizeof(TrailerMagic) - 1) ==
         0) {
       return AppendedBook(file, trailer);
+    }
+    if (IsContainerTrailer(trailer)) {
+      return ContainerBook(file, BookFileForm::BoundBook);
     }
   }
   const ElfLayout elf = ReadElfLayout(file);

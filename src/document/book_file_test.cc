@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/book_container.h"
 #include "document/book_payload.h"
 #include "document/crc32.h"
 #include "tests/support/test_book.h"
@@ -229,6 +230,48 @@ TEST(FindBookInFile, SaysWhyAFileCannotBeRead) {
                             return false;
                           }};
   EXPECT_EQ("cannot be read: Input/output error", FindBookInFile(file).Problem);
+}
+
+TEST(FindBookInFile, FindsABookOfVolumesBehindAProgramAndInAPage) {
+  std::vector<uint8_t> second = Book();
+  second[offsetof(DocumentHeader, Banner) + 1] = 'Z';
+  {
+    const uint32_t crc = UpdateCrc32(0, {second.data(), PayloadSize});
+    for (int i = 0; i < 4; ++i) {
+      second[PayloadSize + 12 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+  }
+  const std::vector<std::vector<uint8_t>> volumes = {Book(), second};
+  const std::vector<uint8_t> container = BookBytes(volumes, {});
+  ASSERT_GT(container.size(), 2 * PayloadSize);
+  const std::vector<uint8_t> program(3000, 0xCC);
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    BookFileForm Form;
+  } cases[] = {
+      {"alone", container, BookFileForm::Payload},
+      {"bound", Join(program, container), BookFileForm::BoundBook},
+      {"page",
+       Page(Base64Of(Deflated(container)),
+            " data-packing=\"deflate\" data-length=\"" +
+                std::to_string(container.size()) + "\""),
+       BookFileForm::WebPage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const BookInFile found = FindBookInFile(BytesInMemory(c.File));
+    EXPECT_EQ("", found.Problem);
+    EXPECT_EQ(c.Form, found.Form);
+    EXPECT_EQ(container, found.Book);
+  }
+  std::vector<uint8_t> damaged = Join(program, container);
+  damaged[program.size() + PayloadSize + TrailerSize + 500] ^= 1;
+  const BookInFile found = FindBookInFile(BytesInMemory(damaged));
+  EXPECT_EQ(BookFileForm::None, found.Form);
+  EXPECT_TRUE(found.Damaged);
+  EXPECT_TRUE(found.Problem.starts_with("is a damaged book: "))
+      << found.Problem;
 }
 
 TEST(LooksLikeHtml, TakesTheStartOfAnHtmlDocumentInAnyCase) {

@@ -18,6 +18,17 @@ e2e_bind book.txt book
 grep -qx "Line 100" want.txt || e2e_fail "the bound book's text: $(head -3 want.txt)"
 "$QUIRE" >guide.txt || e2e_fail "the reader wrote no guide"
 
+# A book of volumes, in each form.
+{
+  echo "Banner: Long"
+  echo
+  e2e_numbered_lines 20000
+} | e2e_manuscript long.txt
+e2e_bind long.txt long
+"$QUIRE_BIND" long.txt -o long.quire || e2e_fail "no long .quire"
+[ "$(tail -c 16 long.quire | head -c 8)" == QUIREVOL ] || e2e_fail "the long book has no volumes"
+./long >long-want.txt || e2e_fail "the long book wrote no text"
+
 # A book whose reader part is a script that leaves a mark when it is run.
 printf '#!/bin/sh\ntouch "%s/ran"\nexit 0\n' "$E2E_TMP" | cat - book.quire >marked
 chmod 755 marked
@@ -35,7 +46,8 @@ if [ -f "$E2E_BUILD/readers/web/reader.html" ]; then
   grep -q 'id="quire-book" data-packing="deflate"' web.html ||
     e2e_fail "the web page's book is not packed"
   cp "$E2E_BUILD/readers/web/reader.html" bare.html
-  pages=("web.html|0|want.txt"
+  "$QUIRE_BIND" --html -o long.html long.txt || e2e_fail "no long page"
+  pages=("web.html|0|want.txt" "long.html|0|long-want.txt"
     "bare.html|1|quire: bare.html is the web reader page, which holds no book")
 fi
 # A book bound for each other processor this build has a reader for, and
@@ -68,6 +80,8 @@ cases=(
   "book.html|0|want.txt"
   "marked|0|want.txt"
   "$QUIRE|0|guide.txt"
+  "long|0|long-want.txt"
+  "long.quire|0|long-want.txt"
   "cutstart.quire|1|quire: cutstart.quire is a damaged book: the file is 101,384 bytes, too short for the book its trailer announces"
   "cutend.quire|1|quire: cutend.quire is not a Quire book"
   "cut.html|1|quire: cut.html is a damaged web edition: its book is 37,446 bytes, not 102,384"
