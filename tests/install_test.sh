@@ -20,6 +20,7 @@ bin/quire-bind
 $readers
 share/applications/quire.desktop
 share/doc/quire/manuscript-format.md
+share/doc/quire/sources.md
 share/man/man1/quire-bind.1
 share/man/man1/quire.1
 share/mime/packages/quire.xml

@@ -192,13 +192,13 @@ Some *text* and a [link](https://example.com).
 
 ## First
 
-<b>left out</b>
+<!-- left out -->
 
 ```
 code
 ```
 EOF
-expect 0 "notes.md:7:1: warning: HTML <b> left out (2 times)" \
+expect 0 "notes.md:7:1: warning: HTML comment left out (1 time)" \
   "$BIND" notes.md --payload md.payload
 expect 1 "the warnings are errors (--werror)" \
   "$BIND" notes.md --payload md.payload --werror
@@ -390,5 +390,39 @@ printf '"Quoted" -- "again"...\n%s\nThe Code is ______.\n' \
   "$(printf '*%.0s' $(seq 72))" | cmp -s - typo.out || fail "typo.txt binds to: $(cat typo.out)"
 expect 1 "typo.txt:1:1: character \"“\" U+201C has no code page 437 form (2 times" \
   "$BIND" typo.txt -o typo --strict --viewer "$VIEWER"
+
+# Web pages and EPUBs by their names or by --from; a page the binder wrote
+# is a book, not a source.
+printf '<html><head><title>Page</title></head><body><h1>Page</h1><p>Some <b>text</b>.</p></body></html>' >page.htm
+cp page.htm page.data
+expect 0 "" "$BIND" page.htm --payload page.pay
+expect 0 "" "$BIND" page.data --from html --payload page2.pay
+cmp -s page.pay page2.pay || fail "--from html read another book than .htm"
+expect 1 "page.data: not an EPUB" "$BIND" page.data --from epub --payload p.pay
+expect 2 "--from takes manuscript, markdown, html or epub, not pdf" \
+  "$BIND" page.data --from pdf --payload p.pay
+expect 2 "--markdown and --from html name two formats" \
+  "$BIND" page.data --markdown --from html --payload p.pay
+printf '<script type="application/octet-stream" id="quire-book">@BOOK@</script><p>@HELP@</p>' >bookreader.html
+expect 0 "" "$BIND" --html -o written.html book.txt --viewer bookreader.html
+expect 1 "written.html: a Quire book (a page that quire-bind --html wrote), not a source" \
+  "$BIND" written.html --payload p.pay
+printf 'not a zip' >bad.epub
+expect 1 "bad.epub: not an EPUB: the zip archive cannot be read" \
+  "$BIND" bad.epub --payload p.pay
+
+# Every problem at once: a refused character and a text too long for a book.
+{
+  printf '# Long\n\n\xe4\xb8\xad\n\n'
+  for i in $(seq 4000); do
+    printf 'Line %s of many words %s that %s no fragment %s can %s squeeze.\n\n' \
+      $i $((i * 7919 % 10007)) $((i * 104729 % 99991)) $((i * 31 % 977)) $((i * 131071 % 65537))
+  done
+} >both.md
+out=$("$BIND" both.md --payload p.pay 2>&1)
+case "$out" in
+  *"has no code page 437 form"*"the text needs"*) ;;
+  *) fail "both problems were not told at once: $out" ;;
+esac
 
 check_done "quire-bind command line"

@@ -170,6 +170,8 @@ TEST(ParseEpub, RefusesProtectedAndMalformedBooks) {
   Files missing = Epub3();
   missing.pop_back();
   Files noPackage = {{"META-INF/container.xml", "<container/>"}};
+  Files emptyDocument = Epub3();
+  emptyDocument[4].second = "<!-- no element at all -->";
   const struct {
     const char* Name;
     std::string Bytes;
@@ -179,6 +181,7 @@ TEST(ParseEpub, RefusesProtectedAndMalformedBooks) {
        "book.epub: the book is protected (DRM: its documents are encrypted) "
        "and cannot be read"},
       {"ObfuscatedFontsAreNoProtection", MakeZip(fontsOnly), ""},
+      {"ADocumentOfNothing", MakeZip(emptyDocument), ""},
       {"NotAZip", "<html>not a zip</html>",
        "book.epub: not an EPUB: the zip archive cannot be read (Not a zip "
        "archive)"},

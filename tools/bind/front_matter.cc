@@ -98,6 +98,30 @@ void ReadBlock(std::string_view block, int firstLine,
   }
 }
 
+// Whether a line of `block` reads "Name: value", as front matter's do.
+bool HasSettingLine(std::string_view block) {
+  std::size_t from = 0;
+  while (from < block.size()) {
+    std::size_t end = block.find('\n', from);
+    end = end == std::string_view::npos ? block.size() : end;
+    const std::string_view line = block.substr(from, end - from);
+    const std::size_t colon = line.find(':');
+    // A name: a few words, no sentence's punctuation.
+    const auto sentence = [](char c) {
+      return std::string_view(".,;!?()[]{}<>\"'`*").find(c) !=
+             std::string_view::npos;
+    };
+    if (colon != std::string_view::npos && colon > 0 && colon <= 40 &&
+        ((line[0] >= 'A' && line[0] <= 'Z') ||
+         (line[0] >= 'a' && line[0] <= 'z')) &&
+        std::none_of(line.begin(), line.begin() + colon, sentence)) {
+      return true;
+    }
+    from = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t ReadFrontMatter(std::string_view document,
@@ -113,6 +137,9 @@ std::size_t ReadFrontMatter(std::string_view document,
     std::size_t next = document.find('\n', from);
     next = next == std::string_view::npos ? document.size() : next;
     if (IsFence(document.substr(from, next - from), true)) {
+      if (!HasSettingLine(document.substr(end + 1, from - end - 1))) {
+        return 0;  // A thematic break and text: no front matter.
+      }
       ReadBlock(document.substr(end + 1, from - end - 1), 2, source, messages,
                 settings, front);
       return std::min(next + 1, document.size());

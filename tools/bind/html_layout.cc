@@ -280,12 +280,16 @@ SourcePlace HtmlWalker::PlaceOf(const xmlNode* node) const {
   if (line <= 0) {
     return Lay->LastPlace();
   }
-  const SourcePlace place{static_cast<int>(std::min<long>(line, INT32_MAX)), 1};
+  const SourcePlace place{
+      static_cast<int>(std::min<long>(line + LineOffset, INT32_MAX)), 1};
   Lay->Locate(place);
   return place;
 }
 
 void HtmlWalker::WalkChildren(const xmlNode* node) {
+  if (node == nullptr) {
+    return;  // A document of nothing: no root element.
+  }
   for (const xmlNode* n = node->children; n != nullptr && !Lay->Stopped();
        n = n->next) {
     Walk(n);
@@ -749,6 +753,26 @@ void HtmlWalker::OpenInline(const xmlNode* element, const SourcePlace& where) {
   }
 }
 
+void HtmlWalker::PopInline() {
+  const std::string o = OpenInlines.back();
+  OpenInlines.pop_back();
+  if (IsOneOf(o, {"b", "strong"})) {
+    Lay->EndStyle(Style::Bold);
+  } else if (IsOneOf(o, {"i", "em", "cite", "var", "dfn"})) {
+    Lay->EndStyle(Style::Italic);
+  } else if (IsOneOf(o, {"u", "ins", "code", "kbd", "samp", "tt"})) {
+    Lay->EndStyle(Style::Underline);
+  } else if (o == "a") {
+    Lay->EndLink();
+  }
+}
+
+void HtmlWalker::CloseAllInline() {
+  while (!OpenInlines.empty()) {
+    PopInline();
+  }
+}
+
 void HtmlWalker::CloseInline(std::string_view name) {
   // The innermost open element of this name, and all inside it.
   auto open = std::find_if(OpenInlines.rbegin(), OpenInlines.rend(),
@@ -761,17 +785,7 @@ void HtmlWalker::CloseInline(std::string_view name) {
   const std::size_t keep =
       static_cast<std::size_t>(OpenInlines.rend() - open) - 1;
   while (OpenInlines.size() > keep) {
-    const std::string o = OpenInlines.back();
-    OpenInlines.pop_back();
-    if (IsOneOf(o, {"b", "strong"})) {
-      Lay->EndStyle(Style::Bold);
-    } else if (IsOneOf(o, {"i", "em", "cite", "var", "dfn"})) {
-      Lay->EndStyle(Style::Italic);
-    } else if (IsOneOf(o, {"u", "ins", "code", "kbd", "samp", "tt"})) {
-      Lay->EndStyle(Style::Underline);
-    } else if (o == "a") {
-      Lay->EndLink();
-    }
+    PopInline();
   }
 }
 

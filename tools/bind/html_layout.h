@@ -64,6 +64,11 @@ class HtmlWalker {
   // start tag, or the end of one.
   void OpenInline(const xmlNode* element, const SourcePlace& where);
   void CloseInline(std::string_view name);
+  // What OpenInline opened and no end closed, at the end of a paragraph.
+  void CloseAllInline();
+
+  // Lines before the HTML in its file: a block inside Markdown.
+  int LineOffset = 0;
 
  private:
   void Element(const xmlNode* node);
@@ -79,6 +84,7 @@ class HtmlWalker {
   void Image(const xmlNode* node);
   void Link(const xmlNode* node);
   SourcePlace PlaceOf(const xmlNode* node) const;
+  void PopInline();
 
   Layout* Lay;
   bool LastBlank = true;  // Blanks after a blank or a block's start go.

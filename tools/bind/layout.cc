@@ -169,6 +169,29 @@ void Layout::EmitBlank() {
   }
 }
 
+// A wrapped line ends the styles still on at its end (the next begins
+// them again), so that each line reads as it shows: unbound, one line of a
+// manuscript binds without a style left open.
+Pieces ClosedStyles(Pieces line) {
+  std::vector<int> open;  // Innermost last.
+  for (const Piece& p : line) {
+    for (int s = 0; p.Style && s < 3; ++s) {
+      if (p.Byte == StyleOnCodes[s]) {
+        open.push_back(s);
+      } else if (p.Byte == StyleOffCodes[s]) {
+        const auto at = std::find(open.rbegin(), open.rend(), s);
+        if (at != open.rend()) {
+          open.erase(std::next(at).base());
+        }
+      }
+    }
+  }
+  for (auto s = open.rbegin(); s != open.rend(); ++s) {
+    line.push_back({.Byte = StyleOffCodes[*s], .Style = true});
+  }
+  return line;
+}
+
 void Layout::EmitParagraph(Pieces content,
                            const std::vector<std::size_t>& breaks) {
   std::size_t from = 0;
@@ -190,7 +213,7 @@ void Layout::EmitParagraph(Pieces content,
         WrapOff ? std::vector<Pieces>{part}
                 : WrapPieces(part, Width(), Out->Settings.PageBreakMarker);
     for (const Pieces& line : lines) {
-      EmitPieces(line, first ? Tag : Pieces{}, LineOf(line));
+      EmitPieces(ClosedStyles(line), first ? Tag : Pieces{}, LineOf(line));
       first = false;
     }
   }
@@ -359,7 +382,7 @@ void Layout::BeginItem(char task) {
     PendingBlank = false;
   }
   ++list.Items;
-  std::string marker = list.Ordered ? Grouped(list.Next++) + ". "
+  std::string marker = list.Ordered ? std::to_string(list.Next++) + ". "
                                     : std::string(1, char{Bullet}) + " ";
   if (task != 0) {
     marker += task == ' ' ? "[ ] " : "[x] ";
@@ -412,7 +435,52 @@ void Layout::CodeText(std::string_view utf8, const SourcePlace& start) {
 void Layout::EmitCodeLine(const Pieces& line) {
   Pieces content(4, Piece{.Byte = ' '});
   content.insert(content.end(), line.begin(), line.end());
-  EmitPieces(line.empty() ? Pieces{} : content, {}, LineOf(line));
+  EmitUnwrapped(line.empty() ? Pieces{} : content, LineOf(line));
+}
+
+// A line of code or of a table is never wrapped: one longer than a stored
+// line goes on in the next, the continuation marked at its start.
+void Layout::EmitUnwrapped(const Pieces& content, int sourceLine) {
+  const std::size_t room =
+      MaxLineLength > PrefixWidth() + 8 ? MaxLineLength - PrefixWidth() : 8;
+  std::size_t visible = 0;
+  for (const Piece& p : content) {
+    visible += p.Style ? 0 : 1;
+  }
+  if (visible <= room) {
+    EmitPieces(content, {}, sourceLine);
+    return;
+  }
+  if (Continued.Count++ == 0) {
+    Continued.First = FirstPlace(content);
+  }
+  std::vector<int> open;  // The styles on where a piece ends.
+  Pieces part;
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const Piece& p = content[i];
+    if (!p.Style && shown == room) {
+      EmitPieces(ClosedStyles(part), {}, sourceLine);
+      part.assign(1, Piece{.Byte = ContinuationMark,
+                           .Escaped = true,
+                           .Column = p.Column,
+                           .Line = p.Line});
+      for (int s : open) {
+        part.push_back({.Byte = StyleOnCodes[s], .Style = true});
+      }
+      shown = 1;
+    }
+    for (int s = 0; p.Style && s < 3; ++s) {
+      if (p.Byte == StyleOnCodes[s]) {
+        open.push_back(s);
+      } else if (p.Byte == StyleOffCodes[s]) {
+        std::erase(open, s);
+      }
+    }
+    part.push_back(p);
+    shown += p.Style ? 0 : 1;
+  }
+  EmitPieces(part, {}, sourceLine);
 }
 
 void Layout::EndCodeLine() {
@@ -497,7 +565,7 @@ void Layout::EndTable() {
   Boundary();
   TableLines(Table, PrefixWidth(), PageWidth(), Out->Settings.PageBreakMarker,
              Last.Line, [this](const TableLine& line) {
-               EmitPieces(line.Text, {}, line.SourceLine);
+               EmitUnwrapped(line.Text, line.SourceLine);
              });
   Table = {};
   InTable = false;
@@ -507,6 +575,15 @@ void Layout::EndTable() {
 void Layout::EndDocument() {
   Boundary();
   EmitAddresses();
+  if (Continued.Count > 0) {
+    Report.Warning(Continued.First.Line, Continued.First.Column,
+                   "a line of code or of a table is longer than the " +
+                       Grouped(MaxLineLength) +
+                       " characters a line holds: it goes on in the next, "
+                       "marked \xC2\xBB at its start (" +
+                       Grouped(Continued.Count) +
+                       (Continued.Count == 1 ? " time)" : " times)"));
+  }
 }
 
 bool Layout::HeadingIsTitle() const {
@@ -523,6 +600,7 @@ void Layout::BeginHeading(int level) {
   if (HeadingIsSection || HeadingIsTitle()) {
     EmitAddresses();
   }
+  PendingBlank = true;
   BeginLeaf();
   Depth[0] = 1;  // The heading is bold already.
   AppendStyle(BoldOn);

@@ -21,6 +21,14 @@
 
 namespace quire {
 
+// Code page 437's », at the start of the rest of a code or table line too
+// long for one stored line.
+constexpr uint8_t ContinuationMark = 0xAF;
+
+// A wrapped line ends the styles still on at its end (the next begins
+// them again), so that each line reads as it shows.
+Pieces ClosedStyles(Pieces line);
+
 // Paragraphs are wrapped to this width when the source sets no Wrap.
 constexpr std::size_t LayoutWrapWidth = 76;
 
@@ -149,6 +157,8 @@ class Layout {
   bool InText() const { return InLeaf; }
   // Any block boundary: the text of a tight list item ends there.
   void Boundary();
+  // An empty line before what comes next, as after a paragraph.
+  void SpaceAfter() { PendingBlank = true; }
 
   // `utf8` in code page 437 bytes, its stand-ins put in: for titles and
   // names.
@@ -209,6 +219,7 @@ class Layout {
   void EmitCodeLine(const Pieces& line);
   void TrimTrailingBlanks();
   void EmitPieces(const Pieces& content, const Pieces& tag, int sourceLine);
+  void EmitUnwrapped(const Pieces& content, int sourceLine);
   void EmitBlank();
   void EmitParagraph(Pieces content, const std::vector<std::size_t>& breaks);
   void EmitAddresses();
@@ -264,6 +275,10 @@ class Layout {
   bool InHeaderCell = false;
 
   bool SectionsGiven = false;
+  struct {
+    std::size_t Count = 0;
+    SourcePlace First = {};
+  } Continued;  // Lines of code and tables that go on in the next.
   // Of this section's links, numbered: an address, or a note's text; a
   // deque, whose strings stay where they are for the map's keys to name
   // them.

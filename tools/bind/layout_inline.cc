@@ -148,6 +148,9 @@ void Layout::Text(std::string_view utf8, const SourcePlace& start, bool code) {
 
 void Layout::Character(char32_t code, const SourcePlace& where) {
   StartInline();
+  if (code == '\t' || code == '\n' || code == '\r') {
+    code = ' ';
+  }
   SourceText chars{{code, where.Column}};
   if (!Source.Strict) {
     Report.PutStandIns(&chars, where.Line);
@@ -311,7 +314,14 @@ void Layout::EndLink() {
       AddressNumbers.emplace(Addresses.back().Address, number);
     }
     const std::size_t from = Inline.size();
-    for (char c : " [" + Grouped(number) + "]") {
+    // The blank before the number holds it to its word: at the start of a
+    // line it would look like an entry of the list.
+    Inline.push_back({.Byte = ' ',
+                      .Escaped = true,
+                      .Column = Last.Column,
+                      .Line = Last.Line,
+                      .Glue = true});
+    for (char c : "[" + std::to_string(number) + "]") {
       AppendByte(&Inline, static_cast<uint8_t>(c), Last);
     }
     Decorations.emplace_back(from, Inline.size());
@@ -328,7 +338,7 @@ void Layout::NoteRef(std::string_view utf8Note, const SourcePlace& where) {
   Append(&Notes.back(), utf8Note, where, false);
   Addresses.push_back({.Note = Notes.size()});
   const std::size_t from = Inline.size();
-  for (char c : "[" + Grouped(Addresses.size()) + "]") {
+  for (char c : "[" + std::to_string(Addresses.size()) + "]") {
     AppendByte(&Inline, static_cast<uint8_t>(c), where);
   }
   Decorations.emplace_back(from, Inline.size());

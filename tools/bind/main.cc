@@ -60,6 +60,8 @@ constexpr char HelpText[] =
     "A book has no limit on its length: a text longer than one volume of\n"
     "the reader (about 130 KB of prose) is bound into as many volumes as it\n"
     "needs, which read as one book.\n"
+    "A web page (.html, .htm, .xhtml) and an EPUB book (.epub) are read\n"
+    "into the same layout: an EPUB's table of contents is the menu.\n"
     "\n"
     "  -o, --output PATH   where to write the book (or, with --unbind, the\n"
     "                      manuscript; standard output without it); - is\n"
@@ -76,7 +78,9 @@ constexpr char HelpText[] =
     "                      from a bound BOOK as it is)\n"
     "  --help-file FILE    the help the book shows on F1 where no HELP.DOC\n"
     "                      is found (with --html, the help of the page)\n"
-    "  --markdown          the manuscript is Markdown, whatever its name\n"
+    "  --from FORMAT       the manuscript's format, whatever its name:\n"
+    "                      manuscript, markdown, html or epub\n"
+    "  --markdown          the manuscript is Markdown (--from markdown)\n"
     "  --cp437             the manuscript is code page 437, not UTF-8\n"
     "  --strict            refuse typographic characters (curly quotes,\n"
     "                      dashes, ...) instead of replacing them\n"
@@ -87,10 +91,10 @@ constexpr char HelpText[] =
     "  -h, --help          this help\n"
     "  --version           the version\n"
     "\n"
-    "Both formats are described in\n"
+    "The formats are described in\n"
     "  " QUIRE_DOC_DIRECTORY
-    "/manuscript-format.md\n"
-    "(docs/manuscript-format.md in Quire's source).\n"
+    "/manuscript-format.md and sources.md\n"
+    "(docs/ in Quire's source).\n"
     "Exit status: 0 done, 1 the input or a file was refused, 2 bad usage.\n";
 
 struct Options {
@@ -482,6 +486,16 @@ int Bind(const Options& options) {
     Report(replaced);
   }
   if (!parsed) {
+    // The size too, so that one run tells of every problem: a refused
+    // character does not hide that the text is too long as well.
+    std::string size;
+    BoundBook unused;
+    std::vector<uint8_t> payload;
+    if (!manuscript.Lines.empty() &&
+        !BindManuscriptInto(manuscript, &unused, &payload, &size) &&
+        size.find("the text needs") != std::string::npos) {
+      error += "\n" + options.Manuscript + ": " + size;
+    }
     return Failed(error);
   }
   if (options.Werror && !manuscript.Warnings.empty()) {

@@ -13,6 +13,7 @@
 
 #include "document/code_page_437.h"
 #include "tools/bind/front_matter.h"
+#include "tools/bind/html_layout.h"
 #include "tools/bind/layout.h"
 #include "tools/bind/out_of_memory.h"
 
@@ -160,8 +161,12 @@ class MarkdownReader {
   };
 
   SourcePlace PlaceOf(const char* text);
+  void LocateHeading();
   std::string Address(const MD_ATTRIBUTE& attribute);
   void NoteHtml(const char* text, std::size_t size);
+  bool IsTextless(std::string_view html) const;
+  void HtmlBlock();
+  void InlineHtml(const char* text, std::size_t size);
   void AppendCode(const char* text, std::size_t size);
   void CodeIndentFromSource(const char* text);
   int Result() const { return Lay.Stopped() ? 1 : 0; }
@@ -176,7 +181,9 @@ class MarkdownReader {
 
   std::size_t CodeIndent = 0;  // Blanks the parser gave for a code line.
   bool InHtmlBlock = false;
-  bool HtmlBlockNoted = false;
+  std::string HtmlText;  // Of the block, whole.
+  SourcePlace HtmlPlace = {};
+  HtmlWalker Walker{&Lay};
   std::map<std::string, HtmlTally> Html;
 };
 
@@ -201,6 +208,25 @@ SourcePlace MarkdownReader::PlaceOf(const char* text) {
   CachedPlace = {static_cast<int>(line), column};
   Lay.Locate(CachedPlace);
   return CachedPlace;
+}
+
+// The parser gives a heading no place of its own, and one without words
+// has none from its text: its line is the next that begins with #.
+void MarkdownReader::LocateHeading() {
+  const SourcePlace last = Lay.LastPlace();
+  for (std::size_t line =
+           CachedOffset == 0 ? 0 : static_cast<std::size_t>(last.Line);
+       line < LineStarts.size(); ++line) {
+    std::size_t p = LineStarts[line];
+    while (p < Document.size() && Document[p] == ' ') {
+      ++p;
+    }
+    if (p < Document.size() && Document[p] == '#') {
+      Lay.Locate({static_cast<int>(line + 1),
+                  static_cast<int>(p - LineStarts[line] + 1)});
+      return;
+    }
+  }
 }
 
 // A link's address: its references decoded.
@@ -284,7 +310,67 @@ void MarkdownReader::CodeIndentFromSource(const char* text) {
   }
 }
 
+// Whether a piece of HTML has no text to show: a comment, a script, a
+// style, an instruction or a declaration.
+bool MarkdownReader::IsTextless(std::string_view html) const {
+  const std::string kind = HtmlKind(html);
+  return kind == "comment" || kind == "processing instruction" ||
+         kind == "declaration" || kind == "CDATA section" ||
+         kind == "<script>" || kind == "<style>" || kind == "<template>" ||
+         kind == "<noscript>";
+}
+
+// A block of HTML goes through the HTML reader as a page's body does; one
+// that begins with a comment may go on with text.
+void MarkdownReader::HtmlBlock() {
+  if (IsTextless(HtmlText)) {
+    NoteHtml(HtmlText.data(), HtmlText.size());
+    Lay.Locate(HtmlPlace);
+  }
+  const std::size_t before = Out->Lines.size();
+  xmlDoc* doc = ParseHtmlDocument(HtmlText);
+  xmlNode* root = doc == nullptr ? nullptr : xmlDocGetRootElement(doc);
+  if (root != nullptr) {
+    const xmlNode* body = FindElement(root, "body");
+    Walker.LineOffset = HtmlPlace.Line - 1;
+    Walker.WalkChildren(body == nullptr ? root : body);
+    Walker.LineOffset = 0;
+    Lay.Boundary();
+    if (Out->Lines.size() != before) {
+      Lay.SpaceAfter();
+    }
+  }
+  xmlFreeDoc(doc);
+}
+
+// One tag inside a paragraph: its start (parsed by libxml2 alone) opens a
+// style, a link or an image; its end closes what it opened.
+void MarkdownReader::InlineHtml(const char* text, std::size_t size) {
+  const std::string_view html(text, size);
+  const SourcePlace where = PlaceOf(text);
+  if (IsTextless(html)) {
+    NoteHtml(text, size);
+    return;
+  }
+  const std::string kind = HtmlKind(html);
+  if (html.starts_with("</")) {
+    Walker.CloseInline(kind.size() > 2 ? kind.substr(1, kind.size() - 2)
+                                       : kind);
+    return;
+  }
+  xmlDoc* doc = htmlReadMemory(text, static_cast<int>(size), nullptr, "UTF-8",
+                               HTML_PARSE_RECOVER | HTML_PARSE_NOERROR |
+                                   HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                   HTML_PARSE_NOIMPLIED);
+  const xmlNode* element = doc == nullptr ? nullptr : xmlDocGetRootElement(doc);
+  if (element != nullptr) {
+    Walker.OpenInline(element, where);
+  }
+  xmlFreeDoc(doc);
+}
+
 int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
+  Walker.CloseAllInline();
   switch (type) {
     case MD_BLOCK_DOC:
       break;
@@ -309,6 +395,7 @@ int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
       Lay.Rule();
       break;
     case MD_BLOCK_H:
+      LocateHeading();
       Lay.BeginHeading(
           static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level));
       break;
@@ -319,7 +406,7 @@ int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
     case MD_BLOCK_HTML:
       Lay.Boundary();
       InHtmlBlock = true;
-      HtmlBlockNoted = false;
+      HtmlText.clear();
       break;
     case MD_BLOCK_P:
       Lay.BeginParagraph();
@@ -347,6 +434,7 @@ int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
 }
 
 int MarkdownReader::LeaveBlock(MD_BLOCKTYPE type, void*) {
+  Walker.CloseAllInline();
   switch (type) {
     case MD_BLOCK_DOC:
       Lay.EndDocument();
@@ -370,6 +458,7 @@ int MarkdownReader::LeaveBlock(MD_BLOCKTYPE type, void*) {
     case MD_BLOCK_HTML:
       Lay.Boundary();
       InHtmlBlock = false;
+      HtmlBlock();
       break;
     case MD_BLOCK_P:
       Lay.EndParagraph();
@@ -447,10 +536,10 @@ int MarkdownReader::Text(MD_TEXTTYPE type, const char* text, std::size_t size) {
   }
   if (InHtmlBlock) {
     // Each line of the block comes as a text of its own; the block is one.
-    if (!HtmlBlockNoted) {
-      HtmlBlockNoted = true;
-      NoteHtml(text, size);
+    if (HtmlText.empty()) {
+      HtmlPlace = PlaceOf(text);
     }
+    HtmlText.append(text, size);
     return 0;
   }
   if (Lay.InCode()) {
@@ -476,8 +565,8 @@ int MarkdownReader::Text(MD_TEXTTYPE type, const char* text, std::size_t size) {
     return Result();
   }
   if (type == MD_TEXT_HTML) {
-    NoteHtml(text, size);
-    return 0;
+    InlineHtml(text, size);
+    return Result();
   }
   switch (type) {
     case MD_TEXT_NULLCHAR:

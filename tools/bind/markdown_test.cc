@@ -47,6 +47,15 @@ std::string BookText(const std::string& markdown, Manuscript* m = nullptr) {
   return end == std::string::npos ? text : text.substr(end + 2);
 }
 
+// A thematic break across the page.
+std::string Rule() {
+  std::string rule;
+  for (int i = 0; i < 76; ++i) {
+    rule += "\xE2\x94\x80";
+  }
+  return rule;
+}
+
 struct TextCase {
   const char* Name;
   std::string Markdown;
@@ -136,8 +145,50 @@ TEST(ParseMarkdown, GivesTheBookText) {
        "{normal}\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
        "\xE2\x94\x80\xE2\x94\x80\xE2\x94\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94"
        "\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n"},
-      {"HtmlIsLeftOut", "<div>\nblock\n</div>\n\nkept <b>bold</b> text\n",
-       "kept bold text\n"},
+      {"HtmlGoesThroughTheHtmlReader",
+       "<div>\nblock\n</div>\n\nkept <b>bold</b> text, line one<br>line two "
+       "<img src=\"c.png\" alt=\"a cat\"> <em>open\n\nnext</em> para\n",
+       "block\n\nkept **bold** text, line one\nline two [image: a cat] "
+       "//open//\n\nnext para\n"},
+      {"HtmlTablesAreTables",
+       "<table>\n<tr><th>A</th><th>B</th></tr>\n<tr><td>1</td><td>22</td>"
+       "</tr>\n</table>\n",
+       "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+       "\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"
+       "\xE2\x94\x82 **A** \xE2\x94\x82 **B**  \xE2\x94\x82\n"
+       "\xE2\x94\x9C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+       "\xBC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\xA4\n"
+       "\xE2\x94\x82 1 \xE2\x94\x82 22 \xE2\x94\x82\n"
+       "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94"
+       "\xB4\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x98\n"},
+      {"HtmlAfterACommentInItsBlock",
+       "<!-- badges -->\n<p align=\"center\"><b>Centred</b></p>\n\ntext\n",
+       "**Centred**\n\ntext\n"},
+      {"HtmlDetails",
+       "<details><summary>More</summary>\n\nHidden.\n\n</details>\n",
+       "**More**\n\nHidden.\n"},
+      {"OrderedListsFrom1000", "999. a\n1000. b\n", "999. a\n1000. b\n"},
+      {"ThematicBreakFirstIsNoFrontMatter",
+       "---\nA paragraph, no setting.\n\n---\nMore.\n",
+       "{normal}" + Rule() + "\n\nA paragraph, no setting.\n\n{normal}" +
+           Rule() + "\n\nMore.\n"},
+      {"LinkNumberStaysWithItsWord",
+       std::string(70, 'a') + " [bbb](https://b.example) c\n",
+       "{normal}" + std::string(70, 'a') +
+           "\nbbb [1] c\n\n[1] https:\\/\\/b.example\n"},
+      {"TabAndLineFeedReferencesAreBlanks", "a&#9;b&#10;c&#13;d\n",
+       "a b c d\n"},
+      {"HeadingAfterHeading", "### One\n### Two\ntext\n",
+       "**One**\n\n**Two**\ntext\n"},
+      {"EmptyHeadingsAreNoLines", "text\n\n###\n\nmore\n", "text\n\nmore\n"},
+      {"StylesEndWithTheirWrappedLine",
+       "**a bold phrase long enough that the wrap at seventy-six columns cuts "
+       "it in two** x\n",
+       "**a bold phrase long enough that the wrap at seventy-six columns cuts "
+       "it in**\n**two** x\n"},
+      {"LongCodeLinesGoOn", "```\n" + std::string(300, 'x') + "\n```\n",
+       "    " + std::string(251, 'x') + "\n{normal}\xC2\xBB" +
+           std::string(49, 'x') + "\n"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -179,6 +230,9 @@ TEST(ParseMarkdown, LevelOneAndTwoHeadingsAreSections) {
       {"SetextHeadings",
        "A\n=\n\ntext\n\nB\n-\n\ntext\n\nC\n=\n",
        {"A", "  B", "C"}},
+      {"ImagesAndLinksStayOutOfTitles",
+       "# A ![pic](p.png) [l](https://l.example) end\n\n# B\n",
+       {"A l end", "B"}},
       {"HeadingsInContainersAreNot",
        "# A\n\n> # quoted\n\n- # listed\n\n# B\n",
        {"A", "B"}},
@@ -301,7 +355,9 @@ TEST(ParseMarkdown, ALongTitleHeadingCutForTheBannerSaysHowToSetOne) {
 
 TEST(ParseMarkdown, FrontMatterLinesThatAreNoSettingsAreLeftOut) {
   Manuscript m;
-  EXPECT_EQ(BookText("---\nno colon\n  - item\n\xE2\x80\x8B\n---\ntext\n", &m),
+  EXPECT_EQ(BookText("---\nno colon\n  - item\n\xE2\x80\x8B\nScheme: 1\n"
+                     "---\ntext\n",
+                     &m),
             "text\n");
   EXPECT_EQ(m.Warnings,
             (std::vector<std::string>{
@@ -342,12 +398,13 @@ TEST(ParseMarkdown, ReportsEveryProblemWithItsPlace) {
        "book.md:2:5: the bytes are not UTF-8 (a code page 437 file needs "
        "--cp437)\nbook.md:3:5: the bytes are not UTF-8 (a code page 437 file "
        "needs --cp437)"},
-      {"LongCodeLine", "```\n" + std::string(300, 'x') + "\n```\n",
-       "book.md:2:300: the line is 304 characters long, more than 255; split "
-       "it (code and tables are never wrapped)"},
       {"ProgramLinkWithABracket", "[x](<run:a]b>)\n",
        "book.md:1:2: a program link's command cannot hold ], a TAB or a line "
        "end"},
+      {"HtmlBlocksKeepTheirLines",
+       "text\n\n<div>\n<p>\xE4\xB8\xAD</p>\n</div>\n",
+       "book.md:4:1: character \"\xE4\xB8\xAD\" U+4E2D has no code page 437 "
+       "form"},
       {"NulByte", std::string("a\0b\n", 4),
        "book.md:1:2: a NUL byte; a Markdown text cannot hold character 0"},
       {"Empty", "<!-- only a comment -->\n",
@@ -383,19 +440,79 @@ TEST(ParseMarkdown, StandInsAndStrict) {
       << error;
 }
 
-TEST(ParseMarkdown, HtmlIsWarnedOfOnceForEachKind) {
+// Only HTML without text is left out: once a warning for each kind, with
+// its first place and a count.
+TEST(ParseMarkdown, HtmlWithoutTextIsWarnedOfOnceForEachKind) {
   Manuscript m;
   std::string error;
   ASSERT_TRUE(ParseMarkdown(
-      "text\n\n<!-- a -->\n\nmore <b>x</b> <br> <b>y</b>\n\n<div>\nz\n</div>\n",
+      "text\n\n<!-- a -->\n\nmore <b>x</b> <br> <!-- b --> <b>y</b>\n\n"
+      "<script>\nvar z;\n</script>\n\n<div>\nz\n</div>\n",
       Source(), &m, &error))
       << error;
   EXPECT_EQ(m.Warnings,
             (std::vector<std::string>{
-                "book.md:3:1: warning: HTML comment left out (1 time)",
-                "book.md:5:6: warning: HTML <b> left out (4 times)",
-                "book.md:5:15: warning: HTML <br> left out (1 time)",
-                "book.md:7:1: warning: HTML <div> left out (1 time)"}));
+                "book.md:3:1: warning: HTML comment left out (2 times)",
+                "book.md:7:1: warning: HTML <script> left out (1 time)"}));
+}
+
+// Code lines too long for a stored line go on in the next: one warning for
+// the document, at the first of them.
+TEST(ParseMarkdown, LongCodeLinesAreWarnedOfOnce) {
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(ParseMarkdown("text\n\n```\n" + std::string(300, 'x') + "\n" +
+                                std::string(600, 'y') + "\n```\n",
+                            Source(), &m, &error))
+      << error;
+  EXPECT_EQ(m.Lines.size(), 7u);  // text, blank, 2 + 3 of code.
+  EXPECT_EQ(m.Warnings,
+            (std::vector<std::string>{
+                "book.md:4:1: warning: a line of code or of a table is "
+                "longer than the 255 characters a line holds: it goes on in "
+                "the next, marked \xC2\xBB at its start (2 times)"}));
+}
+
+// What a document of a thousand links or more shows: each number as its
+// entry in the list has it.
+TEST(ParseMarkdown, LinkNumbersFrom1000MatchTheirList) {
+  std::string text;
+  for (int i = 1; i <= 1000; ++i) {
+    text += "[l](https://l.example/" + std::to_string(i) + ")\n";
+  }
+  const std::string book = BookText(text);
+  EXPECT_NE(book.find("l [1000]\n"), std::string::npos);
+  EXPECT_NE(book.find("\n[1000] https:\\/\\/l.example/1000\n"),
+            std::string::npos);
+}
+
+// The book a Markdown document makes, unbound, binds again as it was and
+// without a warning, wherever a style crossed a wrapped line.
+TEST(ParseMarkdown, UnboundBooksBindBackWithoutWarnings) {
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(ParseMarkdown(
+      "# Title\n\nSome text with **a long bold phrase that is going to cross "
+      "the wrap boundary of the line** and more.\n\n- item *italic that "
+      "goes on and on across the wrapped line of the list item for sure* "
+      "end\n\n#\n\ntext\n",
+      Source(), &m, &error))
+      << error;
+  BindOptions quick;
+  quick.Choice.PoolSize = 300;
+  quick.Choice.SwapRounds = 1;
+  const auto book = BindManuscript(m, &error, quick);
+  ASSERT_NE(book, nullptr) << error;
+  const std::string unbound = UnbindPayload(BookPayload(*book));
+  EXPECT_EQ(unbound.find("****"), std::string::npos) << unbound;
+  Manuscript again;
+  ManuscriptSource source;
+  source.FileName = "again.txt";
+  ASSERT_TRUE(ParseManuscript(unbound, source, &again, &error)) << error;
+  EXPECT_TRUE(again.Warnings.empty()) << again.Warnings[0];
+  const auto rebound = BindManuscript(again, &error, quick);
+  ASSERT_NE(rebound, nullptr) << error;
+  EXPECT_EQ(BookPayload(*rebound), BookPayload(*book));
 }
 
 // More lines and sections than one volume holds: the binder cuts them

@@ -30,12 +30,13 @@ struct Piece {
   bool Escaped = false;  // Written with a backslash: never markup.
   bool Tag = false;      // Part of a program tag.
   int Column = 0;
-  int Line = 0;  // Of a source whose pieces come from more than one line.
+  int Line = 0;       // Of a source whose pieces come from more than one line.
+  bool Glue = false;  // A blank no line breaks at.
 };
 using Pieces = std::vector<Piece>;
 
 inline bool IsBlank(const Piece& p) {
-  return !p.Style && !p.Tag && p.Byte == ' ' && p.Glyph == 0;
+  return !p.Style && !p.Tag && !p.Glue && p.Byte == ' ' && p.Glyph == 0;
 }
 
 // Whether the characters from `from` on are `text`, no style code between.
