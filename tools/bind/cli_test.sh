@@ -403,10 +403,11 @@ expect 2 "--from takes manuscript, markdown, html or epub, not pdf" \
   "$BIND" page.data --from pdf --payload p.pay
 expect 2 "--markdown and --from html name two formats" \
   "$BIND" page.data --markdown --from html --payload p.pay
-printf '<script type="application/octet-stream" id="quire-book">@BOOK@</script><p>@HELP@</p>' >bookreader.html
-expect 0 "" "$BIND" --html -o written.html book.txt --viewer bookreader.html
+expect 0 "" "$BIND" --html -o written.html book.txt --viewer reader.html
 expect 1 "written.html: a Quire book (a page that quire-bind --html wrote), not a source" \
   "$BIND" written.html --payload p.pay
+expect 1 "reader.html: the Quire reader page, not a source" \
+  "$BIND" reader.html --payload p.pay
 printf 'not a zip' >bad.epub
 expect 1 "bad.epub: not an EPUB: the zip archive cannot be read" \
   "$BIND" bad.epub --payload p.pay

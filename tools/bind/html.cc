@@ -43,12 +43,21 @@ bool IsHtmlName(std::string_view path) {
          lower.ends_with(".xhtml");
 }
 
-bool IsBookPage(std::string_view bytes) {
-  // The binder's page carries the book in this element (and its reader
-  // for the book-file form hooks in here once it reads such pages).
-  return bytes.find(
-             "<script type=\"application/octet-stream\" "
-             "id=\"quire-book\">") != std::string_view::npos;
+QuirePage QuirePageOf(std::string_view bytes) {
+  // The page reader holds the book in this element, empty until the binder
+  // fills it.
+  constexpr std::string_view Element =
+      "<script type=\"application/octet-stream\" id=\"quire-book\"";
+  const std::size_t at = bytes.find(Element);
+  if (at == std::string_view::npos) {
+    return QuirePage::None;
+  }
+  const std::size_t open = bytes.find('>', at + Element.size());
+  if (open == std::string_view::npos) {
+    return QuirePage::None;
+  }
+  return bytes.substr(open + 1).starts_with("</script>") ? QuirePage::Reader
+                                                         : QuirePage::Book;
 }
 
 bool ParseHtml(std::string_view bytes, const ManuscriptSource& source,

@@ -14,9 +14,11 @@ namespace quire {
 // Whether a file of this name is a web page: .html, .htm or .xhtml.
 bool IsHtmlName(std::string_view path);
 
-// Whether `bytes` is a page that `quire-bind --html` wrote: a book, whose
-// payload the page carries, not a source.
-bool IsBookPage(std::string_view bytes);
+// What a page of Quire's own is: a book that `quire-bind --html` wrote
+// (the page carries its payload), the reader page without a book, or
+// neither (a source).
+enum class QuirePage { None, Book, Reader };
+QuirePage QuirePageOf(std::string_view bytes);
 
 // Parses `bytes` as a web page: its <title> and meta author fill the
 // banner and information screen as front matter does. Messages as

@@ -189,9 +189,14 @@ TEST(ParseHtml, ReportsWhatABookCannotHold) {
 }
 
 TEST(ParseHtml, APageTheBinderWroteIsABook) {
-  EXPECT_TRUE(IsBookPage(
-      "<script type=\"application/octet-stream\" id=\"quire-book\">AAAA"));
-  EXPECT_FALSE(IsBookPage("<p>quire-book</p>"));
+  EXPECT_EQ(QuirePageOf("<script type=\"application/octet-stream\" "
+                        "id=\"quire-book\" data-packing=\"deflate\">eJ"
+                        "</script>"),
+            QuirePage::Book);
+  EXPECT_EQ(QuirePageOf("<script type=\"application/octet-stream\" "
+                        "id=\"quire-book\"></script>"),
+            QuirePage::Reader);
+  EXPECT_EQ(QuirePageOf("<p>quire-book</p>"), QuirePage::None);
   EXPECT_TRUE(IsHtmlName("A.HTM"));
   EXPECT_TRUE(IsHtmlName("b.xhtml"));
   EXPECT_FALSE(IsHtmlName("c.md"));

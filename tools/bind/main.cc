@@ -459,12 +459,14 @@ int Bind(const Options& options) {
   Manuscript manuscript;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
                               bytes.size());
-  if (format == "html" && IsBookPage(text)) {
+  if (format == "html" && QuirePageOf(text) != QuirePage::None) {
     // Reading the book such a page carries belongs to the book file's
     // reader; until then the page is only told apart from a source.
     return Failed(options.Manuscript +
-                  ": a Quire book (a page that quire-bind --html wrote), not a "
-                  "source to bind");
+                  (QuirePageOf(text) == QuirePage::Book
+                       ? ": a Quire book (a page that quire-bind --html "
+                         "wrote), not a source to bind"
+                       : ": the Quire reader page, not a source to bind"));
   }
   bool parsed = false;
   if (format == "markdown") {
