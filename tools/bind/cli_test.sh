@@ -412,18 +412,4 @@ printf 'not a zip' >bad.epub
 expect 1 "bad.epub: not an EPUB: the zip archive cannot be read" \
   "$BIND" bad.epub --payload p.pay
 
-# Every problem at once: a refused character and a text too long for a book.
-{
-  printf '# Long\n\n\xe4\xb8\xad\n\n'
-  for i in $(seq 4000); do
-    printf 'Line %s of many words %s that %s no fragment %s can %s squeeze.\n\n' \
-      $i $((i * 7919 % 10007)) $((i * 104729 % 99991)) $((i * 31 % 977)) $((i * 131071 % 65537))
-  done
-} >both.md
-out=$("$BIND" both.md --payload p.pay 2>&1)
-case "$out" in
-  *"has no code page 437 form"*"the text needs"*) ;;
-  *) fail "both problems were not told at once: $out" ;;
-esac
-
 check_done "quire-bind command line"

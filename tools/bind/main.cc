@@ -488,16 +488,6 @@ int Bind(const Options& options) {
     Report(replaced);
   }
   if (!parsed) {
-    // The size too, so that one run tells of every problem: a refused
-    // character does not hide that the text is too long as well.
-    std::string size;
-    BoundBook unused;
-    std::vector<uint8_t> payload;
-    if (!manuscript.Lines.empty() &&
-        !BindManuscriptInto(manuscript, &unused, &payload, &size) &&
-        size.find("the text needs") != std::string::npos) {
-      error += "\n" + options.Manuscript + ": " + size;
-    }
     return Failed(error);
   }
   if (options.Werror && !manuscript.Warnings.empty()) {
