@@ -545,7 +545,8 @@ async function bookOfFile(name, bytes) {
   }
   const magic = new TextDecoder('latin1').decode(
       bytes.subarray(Math.max(0, bytes.length - 16), bytes.length - 8));
-  if (magic !== 'QUIREBK1') {
+  // A payload's trailer, or a book of volumes' directory trailer.
+  if (magic !== 'QUIREBK1' && magic !== 'QUIREVOL') {
     return {problem: name + ' is not a Quire book'};
   }
   return {book: bytes, help: null};

@@ -38,6 +38,18 @@ def check_reader_page(page, build, book, fail, screens_after,
     # The payload alone, from the book's manuscript beside it.
     subprocess.run([os.path.join(build, "quire-bind"), book_path + ".txt",
                     "--payload", quire_file], check=True)
+    # The same book as a book of volumes: a help of its own makes one.
+    volumes_file = os.path.join(scratch, "volumes.quire")
+    help_file = os.path.join(scratch, "own-help.txt")
+    with open(help_file, "w") as out:
+        out.write("The help of this book.\n")
+    subprocess.run([os.path.join(build, "quire-bind"), book_path + ".txt",
+                    "--help-file", help_file, "--payload", volumes_file],
+                   check=True)
+    with open(volumes_file, "rb") as container:
+        container.seek(-16, os.SEEK_END)
+        if container.read(8) != b"QUIREVOL":
+            fail("a book with a help of its own is not a book of volumes")
     not_a_book = os.path.join(scratch, "notes.txt")
     with open(not_a_book, "w") as out:
         out.write("Just some notes.\n")
@@ -63,7 +75,8 @@ def check_reader_page(page, build, book, fail, screens_after,
         fail("the reader page, given a text file, says %r" % said)
     # A .quire, then the same keys as the terminal edition.
     for name, path in [(".quire", quire_file), ("page", url[len("file://"):]),
-                       ("bound book", book_path)]:
+                       ("bound book", book_path),
+                       ("book of volumes", volumes_file)]:
         if name != ".quire":
             # Afresh: no place kept from the form before.
             page.open_blank()
