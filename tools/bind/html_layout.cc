@@ -637,53 +637,41 @@ void HtmlWalker::Element(const xmlNode* node) {
     Characters(" ", PlaceOf(node));
     return;
   }
+  // A block of the layout around the node: the walker is at a line's start
+  // on either side of it.
+  const auto block = [this](auto begin, auto body, auto end) {
+    begin();
+    LastBlank = true;
+    body();
+    end();
+    LastBlank = true;
+  };
+  const auto flat = [this, node](bool breaks) {
+    return [this, node, breaks] { Flat(node, breaks); };
+  };
+  const auto children = [this, node] { WalkChildren(node); };
   if (level > 0) {
-    if (!HasContent(node)) {
-      return;
+    if (HasContent(node)) {
+      block([&] { Lay->BeginHeading(level); }, flat(false),
+            [&] { Lay->EndHeading(); });
     }
-    Lay->BeginHeading(level);
-    LastBlank = true;
-    Flat(node, false);
-    Lay->EndHeading();
-    LastBlank = true;
   } else if (name == "p" || name == "address" || name == "figcaption") {
-    if (!HasContent(node)) {
-      return;
+    if (HasContent(node)) {
+      block([&] { Lay->BeginParagraph(); }, flat(true),
+            [&] { Lay->EndParagraph(); });
     }
-    Lay->BeginParagraph();
-    LastBlank = true;
-    Flat(node, true);
-    Lay->EndParagraph();
-    LastBlank = true;
   } else if (name == "blockquote") {
-    Lay->BeginQuote();
-    LastBlank = true;
-    WalkChildren(node);
-    Lay->EndQuote();
-    LastBlank = true;
+    block([&] { Lay->BeginQuote(); }, children, [&] { Lay->EndQuote(); });
   } else if (name == "ul" || name == "ol" || name == "menu" || name == "dir") {
     List(node, name == "ol");
   } else if (name == "li") {
-    Lay->BeginItem(0);
-    LastBlank = true;
-    WalkChildren(node);
-    Lay->EndItem();
-    LastBlank = true;
+    block([&] { Lay->BeginItem(0); }, children, [&] { Lay->EndItem(); });
   } else if (name == "dt" || name == "summary" || name == "caption") {
-    if (!HasContent(node)) {
-      return;
+    if (HasContent(node)) {
+      block([&] { Lay->BeginTerm(); }, flat(false), [&] { Lay->EndTerm(); });
     }
-    Lay->BeginTerm();
-    LastBlank = true;
-    Flat(node, false);
-    Lay->EndTerm();
-    LastBlank = true;
   } else if (name == "dd") {
-    Lay->BeginIndent();
-    LastBlank = true;
-    WalkChildren(node);
-    Lay->EndIndent();
-    LastBlank = true;
+    block([&] { Lay->BeginIndent(); }, children, [&] { Lay->EndIndent(); });
   } else if (name == "pre" || name == "listing" || name == "xmp" ||
              name == "plaintext") {
     Preformatted(node);
