@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/pc_colours.h"
 #include "platform/terminal/code_page_glyphs.h"
@@ -23,6 +24,12 @@ bool BlankCharacter(uint8_t c) {
 
 bool HasAttributes(const CellLook& look) {
   return look.Bold || look.Reverse || look.Underline;
+}
+
+bool SeveralCodePoints(std::string_view utf8) {
+  return std::count_if(utf8.begin(), utf8.end(), [](char c) {
+           return (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+         }) > 1;
 }
 
 // An SGR sequence split out of a capability: ESC [ params m, with the
@@ -768,8 +775,24 @@ class Composer {
     if (!State.AltCharsetKnown || State.AltCharsetOn) {
       SetAltCharset(false);
     }
+    const int last = column + shape.Width - 1;
     if (Looks->Invisible[cell[1]]) {
       Out.append(shape.Width, ' ');
+    } else if (Looks->Utf8 && SeveralCodePoints(shape.Text)) {
+      // Terminals measure a sequence (an emoji with U+FE0F or a skin tone,
+      // a letter with a spacing mark) each their own way: blanks hold the
+      // glyph's columns, and the cursor is placed again after it, so the
+      // rest of the row keeps its columns whatever width the terminal took.
+      Out.append(shape.Width, ' ');
+      AdvancePast(row, last);
+      MoveTo(row, column);
+      if (!State.LookKnown || !(State.Look == look)) {
+        SetLook(look);
+      }
+      Out += shape.Text;
+      State.ColumnKnown = false;
+      State.RowKnown = State.RowKnown && last < State.Columns;
+      return;
     } else if (Looks->Utf8) {
       Out += shape.Text;
     } else {
@@ -783,7 +806,6 @@ class Composer {
                        : std::string_view(plain.Bytes, plain.Length));
       }
     }
-    const int last = column + shape.Width - 1;
     if (last < State.Columns) {
       State.CursorColumn = last + 1;
     } else {

@@ -147,6 +147,11 @@ bool IsWide(char32_t c) {
   return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x1F300 && c <= 0x1FAFF);
 }
 
+// Marks the model puts on the character before them, as terminals do.
+bool IsZeroWidth(char32_t c) {
+  return (c >= 0x300 && c <= 0x36F) || c == 0x200D || c == 0xFE0F;
+}
+
 struct ModelCell {
   char32_t Glyph = ' ';
   int Fore = -1;  // ANSI colour numbers; -1 the default.
@@ -251,6 +256,9 @@ class ModelTerminal {
   void Problem(const std::string& what) { Problems.push_back(what); }
 
   void Print(char32_t glyph) {
+    if (IsZeroWidth(glyph)) {
+      return;
+    }
     if (WrapPending) {
       Column = 0;
       LineFeed();
@@ -968,6 +976,46 @@ TEST_F(ComposeFrameTest, GlyphFramesEndAsScreenMemorySays) {
         }
       }
     }
+  }
+  ScreenGlyphShapes.clear();
+}
+
+// A glyph of several code points that the terminal shows narrower or
+// wider than the book says (an emoji with U+FE0F, one with a skin tone)
+// leaves every other cell of its row where the book puts it, and what the
+// row showed before is gone from the glyph's columns.
+TEST_F(ComposeFrameTest, ASequenceTheTerminalMeasuresOtherwiseKeepsItsRow) {
+  ScreenGlyphShapes = {
+      {.Text = "\u2764\uFE0F", .StandIn = "?", .Width = 2},
+      {.Text = "\U0001F44D\U0001F3FD", .StandIn = "?", .Width = 2},
+      {.Text = "e\u0301", .StandIn = "e", .Width = 1}};
+  for (const TerminalKind& kind : Kinds) {
+    SCOPED_TRACE(kind.Name);
+    Use(kind, ColourDepth::Sixteen, true);
+    Write(1, 5, std::string(80, 'k'), 0x17);
+    Present();
+    Write(1, 5, std::string(80, ' '), 0x17);
+    Write(1, 5, "a  b  c d", 0x17);
+    Put(2, 5, '?', 0x17, 1);
+    Put(3, 5, ' ', 0x17, 1 | ScreenSecondHalf);
+    Put(5, 5, '?', 0x1E, 2);
+    Put(6, 5, ' ', 0x1E, 2 | ScreenSecondHalf);
+    Put(8, 5, 'e', 0x17, 3);
+    Present();
+    std::string shown;
+    for (int column = 1; column <= 12; ++column) {
+      const char32_t c = Terminal->At(5, column + Left()).Glyph;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "<%X>", static_cast<unsigned>(c));
+      shown += c == WideRightHalf ? std::string("_")
+               : c < 0x80         ? std::string(1, static_cast<char>(c))
+                                  : std::string(hex);
+    }
+    EXPECT_EQ("a<2764> b<1F44D>_ced   ", shown);
+    EXPECT_TRUE(LooksTheSame(
+        Terminal->At(5, 5 + Left()),
+        {U'\U0001F44D', false, ExpectedCell(Looks, Codes, '?', 0x1E).Look}));
+    EXPECT_EQ("", Present()) << "a frame that changed nothing";
   }
   ScreenGlyphShapes.clear();
 }
