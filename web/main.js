@@ -158,8 +158,9 @@ function tapAt(x, y) {
   if (at === null) {
     return;
   }
-  const rows = screen.text();
-  const last = rows.length;
+  // One character a cell, so that a column is an index.
+  const text = screen.cellText(at.row);
+  const last = screen.text().length;
   let key = null;
   if (at.row === 1 || at.row === last) {
     // A question or prompt on the bottom row leaves the bar's end after
@@ -169,10 +170,10 @@ function tapAt(x, y) {
                                           .split(',').map(Number);
     const before = !cursor.hidden && cursorRow === at.row ? cursorColumn
                                                             : undefined;
-    key = QuireTouch.namedKey(rows[at.row - 1], at.column, before);
+    key = QuireTouch.namedKey(text, at.column, before);
   }
   if (key === null) {
-    key = QuireTouch.answerKey(rows[at.row - 1], at.column);
+    key = QuireTouch.answerKey(text, at.column);
   }
   send(key !== null ? key : QuireTouch.tapBytes(at.row, at.column));
 }
@@ -345,6 +346,7 @@ function end(status) {
 
 const page = {
   setGlyphs: screen.setGlyphs,
+  setGlyphShapes: screen.setGlyphShapes,
   present: screen.present,
   showNotice: screen.showNotice,
   waitForInput: (timeoutMs, forKeys) => input.wait(timeoutMs, forKeys),

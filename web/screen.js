@@ -28,6 +28,9 @@ const QuireScreen = (() => {
   // The glyphs whose ink sets how tall a row must be.
   const TallGlyphs = '_gjypqÇÉÅÄÖÜ|()[]{}§¶';
 
+  // On the cell that the right half of a wide glyph covers.
+  const SecondHalf = 0x8000;
+
   // Box drawing and blocks: U+2500 to U+259F.
   function isBox(c) {
     const code = c.codePointAt(0);
@@ -39,6 +42,8 @@ const QuireScreen = (() => {
     let boxGlyph = null;       // Whether each byte is box drawing.
     let rowElements = [];      // One <div> per screen row.
     let shownCells = [];       // The bytes each row shows, for the diff.
+    let shownGlyphs = [];      // And its glyph plane.
+    let shapes = [];           // Glyph n of the book's table at n - 1.
     let shownBackground = -1;  // The screen's most common background.
     let charEm = 0.6;          // The font's advance, in ems.
     // How far the ink of the tallest glyphs and of a full block reaches
@@ -234,32 +239,77 @@ const QuireScreen = (() => {
       return row;
     }
 
-    function drawRow(row, cells) {
-      // Runs of one attribute, each a span, and each box-drawing character
-      // a span of its own that cuts it to its cell: the book's bytes only
-      // ever become text nodes.
-      const parts = [];
-      let column = 0;
-      while (column < Columns) {
+    // The shape of a cell's glyph of the book's table, or null for none.
+    function shapeOf(glyph) {
+      const number = glyph & ~SecondHalf;
+      return number === 0 || number > shapes.length ? null
+                                                    : shapes[number - 1];
+    }
+
+    // What each cell of a row shows, as the terminal shows it: a glyph of
+    // the book's table over its columns, half of a wide one without its
+    // other half (cut by an edge, or drawn over) as "?" where its left half
+    // is and a blank where its right half is, every other cell its byte.
+    function piecesOfRow(cells, glyphRow) {
+      const pieces = [];
+      for (let column = 0; column < Columns; ++column) {
+        const byte = cells[column * 2];
         const attr = cells[column * 2 + 1];
+        const glyph = glyphRow[column];
+        const shape = shapeOf(glyph);
+        if (shape === null) {
+          pieces.push({text: glyphs[byte], attr,
+                       kind: boxGlyph[byte] ? 'box' : 'text'});
+        } else if (glyph & SecondHalf) {
+          pieces.push({text: ' ', attr, kind: 'text'});
+        } else if (shape.width === 1 ||
+                   (column + 1 < Columns &&
+                    glyphRow[column + 1] === (glyph | SecondHalf))) {
+          pieces.push({text: shape.text, attr, kind: 'glyph',
+                       wide: shape.width === 2});
+          column += shape.width - 1;
+        } else {
+          pieces.push({text: '?', attr, kind: 'text'});
+        }
+      }
+      return pieces;
+    }
+
+    function drawRow(row, cells, glyphRow) {
+      // Runs of one attribute, each a span; each box-drawing character a
+      // span of its own that cuts it to its cell, and each glyph of the
+      // book's table one of its own. Every span is exactly as wide as its
+      // cells, whatever font draws them (a fallback font's ideographs are
+      // not two of the font's advances): the book's bytes only ever become
+      // text nodes.
+      const parts = [];
+      const pieces = piecesOfRow(cells, glyphRow);
+      for (let i = 0; i < pieces.length;) {
+        const {attr, kind} = pieces[i];
         const colours = 'f' + (attr & 15) + ' b' + (attr >> 4) +
                         ((attr >> 4) !== shownBackground ? ' hi' : '');
         const span = document.createElement('span');
-        if (boxGlyph[cells[column * 2]]) {
+        if (kind === 'box') {
           const glyph = document.createElement('span');
-          glyph.textContent = glyphs[cells[column * 2]];
+          glyph.textContent = pieces[i].text;
           span.className = colours + ' box';
           span.append(glyph);
-          ++column;
+          ++i;
+        } else if (kind === 'glyph') {
+          span.className = colours + (pieces[i].wide ? ' glyph wide'
+                                                     : ' glyph');
+          span.textContent = pieces[i].text;
+          ++i;
         } else {
           let text = '';
-          while (column < Columns && cells[column * 2 + 1] === attr &&
-                 !boxGlyph[cells[column * 2]]) {
-            text += glyphs[cells[column * 2]];
-            ++column;
+          let cells = 0;
+          for (; i < pieces.length && pieces[i].kind === 'text' &&
+                 pieces[i].attr === attr; ++i, ++cells) {
+            text += pieces[i].text;
           }
           span.className = colours;
           span.textContent = text;
+          span.style.setProperty('--n', String(cells));
         }
         parts.push(span);
       }
@@ -276,17 +326,19 @@ const QuireScreen = (() => {
       return counts.indexOf(Math.max(...counts));
     }
 
-    function present(cells, rows, cursorShown, cursorRow, cursorColumn,
-                     bells) {
+    function present(cells, glyphPlane, rows, cursorShown, cursorRow,
+                     cursorColumn, bells) {
       screen.classList.remove('notice');
       Object.assign(frame.style, frameSize);
       screen.style.fontSize = cell.font * (window.devicePixelRatio || 1) + 'px';
       while (rowElements.length < rows) {
         rowElements.push(makeRow());
         shownCells.push(null);
+        shownGlyphs.push(null);
       }
       rowElements.length = rows;
       shownCells.length = rows;
+      shownGlyphs.length = rows;
       if (screen.childElementCount !== rows + 1) {
         screen.replaceChildren(cursor, ...rowElements);
       }
@@ -298,12 +350,16 @@ const QuireScreen = (() => {
       for (let r = 0; r < rows; ++r) {
         const cellsOfRow =
             cells.subarray(r * Columns * 2, (r + 1) * Columns * 2);
+        const glyphsOfRow =
+            glyphPlane.subarray(r * Columns, (r + 1) * Columns);
         const shown = shownCells[r];
-        if (shown !== null && shown.every((b, i) => b === cellsOfRow[i])) {
+        const same = (a, b) => a !== null && a.every((v, i) => v === b[i]);
+        if (same(shown, cellsOfRow) && same(shownGlyphs[r], glyphsOfRow)) {
           continue;
         }
-        drawRow(rowElements[r], cellsOfRow);
+        drawRow(rowElements[r], cellsOfRow, glyphsOfRow);
         shownCells[r] = cellsOfRow.slice();
+        shownGlyphs[r] = glyphsOfRow.slice();
       }
       if (bells > 0) {
         // A page may not sound without being asked to: the bell is a flash.
@@ -321,6 +377,7 @@ const QuireScreen = (() => {
     function showNotice(text) {
       rowElements = [];
       shownCells = [];
+      shownGlyphs = [];
       const lines = text.split('\n').map((line) => {
         const row = makeRow();
         row.textContent = line;
@@ -348,17 +405,37 @@ const QuireScreen = (() => {
       return {row, column};
     }
 
-    // The screen's text, each row without its trailing blanks: what a copy
-    // of the whole screen gives.
+    // The screen's text as it shows: a glyph of the book's table as its
+    // text, once however many columns it takes.
     function text() {
       return Array.from(screen.querySelectorAll('.row'),
                         (row) => row.textContent);
+    }
+
+    // Row `r` (from 1) as one character a cell, for what a tap at a column
+    // finds there: a glyph of the book's table as its stand-in byte.
+    function cellText(r) {
+      const cells = shownCells[r - 1];
+      return cells ? Array.from({length: Columns},
+                                (_, c) => glyphs[cells[c * 2]]).join('')
+                   : '';
     }
 
     return {
       setGlyphs(codePoints) {
         glyphs = Array.from(codePoints, (c) => String.fromCodePoint(c));
         boxGlyph = glyphs.map(isBox);
+      },
+      // The shapes from glyph `first` + 1 on, each as its width, its text's
+      // length and its UTF-8.
+      setGlyphShapes(first, bytes) {
+        const decoder = new TextDecoder();
+        shapes.length = first;
+        for (let i = 0; i + 2 <= bytes.length; i += 2 + bytes[i + 1]) {
+          shapes.push({width: bytes[i], text: decoder.decode(
+              bytes.subarray(i + 2, i + 2 + bytes[i + 1]))});
+        }
+        shownCells.fill(null);
       },
       glyphs: () => glyphs,
       measureFont,
@@ -369,6 +446,7 @@ const QuireScreen = (() => {
       cellAt,
       cell: () => cell,
       text,
+      cellText,
       attrs: () => shownCells.map(
           (cells) => Array.from({length: Columns},
                                 (_, c) => cells[c * 2 + 1])),

@@ -11,7 +11,9 @@ import png
 KEYS = ["Enter", "PgDn", "Down", "Right", "F1", "Esc"]
 
 
-def check_firefox(book, fail, terminal_screens, steps_of, scratch):
+def check_firefox(book, fail, terminal_screens, steps_of, scratch,
+                  more=None):
+    """`more`, when given, checks more in the same browser after."""
     book_path, url = book
     try:
         browser = firefox.Firefox(800, 600)
@@ -50,5 +52,7 @@ def check_firefox(book, fail, terminal_screens, steps_of, scratch):
             if max(abs(a - b) for a, b in zip(pixel, colour)) > 8:
                 fail("firefox: the screenshot shows %r at (%d, %d), not the "
                      "row's background %r" % (pixel, x, y, colour))
+        if more is not None:
+            more(browser)
     if browser.left_running():
         fail("firefox's processes are still running after it closed")

@@ -562,6 +562,9 @@ def check_messages(page, book):
     os.chmod(damaged_book, 0o755)
     message = subprocess.run([damaged_book], capture_output=True, text=True,
                              stdin=subprocess.DEVNULL).stderr.strip()
+    # The page's book is no file of the reader's: its problem names none.
+    message = message.replace("the book at the end of %s: " % damaged_book,
+                              "")
     page.open("file://" + damaged)
     if not message or page.screen()[0] != [message]:
         fail("the damaged page shows %r, not %r" % (page.screen()[0],

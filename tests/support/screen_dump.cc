@@ -6,7 +6,9 @@
 // Each ITEM is k:ASCII:SCAN (a key, both numbers decimal) or r:ROWS (the
 // window resized). Each screen is "screen ROWS ROW,COLUMN" (where the cursor
 // shows; "-" when it is hidden), then ROWS rows of glyphs (UTF-8, 0 and 255
-// as blanks), then ROWS rows of attributes in hex.
+// as blanks; a glyph of the book's table as its text, once, and half of a
+// wide one alone as "?" or a blank, as the terminal shows them), then ROWS
+// rows of attributes in hex.
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "app/startup.h"
 #include "document/book_payload.h"
 #include "document/code_page_437.h"
+#include "document/glyph_table.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
@@ -48,8 +51,22 @@ void WriteScreen() {
       "screen " + std::to_string(Console.Rows) + " " + cursor + "\n";
   for (int row = 1; row <= Console.Rows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
-      const uint8_t c = CharCodeAt(column, row);
-      AppendUtf8(c == 0 || c == 255 ? U' ' : Cp437ToUnicode(c), out);
+      const uint16_t glyph = ScreenGlyphs[GlyphOffset(column, row)];
+      const ScreenGlyphShape* shape = ShapeOfGlyph(glyph);
+      if (shape == nullptr) {
+        const uint8_t c = CharCodeAt(column, row);
+        AppendUtf8(c == 0 || c == 255 ? U' ' : Cp437ToUnicode(c), out);
+      } else if ((glyph & ScreenSecondHalf) != 0) {
+        out += ' ';
+      } else if (shape->Width == 1 ||
+                 (column < ScreenColumns &&
+                  ScreenGlyphs[GlyphOffset(column + 1, row)] ==
+                      (glyph | ScreenSecondHalf))) {
+        out += shape->Text;
+        column += shape->Width - 1;
+      } else {
+        out += '?';
+      }
     }
     out += '\n';
   }
@@ -125,6 +142,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   BookCrc = check.BookCrc;
+  if (std::string problem; !LoadBookGlyphs(&problem)) {
+    std::fprintf(stderr, "quire_screen_dump: %s\n", problem.c_str());
+    return 1;
+  }
+  for (const BookGlyph& glyph : BookGlyphs) {
+    ScreenGlyphShapes.push_back(
+        {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});
+  }
   ResetHeadless();
   SetHeadlessDisplay(3, static_cast<uint8_t>(std::atoi(argv[2])));
   const ColourArgument argument = ParseColourArgument(colour);

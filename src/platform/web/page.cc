@@ -12,12 +12,19 @@ namespace {
 // which the C++ formatter would break.
 // clang-format off
 EM_JS(void, JsPresent,
-      (const uint8_t* cells, int rows, int cursorShown, int cursorRow,
-       int cursorColumn, unsigned bells),
+      (const uint8_t* cells, const uint16_t* glyphs, int rows,
+       int cursorShown, int cursorRow, int cursorColumn, unsigned bells),
       {
-        Module.quirePage.present(HEAPU8.subarray(cells, cells + rows * 160),
-                                 rows, cursorShown != 0, cursorRow,
-                                 cursorColumn, bells);
+        Module.quirePage.present(
+            HEAPU8.subarray(cells, cells + rows * 160),
+            HEAPU16.subarray(glyphs >> 1, (glyphs >> 1) + rows * 80), rows,
+            cursorShown != 0, cursorRow, cursorColumn, bells);
+      });
+
+EM_JS(void, JsSetGlyphShapes,
+      (std::size_t first, const uint8_t* shapes, std::size_t length), {
+        Module.quirePage.setGlyphShapes(first,
+                                        HEAPU8.slice(shapes, shapes + length));
       });
 
 EM_JS(void, JsSetGlyphs, (const uint32_t* codePoints), {
@@ -88,9 +95,26 @@ void PageSetGlyphs(const uint32_t (&codePoints)[256]) {
   JsSetGlyphs(codePoints);
 }
 
-void PagePresent(const uint8_t* cells, int rows, bool cursorShown,
-                 int cursorRow, int cursorColumn, unsigned bells) {
-  JsPresent(cells, rows, cursorShown ? 1 : 0, cursorRow, cursorColumn, bells);
+void PageSetGlyphShapes(const std::vector<ScreenGlyphShape>& shapes,
+                        std::size_t first) {
+  // Each shape as its width, its text's length and its text: one copy for
+  // the page to read, however many glyphs the book has.
+  std::string bytes;
+  for (std::size_t i = first; i < shapes.size(); ++i) {
+    const ScreenGlyphShape& shape = shapes[i];
+    bytes.push_back(static_cast<char>(shape.Width));
+    bytes.push_back(static_cast<char>(shape.Text.size()));
+    bytes += shape.Text;
+  }
+  JsSetGlyphShapes(first, reinterpret_cast<const uint8_t*>(bytes.data()),
+                   bytes.size());
+}
+
+void PagePresent(const uint8_t* cells, const uint16_t* glyphs, int rows,
+                 bool cursorShown, int cursorRow, int cursorColumn,
+                 unsigned bells) {
+  JsPresent(cells, glyphs, rows, cursorShown ? 1 : 0, cursorRow, cursorColumn,
+            bells);
 }
 
 void PageShowNotice(std::string_view lines) {

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/screen_memory.h"
 
 namespace quire {
 
@@ -19,10 +22,18 @@ constexpr int PageWindowTooSmall = -1;  // Fewer than 80 x 24 cells fit.
 // What each code page 437 byte shows as, for the page to draw with.
 void PageSetGlyphs(const uint32_t (&codePoints)[256]);
 
-// Shows `rows` rows of screen memory, the cursor (when `cursorShown`) and
-// rings the bell `bells` times.
-void PagePresent(const uint8_t* cells, int rows, bool cursorShown,
-                 int cursorRow, int cursorColumn, unsigned bells);
+// How the glyphs of the book's table look (their text and width), for the
+// page to draw the glyph plane with: the shapes from `first` on, in place
+// of those the page holds from there (the table grows while the reader
+// runs, by the characters typed at a prompt).
+void PageSetGlyphShapes(const std::vector<ScreenGlyphShape>& shapes,
+                        std::size_t first);
+
+// Shows `rows` rows of screen memory and of its glyph plane, the cursor
+// (when `cursorShown`) and rings the bell `bells` times.
+void PagePresent(const uint8_t* cells, const uint16_t* glyphs, int rows,
+                 bool cursorShown, int cursorRow, int cursorColumn,
+                 unsigned bells);
 
 // Shows `lines` in place of the screen while the window is too small.
 void PageShowNotice(std::string_view lines);

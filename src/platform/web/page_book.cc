@@ -1,13 +1,17 @@
 // The book of a web page: the page puts the book it carries (what a bound
 // book has after its reader) in the module's file system before the reader
-// starts, and it is loaded from there as a bound book's end is, by the same
-// loader. There is no built-in book: a page always carries one. The window
-// is then named after the book.
+// starts, and it is installed from there as a bound book's end is, by the
+// same loader: a book of volumes is checked whole once, and each volume
+// read when it is first shown. There is no built-in book: a page always
+// carries one. The window is then named after the book.
 
-#include "document/book_payload.h"
+#include <memory>
+
+#include "document/book_loading.h"
 #include "document/builtin_book.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "platform/input_file.h"
 #include "platform/web/page.h"
 
 namespace quire {
@@ -38,7 +42,19 @@ std::string BookTitle() {
 }  // namespace
 
 PayloadCheck LoadBook(const std::string& /*selfPath*/) {
-  PayloadCheck check = LoadBookFromFile(PageBookPath, {});
+  // Kept open for as long as the book is shown, to read volumes from.
+  const auto file = std::make_shared<InputFile>();
+  const InputFileOpening opening = OpenInputFile(PageBookPath, file.get());
+  if (!opening.Opened) {
+    return {.Problem = "the page's book " + opening.Problem};
+  }
+  // The file is the page's own, not one the reader was named: a problem is
+  // the book's, without the file's name.
+  PayloadCheck check = InstallBook(
+      FileBytes{.Size = file->Size,
+                .ReadAt = [file](uint64_t offset, std::span<uint8_t> out) {
+                  return ReadInputFileAt(*file, offset, out);
+                }});
   if (check.PayloadValid) {
     PageSetTitle(BookTitle());
   }

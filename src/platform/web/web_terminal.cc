@@ -6,6 +6,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -38,6 +39,9 @@ bool Open = false;
 bool TooSmall = false;
 bool NoticeShown = false;
 uint8_t Rows = 25;
+// The glyph shapes the page has: the book's table, sent with the first
+// screen, and the characters typed since.
+std::size_t ShapesSent = 0;
 // Each key, and for a tap the cell tapped.
 struct QueuedKey {
   PcKey Key;
@@ -187,8 +191,14 @@ void PresentScreen() {
     }
     return;
   }
-  PagePresent(ScreenMemory.data(), Console.Rows, ConsoleCursorVisible(),
-              Console.CursorRow, Console.CursorColumn, PendingBells);
+  if (ScreenGlyphShapes.size() != ShapesSent) {
+    ShapesSent = std::min(ShapesSent, ScreenGlyphShapes.size());
+    PageSetGlyphShapes(ScreenGlyphShapes, ShapesSent);
+    ShapesSent = ScreenGlyphShapes.size();
+  }
+  PagePresent(ScreenMemory.data(), ScreenGlyphs.data(), Console.Rows,
+              ConsoleCursorVisible(), Console.CursorRow, Console.CursorColumn,
+              PendingBells);
   PendingBells = 0;
   ScrollsSinceLastPresent = {};
 }
