@@ -13,6 +13,7 @@
 #include "display/page.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
+#include "document/header_glyphs.h"
 #include "launcher/launch.h"
 #include "launcher/swap_kernel.h"
 #include "menus/section_menu.h"
@@ -201,10 +202,8 @@ void PrepareSectionTitles() {
   TitleWidth = 0;
   for (uint32_t i = 1; i <= count; ++i) {
     ShortString<TitleLength>& title = SectionTitle(i);
-    uint8_t length = static_cast<uint8_t>(title.View().size());
-    while (length > 0 && title.Chars[length - 1] == ' ') {
-      --length;
-    }
+    const auto length = static_cast<uint8_t>(
+        TrimmedLength(HeaderString::SectionTitle, i, title.View()));
     title.Length = length;
     TitleWidth = std::max(TitleWidth, length);
   }

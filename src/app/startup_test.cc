@@ -11,6 +11,7 @@
 
 #include "app/viewer_test_fixture.h"
 #include "document/document_header.h"
+#include "tests/support/glyph_book.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 
@@ -175,6 +176,23 @@ TEST_F(StartupTest, SectionTitlesAreTrimmedAndPaddedToTheLongest) {
   EXPECT_EQ(std::string(25, 'b'), Header.SectionTitles[1].View());
   EXPECT_EQ(std::string(17, 'c') + std::string(8, ' '),
             Header.SectionTitles[2].View());
+}
+
+// The blank of a wide letter's right half is part of the title: trimmed,
+// the last letter would lose half of itself and show as "?".
+TEST_F(StartupTest, TrimmingKeepsATitlesLastWideLetterWhole) {
+  TestBook book = NumberedLines(30);
+  book.Sections = {{1, ""}, {10, ""}};
+  UseGlyphBook(book, SampleGlyphs(),
+               {{HeaderString::SectionTitle, 1, "aaaaaa "},
+                {HeaderString::SectionTitle, 2, "bbbbbbb" + GlyphRef(2)}});
+  PrepareSectionTitles();
+  EXPECT_EQ(9, TitleWidth);
+  EXPECT_EQ("aaaaaa   ", Header.SectionTitles[0].View());
+  EXPECT_EQ("bbbbbbb? ", Header.SectionTitles[1].View());
+  EXPECT_EQ(2 | SecondHalfOfGlyph,
+            HeaderGlyphs(HeaderString::SectionTitle, 2, 9)[8]);
+  ForgetBookGlyphs();
 }
 
 TEST_F(StartupTest, NoSectionsGiveTitleWidthZero) {

@@ -5,6 +5,7 @@
 
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
+#include "document/header_glyphs.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/settings.h"
@@ -91,7 +92,8 @@ void DrawBars() {
     top.append(ScreenColumns - hints.size() - top.size(), ' ');
   }
   top += hints;
-  WriteAt(1, 1, Colours.BarAttr, top);
+  WriteGlyphsAt(1, 1, Colours.BarAttr, top,
+                HeaderGlyphs(HeaderString::Banner, 1, top.size()));
   CentreAttr(1, ScreenColumns, ScreenRows, Colours.BarAttr, BottomBarText());
   ShowPosition();
 }
@@ -131,7 +133,7 @@ void ShowSectionTitle(uint32_t section, int lo, int hi) {
   }
   const int bannerLength = static_cast<int>(Header.Banner.View().size());
   std::string title(SectionTitle(section).View());
-  TrimRight(title);
+  title.resize(TrimmedLength(HeaderString::SectionTitle, section, title));
   // A long banner leaves room for a long title only if the title may start
   // right after it.
   if (static_cast<int>(title.size()) + lo >= hi - 1 && bannerLength >= 10) {
@@ -141,12 +143,17 @@ void ShowSectionTitle(uint32_t section, int lo, int hi) {
     WriteAt(bannerLength + 1, 1, Colours.BarAttr,
             std::string(static_cast<std::size_t>(hi - 1 - bannerLength), ' '));
   }
-  CentreAttr(lo, hi, 1, Colours.BarAttr,
-             std::string(1, SectionSign) + "-" + title);
+  const std::string text = std::string(1, SectionSign) + "-" + title;
+  std::vector<uint16_t> glyphs =
+      HeaderGlyphs(HeaderString::SectionTitle, section, title.size());
+  if (!glyphs.empty()) {
+    glyphs.insert(glyphs.begin(), 2, 0);
+  }
+  CentreAttr(lo, hi, 1, Colours.BarAttr, text, glyphs);
 }
 
 void CentreAttr(int left, int right, int row, uint8_t attr,
-                std::string_view text) {
+                std::string_view text, std::span<const uint16_t> glyphs) {
   const int width = right - left + 1;
   const int length = static_cast<int>(text.size());
   const int column = length >= width ? left : left + (width - length) / 2;
@@ -155,8 +162,10 @@ void CentreAttr(int left, int right, int row, uint8_t attr,
   if (column < 1 || column > ScreenColumns) {
     return;
   }
-  WriteAt(column, row, attr,
-          text.substr(0, static_cast<std::size_t>(ScreenColumns - column + 1)));
+  WriteGlyphsAt(
+      column, row, attr,
+      text.substr(0, static_cast<std::size_t>(ScreenColumns - column + 1)),
+      glyphs);
 }
 
 void WriteAtCursor(std::string_view text) {

@@ -5,6 +5,7 @@
 #define QUIRE_DISPLAY_STATUS_LINE_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ void ShowSectionTitle(uint32_t section, int lo, int hi);
 // Text centred between two columns in `attr`; a text at least as wide starts
 // at `left`. Whatever would pass column 80 is cut, not wrapped.
 void CentreAttr(int left, int right, int row, uint8_t attr,
-                std::string_view text);
+                std::string_view text, std::span<const uint16_t> glyphs = {});
 // At the cursor in the console text attribute; the cursor moves after it.
 void WriteAtCursor(std::string_view text);
 // The message and ".  Press any key.  " on the bottom row in MessageAttr

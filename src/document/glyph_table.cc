@@ -2,6 +2,7 @@
 
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/header_glyphs.h"
 
 namespace quire {
 
@@ -115,7 +116,7 @@ bool LoadBookGlyphs(std::string* problem) {
   BookHasGlyphTable = false;
   const std::span<const uint8_t> block = BookBlock(GlyphTableTag);
   if (block.empty()) {
-    return true;
+    return LoadHeaderGlyphs(problem);
   }
   std::vector<BookGlyph> glyphs;
   if (!DecodeGlyphTable(block, &glyphs, problem)) {
@@ -123,7 +124,7 @@ bool LoadBookGlyphs(std::string* problem) {
   }
   BookGlyphs = std::move(glyphs);
   BookHasGlyphTable = true;
-  return true;
+  return LoadHeaderGlyphs(problem);
 }
 
 const BookGlyph* GlyphOfCell(GlyphCell cell) {

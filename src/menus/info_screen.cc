@@ -6,6 +6,7 @@
 #include "display/page.h"
 #include "display/status_line.h"
 #include "document/document_header.h"
+#include "document/header_glyphs.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "screen/keyboard.h"
@@ -28,8 +29,10 @@ bool OpenInfoWindow() {
   Console.TextAttr = MakeAttr(colours.Fore, colours.Back);
   const int lines = std::min<int>(Header.InfoLineCount, MaxInfoLines);
   for (int i = 1; i <= lines; ++i) {
-    WriteCentred(10, 70, 7 + i, colours.Fore, colours.Back,
-                 Header.InfoLines[i - 1].View());
+    const std::string_view line = Header.InfoLines[i - 1].View();
+    WriteCentred(10, 70, 7 + i, colours.Fore, colours.Back, line,
+                 HeaderGlyphs(HeaderString::InfoLine, static_cast<uint32_t>(i),
+                              line.size()));
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "display/status_line.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/header_glyphs.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/touch_input.h"
@@ -73,17 +74,24 @@ std::string_view TitleOf(int section) {
   return SectionTitle(static_cast<uint32_t>(section)).View();
 }
 
+// The title as the menu shows it, trimmed, padded or cut, with its glyphs.
+void WriteTitle(int column, int row, uint8_t attr, int item) {
+  const std::string_view title = TitleOf(item);
+  WriteGlyphsAt(column, row, attr, title,
+                HeaderGlyphs(HeaderString::SectionTitle,
+                             static_cast<uint32_t>(item), title.size()));
+}
+
 void DrawItem(int item, uint8_t attr) {
   if (Shown.Long) {
     const MenuList& list = Shown.List;
     if (item >= list.Top && item < list.Top + list.Rows) {
-      WriteAt(list.Column, list.FirstRow + item - list.Top, attr,
-              TitleOf(item));
+      WriteTitle(list.Column, list.FirstRow + item - list.Top, attr, item);
     }
     return;
   }
   ItemPlace place = ItemPosition(Shown.Layout, item);
-  WriteAt(place.Column, place.Row, attr, TitleOf(item));
+  WriteTitle(place.Column, place.Row, attr, item);
 }
 
 // Every row of the long list, the marks that tell of titles above and below
@@ -94,8 +102,11 @@ void DrawList() {
   const std::string blankTitle(TitleWidth, ' ');
   for (int k = 0; k < list.Rows; ++k) {
     const int item = list.Top + k;
-    WriteAt(list.Column, list.FirstRow + k, MenuAttr(),
-            item <= count ? TitleOf(item) : std::string_view(blankTitle));
+    if (item <= count) {
+      WriteTitle(list.Column, list.FirstRow + k, MenuAttr(), item);
+    } else {
+      WriteAt(list.Column, list.FirstRow + k, MenuAttr(), blankTitle);
+    }
   }
   const int markColumn = list.Column + TitleWidth + 1;
   const bool above = list.Top > 1;
@@ -131,7 +142,10 @@ void DrawBanner() {
   bannerRow(1, UpperHalfBlock);
   for (int i = 1; i <= lines; ++i) {
     bannerRow(i + 1, ' ');
-    WriteCentred(1, 80, i + 1, Yellow, back, Header.TitleLines[i - 1].View());
+    const std::string_view line = Header.TitleLines[i - 1].View();
+    WriteCentred(1, 80, i + 1, Yellow, back, line,
+                 HeaderGlyphs(HeaderString::TitleLine, static_cast<uint32_t>(i),
+                              line.size()));
   }
   bannerRow(lines + 2, LowerHalfBlock);
 }

@@ -178,19 +178,19 @@ void SetAttrAt(int column, int row, uint8_t attr, uint16_t count) {
 }
 
 void WriteColoured(int column, int row, uint8_t fore, uint8_t back,
-                   std::string_view text) {
-  WriteAt(column, row, MakeAttr(fore, back),
-          FirstChars(text, MaxColouredLength));
+                   std::string_view text, std::span<const uint16_t> glyphs) {
+  WriteGlyphsAt(column, row, MakeAttr(fore, back),
+                FirstChars(text, MaxColouredLength), glyphs);
 }
 
 void WriteCentred(int left, int right, int row, uint8_t fore, uint8_t back,
-                  std::string_view text) {
+                  std::string_view text, std::span<const uint16_t> glyphs) {
   text = FirstChars(text, MaxColouredLength);
   const int64_t length = static_cast<int64_t>(text.size());
   const int64_t width = static_cast<int64_t>(right) - left + 1;
   // A text as wide as the space or wider starts at left and runs past right.
   const int64_t start = length >= width ? left : left + (width - length) / 2;
-  WriteColoured(static_cast<int>(start), row, fore, back, text);
+  WriteColoured(static_cast<int>(start), row, fore, back, text, glyphs);
 }
 
 void PaintArea(int left, int top, int right, int bottom, uint8_t fore,

@@ -67,13 +67,15 @@ void WriteCharsAt(int column, int row, std::string_view text);
 void WriteGlyphsAt(int column, int row, uint8_t attr, std::string_view text,
                    std::span<const uint16_t> glyphs);
 void SetAttrAt(int column, int row, uint8_t attr, uint16_t count);
-// WriteAt with MakeAttr(fore, back), the text cut to 80 characters.
+// WriteAt with MakeAttr(fore, back), the text cut to 80 characters; with
+// `glyphs`, WriteGlyphsAt.
 void WriteColoured(int column, int row, uint8_t fore, uint8_t back,
-                   std::string_view text);
+                   std::string_view text,
+                   std::span<const uint16_t> glyphs = {});
 // Centred between columns left and right; a text at least as wide starts at
 // left. The text is cut to 80 characters first.
 void WriteCentred(int left, int right, int row, uint8_t fore, uint8_t back,
-                  std::string_view text);
+                  std::string_view text, std::span<const uint16_t> glyphs = {});
 
 // The rectangles take rows top .. bottom; none when top > bottom, and a
 // rectangle no wider than zero columns paints nothing.
