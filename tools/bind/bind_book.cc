@@ -13,10 +13,13 @@
 
 #include "document/book_container.h"
 #include "document/book_payload.h"
+#include "document/glyph_table.h"
+#include "document/header_glyphs.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
 #include "platform/files.h"
 #include "platform/replaced_file.h"
+#include "tools/bind/header_text.h"
 
 namespace quire {
 namespace {
@@ -342,22 +345,23 @@ std::vector<std::string> EncodeLines(std::span<const BookLine> lines,
 }
 
 // The book-wide settings, the same in every volume's header.
-void SetBookSettings(const BookSettings& s, DocumentHeader& h) {
+void SetBookSettings(const BookSettings& s, std::span<const BookGlyph> glyphs,
+                     DocumentHeader& h) {
   std::memset(static_cast<void*>(&h), FillerByte, sizeof h);
   h.LeftMargin = s.LeftMargin;
   h.StartScheme = s.StartScheme;
   std::memcpy(h.CustomScheme, s.CustomScheme, sizeof h.CustomScheme);
   std::memcpy(h.MenuColours, s.MenuColours, sizeof h.MenuColours);
-  SetString(h.Banner, s.Banner);
+  SetString(h.Banner, HeaderStandIns(s.Banner, glyphs));
   h.TitleLineCount = static_cast<uint8_t>(s.TitleLines.size());
   for (std::size_t i = 0; i < s.TitleLines.size(); ++i) {
-    SetString(h.TitleLines[i], s.TitleLines[i]);
+    SetString(h.TitleLines[i], HeaderStandIns(s.TitleLines[i], glyphs));
   }
   h.MenuStyle = s.MenuStyle;
   h.Compressed = s.Compressed ? 1 : 0;
   h.InfoLineCount = static_cast<uint8_t>(s.InfoLines.size());
   for (std::size_t i = 0; i < s.InfoLines.size(); ++i) {
-    SetString(h.InfoLines[i], s.InfoLines[i]);
+    SetString(h.InfoLines[i], HeaderStandIns(s.InfoLines[i], glyphs));
   }
   h.OutputPermission = s.OutputPermission;
   h.PageBreakMarker = s.PageBreakMarker;
@@ -373,11 +377,12 @@ bool FillVolume(const Manuscript& manuscript, const VolumeCut& cut,
                 const FragmentList& fragments, BoundBook* book,
                 std::vector<uint8_t>* payload, std::string* error) {
   DocumentHeader& h = book->Header;
-  SetBookSettings(manuscript.Settings, h);
+  SetBookSettings(manuscript.Settings, manuscript.Glyphs, h);
   std::size_t sections = 0;
   for (const BookSection& section : manuscript.Sections) {
     if (section.FirstLine >= cut.First && section.FirstLine < cut.End) {
-      SetString(h.SectionTitles[sections], section.Title);
+      SetString(h.SectionTitles[sections],
+                HeaderStandIns(section.Title, manuscript.Glyphs));
       h.SectionStarts[sections].Set(
           static_cast<uint16_t>(section.FirstLine - cut.First + 1));
       ++sections;
@@ -536,6 +541,20 @@ bool BindVolumes(const Manuscript& manuscript,
                  std::vector<uint8_t>* bytes, std::string* error,
                  const BindOptions& options) {
   GlyphBookBeingBound = IsGlyphBook(manuscript);
+  // A glyph book's lines mean what they should only beside its table, and
+  // the table makes the book a container that older readers refuse.
+  std::vector<BookBlockBytes> blocks = options.Blocks;
+  if (GlyphBookBeingBound) {
+    blocks.push_back({.Tag = std::string(GlyphTableTag),
+                      .Bytes = EncodeGlyphTable(manuscript.Glyphs)});
+  }
+  // The header holds its strings' stand-ins; their glyphs beside it.
+  if (const std::vector<HeaderStringEntry> strings =
+          HeaderGlyphStrings(manuscript);
+      !strings.empty()) {
+    blocks.push_back({.Tag = std::string(HeaderStringsTag),
+                      .Bytes = EncodeHeaderStrings(strings)});
+  }
   const BookSettings& s = manuscript.Settings;
   const std::size_t lineCount = manuscript.Lines.size();
   const std::size_t pictureCount = manuscript.PictureLines.size();
@@ -583,7 +602,7 @@ bool BindVolumes(const Manuscript& manuscript,
         return false;
       }
       volumes->push_back(std::move(book));
-      *bytes = BookBytes(payloads, options.Blocks);
+      *bytes = BookBytes(payloads, blocks);
       return true;
     }
   }
@@ -715,7 +734,7 @@ bool BindVolumes(const Manuscript& manuscript,
       return false;
     }
   }
-  *bytes = BookBytes(payloads, options.Blocks);
+  *bytes = BookBytes(payloads, blocks);
   return true;
 }
 

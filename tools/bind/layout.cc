@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/document_header.h"
+#include "tools/bind/header_text.h"
 
 namespace quire {
 namespace {
@@ -17,21 +18,28 @@ constexpr uint8_t Bullet = 0x07;
 std::string Fitted(std::string text, std::size_t limit,
                    const SourcePlace& where, const char* what,
                    ParseReport* messages, const char* advice) {
-  if (text.size() <= limit) {
+  // Columns count, and a glyph is cut whole: a blank is never part of one.
+  const std::span<const BookGlyph> glyphs = messages->GlyphTable();
+  const std::size_t columns = HeaderColumns(text, glyphs);
+  if (columns <= limit) {
     return text;
   }
-  std::size_t cut = text.rfind(' ', limit);
-  if (cut == std::string::npos || cut < limit / 2) {
-    cut = limit;
+  const std::size_t within = HeaderBytesWithin(text, limit, glyphs);
+  std::size_t cut = text.rfind(' ', within);
+  if (cut == std::string::npos ||
+      HeaderColumns(std::string_view(text).substr(0, cut), glyphs) <
+          limit / 2) {
+    cut = within;
   }
   std::string kept = text.substr(0, cut);
   while (!kept.empty() && kept.back() == ' ') {
     kept.pop_back();
   }
   messages->Warning(where.Line, where.Column,
-                    std::string(what) + " is " + Grouped(text.size()) +
+                    std::string(what) + " is " + Grouped(columns) +
                         " characters long, more than " + Grouped(limit) +
-                        "; it is cut to \"" + kept + "\"" +
+                        "; it is cut to \"" + HeaderStandIns(kept, glyphs) +
+                        "\"" +
                         (advice != nullptr ? "; " + std::string(advice) : ""));
   return kept;
 }
@@ -622,11 +630,15 @@ std::string Layout::HeadingTitle() const {
         Decorations.begin(), Decorations.end(),
         [i](const auto& d) { return i >= d.first && i < d.second; });
     const Piece& p = Inline[i];
-    if (p.Style || decoration ||
+    if (p.Style || decoration || (p.Glyph & SecondHalfOfGlyph) != 0 ||
         (IsBlank(p) && (title.empty() || title.back() == ' '))) {
       continue;
     }
-    title += static_cast<char>(p.Byte);
+    if (p.Glyph != 0) {
+      AppendGlyphMark(p.Glyph, &title);
+    } else {
+      title += static_cast<char>(p.Byte);
+    }
   }
   while (!title.empty() && title.back() == ' ') {
     title.pop_back();

@@ -161,7 +161,7 @@ class Layout {
   void SpaceAfter() { PendingBlank = true; }
 
   // `utf8` in code page 437 bytes, its stand-ins put in: for titles and
-  // names.
+  // names. A glyph book's glyphs are marked in it (header_text.h).
   std::string Cp437Text(std::string_view utf8, const SourcePlace& where);
 
   // Inlines.

@@ -5,6 +5,7 @@
 
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "tools/bind/header_text.h"
 #include "tools/bind/layout.h"
 
 namespace quire {
@@ -111,7 +112,14 @@ std::string Layout::Cp437Text(std::string_view utf8, const SourcePlace& where) {
   Append(&pieces, utf8, where, false);
   std::string text;
   for (const Piece& p : pieces) {
-    text += static_cast<char>(p.Byte);
+    if ((p.Glyph & SecondHalfOfGlyph) != 0) {
+      continue;
+    }
+    if (p.Glyph != 0) {
+      AppendGlyphMark(p.Glyph, &text);
+    } else {
+      text += static_cast<char>(p.Byte);
+    }
   }
   return text;
 }

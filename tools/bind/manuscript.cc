@@ -6,6 +6,7 @@
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 #include "tools/bind/ansi_art.h"
+#include "tools/bind/header_text.h"
 #include "tools/bind/wrapping.h"
 
 namespace quire {
@@ -401,8 +402,10 @@ bool Parser::AddSection(const SourceText& text) {
   if (!ParseValue(text, 1, &section.Title)) {
     return false;
   }
-  if (section.Title.size() > TitleLength) {
-    return Fail(3, "the section title is " + Grouped(section.Title.size()) +
+  if (const std::size_t columns =
+          HeaderColumns(section.Title, Messages.GlyphTable());
+      columns > TitleLength) {
+    return Fail(3, "the section title is " + Grouped(columns) +
                        " characters long; shorten it to " +
                        Grouped(TitleLength));
   }

@@ -6,6 +6,7 @@
 #include "document/document_header.h"
 #include "document/line_decoding.h"
 #include "tools/bind/characters.h"
+#include "tools/bind/header_text.h"
 
 namespace quire {
 namespace {
@@ -94,12 +95,18 @@ std::string SettingValue(const SourceText& text, std::size_t from, int line,
     uint8_t byte = 0;
     std::size_t length = 1;
     if (text[i].Code == '\\' && ReadEscape(text, i, &byte, &length)) {
-      value += static_cast<char>(byte);
+      // In a glyph book the bytes that begin an escape are glyphs, as the
+      // characters they are.
+      if (report->GlyphsAllowed && byte < 0x20) {
+        AppendHeaderCharacter(report, Cp437ToUnicode(byte), line,
+                              text[i].Column, &value);
+      } else {
+        value += static_cast<char>(byte);
+      }
     } else if (text[i].Code == '\t') {
       value.append(TabWidth, ' ');
     } else {
-      value += static_cast<char>(
-          report->ToCp437(text[i].Code, line, text[i].Column));
+      AppendHeaderCharacter(report, text[i].Code, line, text[i].Column, &value);
     }
     i += length;
   }
@@ -125,7 +132,8 @@ SettingLine ReadSetting(const SourceText& text, int line, ParseReport* report,
   while (valueStart < text.size() && text[valueStart].Code == ' ') {
     ++valueStart;
   }
-  const SettingProblem problem = ApplySetting(*name, value, settings);
+  const SettingProblem problem =
+      ApplySetting(*name, value, settings, report->GlyphTable());
   if (problem.Message.empty()) {
     return SettingLine::Taken;
   }
@@ -147,8 +155,10 @@ bool IsSettingName(std::string_view name) {
 }
 
 SettingProblem ApplySetting(std::string_view name, const std::string& value,
-                            BookSettings* settings) {
+                            BookSettings* settings,
+                            std::span<const BookGlyph> glyphs) {
   BookSettings& s = *settings;
+  const std::size_t columns = HeaderColumns(value, glyphs);
   const std::string plain = Normalised(value);
   std::size_t number = 0;
   static const char* const CustomNames[5] = {"custom bar", "custom text",
@@ -165,8 +175,8 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
     }
   }
   if (name == "banner") {
-    if (value.size() > BannerLength) {
-      return Bad("the banner is " + Grouped(value.size()) +
+    if (columns > BannerLength) {
+      return Bad("the banner is " + Grouped(columns) +
                  " characters long; shorten it to " + Grouped(BannerLength));
     }
     s.Banner = value;
@@ -175,8 +185,8 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
       return Line("more than " + Grouped(MaxTitleLines) +
                   " title lines; remove one");
     }
-    if (value.size() > TitleLength) {
-      return Bad("the title line is " + Grouped(value.size()) +
+    if (columns > TitleLength) {
+      return Bad("the title line is " + Grouped(columns) +
                  " characters long; shorten it to " + Grouped(TitleLength));
     }
     s.TitleLines.push_back(value);
@@ -185,8 +195,8 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
       return Line("more than " + Grouped(MaxInfoLines) +
                   " information lines; remove one");
     }
-    if (value.size() > InfoLineLength) {
-      return Bad("the information line is " + Grouped(value.size()) +
+    if (columns > InfoLineLength) {
+      return Bad("the information line is " + Grouped(columns) +
                  " characters long; shorten it to " + Grouped(InfoLineLength));
     }
     s.InfoLines.push_back(value);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,10 @@ bool IsSettingName(std::string_view name);
 
 // Takes setting `name` (Normalised) with `value` (code page 437, its quotes
 // and escapes already read) into `settings`.
+// Strings that name glyphs of `glyphs` count their columns.
 SettingProblem ApplySetting(std::string_view name, const std::string& value,
-                            BookSettings* settings);
+                            BookSettings* settings,
+                            std::span<const BookGlyph> glyphs = {});
 
 // Lower case, blanks collapsed to one and trimmed at both ends, for names
 // and colours.

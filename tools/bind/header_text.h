@@ -1,0 +1,64 @@
+// The header's strings (banner, title lines, section titles, information
+// lines) on their way into a glyph book. While the binder reads and fits
+// them they are code page 437 bytes with each glyph of the book's table
+// marked in place by GlyphMark and two bytes of its number, all three above
+// the blank, so that a string's blanks are its own wherever it is cut or
+// trimmed; a book without glyphs never holds a mark, and its strings are
+// what they always were. Their lengths count columns.
+
+#ifndef QUIRE_TOOLS_BIND_HEADER_TEXT_H_
+#define QUIRE_TOOLS_BIND_HEADER_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/glyph_table.h"
+#include "document/header_glyphs.h"
+
+namespace quire {
+
+class ParseReport;
+struct Manuscript;
+
+constexpr uint8_t GlyphMark = 0x0F;
+
+// Appends the mark of glyph `number` (1 .. MaxGlyphs).
+void AppendGlyphMark(uint16_t number, std::string* out);
+
+// Appends code point `code` as a header string holds it: its code page 437
+// byte, or, where the parse keeps glyphs, the mark of its glyph. Errors and
+// stand-ins as a line's characters.
+void AppendHeaderCharacter(ParseReport* report, char32_t code, int line,
+                           int column, std::string* out);
+
+// The columns `text` takes, each glyph its width (a mark of a glyph the
+// table lacks is taken as the bytes it is).
+std::size_t HeaderColumns(std::string_view text,
+                          std::span<const BookGlyph> glyphs);
+
+// The bytes of `text` that fill at most `columns` columns, a glyph kept
+// whole or left out.
+std::size_t HeaderBytesWithin(std::string_view text, std::size_t columns,
+                              std::span<const BookGlyph> glyphs);
+
+// What the header stores: each glyph as the first byte of its stand-in and
+// a blank for a wide one's right half.
+std::string HeaderStandIns(std::string_view text,
+                           std::span<const BookGlyph> glyphs);
+
+// The string as the book's header strings block gives it (glyph references
+// as in a line), or empty when it holds no glyph.
+std::string HeaderGlyphBytes(std::string_view text,
+                             std::span<const BookGlyph> glyphs);
+
+// The header strings block of a book: the strings of `manuscript` that
+// hold glyphs, sections numbered across the book; empty when none does.
+std::vector<HeaderStringEntry> HeaderGlyphStrings(const Manuscript& manuscript);
+
+}  // namespace quire
+
+#endif  // QUIRE_TOOLS_BIND_HEADER_TEXT_H_
