@@ -11,4 +11,13 @@ if(QUIRE_WEB_READER)
     DEPENDS quire-bind quire_web_reader
     USES_TERMINAL)
   add_dependencies(bench bench_web)
+  # A book of about 5 MB, generated from the guide's words, as a page: load
+  # to first screen in Chromium and Firefox, and End.
+  add_custom_target(bench_web_long_book
+    COMMAND ${QUIRE_BENCH_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/web_long_book.py
+            ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/book/guide.txt
+            ${CMAKE_CURRENT_BINARY_DIR}/web-long-book
+    DEPENDS quire-bind quire_web_reader
+    USES_TERMINAL)
+  add_dependencies(bench bench_web_long_book)
 endif()

@@ -607,6 +607,7 @@ async function open() {
     const book = await QuirePageData.unpack(data('quire-book'), 'the book');
     const helpFile = await QuirePageData.unpack(data('quire-help'),
                                                 'the help');
+    performance.mark('quire-unpacked');
     if (book === null) {
       askForBook(null);
       waitForBook(wasm);
