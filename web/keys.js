@@ -44,6 +44,8 @@ const QuireKeys = (() => {
     ['Alt+Home', 'home page', null],
     ['Ctrl+A', 'select all', null],
     ['Ctrl+C', 'copy', null],
+    // In a prompt, what is pasted is typed into it.
+    ['Ctrl+V', 'paste', null],
     ['Ctrl+D', 'bookmark the page', null],
     ['Ctrl+H', 'history', null],
     ['Ctrl+J', 'downloads', null],

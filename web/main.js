@@ -91,15 +91,29 @@ function focusEntry() {
   entry.setSelectionRange(Kept.length, Kept.length);
 }
 
-// The reader starts or ends a prompt: the phone's keyboard comes up for
-// it, and goes when it ends.
+// The reader starts or ends a prompt: the entry takes what is typed into
+// it that is no key (a phone's keyboard, which comes up for it and goes
+// when it ends; an input method's words, an emoji chooser, a paste) and
+// hands it to the prompt.
 function textEntry(on) {
   typing = on;
-  if (on && touchDevice) {
+  if (on) {
     focusEntry();
-  } else if (!on && !keysMode && document.activeElement === entry) {
+  } else if (!keysMode && document.activeElement === entry) {
     entry.blur();
   }
+}
+
+// On a keyboard, the entry sits at the prompt's cursor, where an input
+// method shows the words it offers.
+function placeEntry() {
+  if (!typing || touchDevice) {
+    return;
+  }
+  const at = document.getElementById('cursor').getBoundingClientRect();
+  entry.style.left = at.left + 'px';
+  entry.style.top = at.top + 'px';
+  entry.style.bottom = 'auto';
 }
 
 function onEntryInput(event) {
@@ -110,7 +124,12 @@ function onEntryInput(event) {
   if (!value.startsWith(Kept)) {
     send('\x7f');
   }
-  const typed = value.startsWith(Kept) ? value.slice(Kept.length) : '';
+  let typed = value.startsWith(Kept) ? value.slice(Kept.length) : '';
+  // A line break typed ends the prompt as Enter; one in what is pasted or
+  // dropped is a blank.
+  if (/^insertFrom(Paste|Drop)/.test(event.inputType || '')) {
+    typed = typed.replace(/\r\n|[\r\n]/g, ' ');
+  }
   for (const c of typed) {
     send(c === '\n' ? '\r' : unescape(encodeURIComponent(c)));
   }
@@ -347,7 +366,10 @@ function end(status) {
 const page = {
   setGlyphs: screen.setGlyphs,
   setGlyphShapes: screen.setGlyphShapes,
-  present: screen.present,
+  present(...args) {
+    screen.present(...args);
+    placeEntry();
+  },
   showNotice: screen.showNotice,
   waitForInput: (timeoutMs, forKeys) => input.wait(timeoutMs, forKeys),
   takeKey: (buffer) => input.takeKey(buffer),
