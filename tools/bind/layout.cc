@@ -219,7 +219,8 @@ void Layout::EmitParagraph(Pieces content,
                       content.begin() + static_cast<std::ptrdiff_t>(end));
     const std::vector<Pieces> lines =
         WrapOff ? std::vector<Pieces>{part}
-                : WrapPieces(part, Width(), Out->Settings.PageBreakMarker);
+                : WrapPieces(part, Width(), Out->Settings.PageBreakMarker,
+                             Report.GlyphTable());
     for (const Pieces& line : lines) {
       EmitPieces(ClosedStyles(line), first ? Tag : Pieces{}, LineOf(line));
       first = false;
@@ -249,8 +250,8 @@ void Layout::StreamParagraph() {
   }
   const Pieces part(Inline.begin() + static_cast<std::ptrdiff_t>(begin),
                     Inline.end());
-  const std::vector<std::size_t> starts =
-      WrapStarts(part, Width(), Out->Settings.PageBreakMarker);
+  const std::vector<std::size_t> starts = WrapStarts(
+      part, Width(), Out->Settings.PageBreakMarker, Report.GlyphTable());
   const std::size_t cut = starts.size() >= 3 ? starts[starts.size() - 2] : 0;
   // A line that begins with a mark has moved a word of the line before.
   if (cut != 0 && (BeginsWith(part, cut, ScreenOnlyPrefix) ||
@@ -572,7 +573,7 @@ void Layout::EndCell() {
 void Layout::EndTable() {
   Boundary();
   TableLines(Table, PrefixWidth(), PageWidth(), Out->Settings.PageBreakMarker,
-             Last.Line, [this](const TableLine& line) {
+             Report.GlyphTable(), Last.Line, [this](const TableLine& line) {
                EmitUnwrapped(line.Text, line.SourceLine);
              });
   Table = {};

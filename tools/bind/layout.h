@@ -85,7 +85,8 @@ struct TableLine {
 // takes the source line of its row, or `lastLine` when the row has none.
 // Each line goes to `emit` as it is made.
 void TableLines(const TableBlock& table, std::size_t prefix, std::size_t page,
-                uint8_t pageBreakMarker, int lastLine,
+                uint8_t pageBreakMarker, std::span<const BookGlyph> glyphs,
+                int lastLine,
                 const std::function<void(const TableLine&)>& emit);
 
 // `text` cut at a word to `limit` characters, with a warning that says so

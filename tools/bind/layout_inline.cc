@@ -368,8 +368,9 @@ void Layout::EmitAddresses() {
                                     ? PageWidth() - head.size()
                                     : MinWrapWidth;
       bool first = true;
-      for (const Pieces& line : WrapPieces(Notes[Addresses[i].Note - 1], width,
-                                           Out->Settings.PageBreakMarker)) {
+      for (const Pieces& line :
+           WrapPieces(Notes[Addresses[i].Note - 1], width,
+                      Out->Settings.PageBreakMarker, Report.GlyphTable())) {
         Pieces text;
         for (char c : first ? head : std::string(head.size(), ' ')) {
           text.push_back({.Byte = static_cast<uint8_t>(c), .Escaped = true});

@@ -27,7 +27,8 @@ std::size_t Visible(std::span<const Piece> cell) {
 }  // namespace
 
 void TableLines(const TableBlock& table, std::size_t prefix, std::size_t page,
-                uint8_t pageBreakMarker, int lastLine,
+                uint8_t pageBreakMarker, std::span<const BookGlyph> glyphs,
+                int lastLine,
                 const std::function<void(const TableLine&)>& emit) {
   const std::size_t rows = table.Rows();
   std::vector<std::size_t> widths;
@@ -82,7 +83,7 @@ void TableLines(const TableBlock& table, std::size_t prefix, std::size_t page,
           c < table.CellsOf(r) ? table.Cell(r, c) : std::span<const Piece>{};
       const Pieces cell(stored.begin(), stored.end());
       cells[c] = Visible(cell) > widths[c]
-                     ? WrapPieces(cell, widths[c], pageBreakMarker)
+                     ? WrapPieces(cell, widths[c], pageBreakMarker, glyphs)
                      : std::vector<Pieces>{cell};
       height = std::max(height, cells[c].size());
     }

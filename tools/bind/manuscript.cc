@@ -320,7 +320,7 @@ bool Parser::AddTextLine(const SourceText& text) {
       text.empty() || text[0].Code == ' ' || text[0].Code == '\t';
   // Wrapping is suggested only where it would bring the line within bounds.
   constexpr std::size_t SuggestedWrap = 76;
-  LongestRun = LongestWord(pieces);
+  LongestRun = LongestWord(pieces, Messages.GlyphTable());
   Advice = preformatted                 ? LineAdvice::NeverWrapped
            : LongestRun > MaxLineLength ? LineAdvice::UnbreakableWord
            : WrapWidth == 0 && LongestRun <= SuggestedWrap ? LineAdvice::Wrap
@@ -329,7 +329,8 @@ bool Parser::AddTextLine(const SourceText& text) {
     return AddPieces(pieces);
   }
   for (const Pieces& part :
-       WrapPieces(pieces, WrapWidth, Out->Settings.PageBreakMarker)) {
+       WrapPieces(pieces, WrapWidth, Out->Settings.PageBreakMarker,
+                  Messages.GlyphTable())) {
     if (!AddPieces(part)) {
       return false;
     }

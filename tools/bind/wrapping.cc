@@ -41,26 +41,115 @@ bool BeginsWith(const Pieces& pieces, std::size_t from, std::string_view text) {
   return true;
 }
 
-// The widest run of characters without a blank, where no wrapping can break.
-std::size_t LongestWord(const Pieces& pieces) {
-  std::size_t longest = 0;
-  std::size_t word = 0;
-  for (const Piece& p : pieces) {
-    if (p.Style || p.Tag) {
-      continue;  // Neither a blank nor a character of the word.
-    }
-    word = p.Byte == ' ' ? 0 : word + 1;
-    longest = std::max(longest, word);
-  }
-  return longest;
-}
-
 namespace {
 
-// Words with the blanks before them; blanks at a break are dropped.
+// Words with the blanks before them; blanks at a break are dropped. Where
+// a line may break between two characters, the second begins a word with
+// no blanks before it.
 struct Span {
   std::size_t BlanksFrom, From, To, BlankWidth, Width;
 };
+
+// The marks a line neither begins nor ends with, beside a wide character:
+// closing ones (full stops, commas, closing brackets and quotes, the
+// iteration and prolonged sound marks, small kana) keep to the character
+// before them, opening ones to the character after.
+constexpr std::string_view ClosingMarks[] = {
+    "\u3001", "\u3002", "\uFF0C", "\uFF0E", "\uFF1A", "\uFF1B", "\uFF01",
+    "\uFF1F", "\uFF09", "\uFF3D", "\uFF5D", "\u300D", "\u300F", "\u3011",
+    "\u3015", "\u3009", "\u300B", "\u3017", "\u3019", "\u301F", "\u30FB",
+    "\u30FC", "\u3005", "\u309D", "\u309E", "\u30FD", "\u30FE", "\u3041",
+    "\u3043", "\u3045", "\u3047", "\u3049", "\u3063", "\u3083", "\u3085",
+    "\u3087", "\u308E", "\u30A1", "\u30A3", "\u30A5", "\u30A7", "\u30A9",
+    "\u30C3", "\u30E3", "\u30E5", "\u30E7", "\u30EE", "\u30F5", "\u30F6",
+    "\u2026", "\u2025", "\u201D", "\u2019"};
+constexpr std::string_view OpeningMarks[] = {
+    "\uFF08", "\uFF3B", "\uFF5B", "\u300C", "\u300E", "\u3010", "\u3014",
+    "\u3008", "\u300A", "\u3016", "\u3018", "\u301D", "\u201C", "\u2018"};
+constexpr std::string_view AsciiClosing = ",.;:!?)]}%";
+constexpr std::string_view AsciiOpening = "([{";
+
+bool IsMark(const Piece& p, std::span<const BookGlyph> glyphs,
+            std::span<const std::string_view> marks, std::string_view ascii) {
+  if (p.Glyph == 0) {
+    return ascii.find(static_cast<char>(p.Byte)) != std::string_view::npos;
+  }
+  const std::size_t number = GlyphNumberOf(p.Glyph);
+  return number <= glyphs.size() &&
+         std::find(marks.begin(), marks.end(), glyphs[number - 1].Text) !=
+             marks.end();
+}
+
+bool IsWide(const Piece& p, std::span<const BookGlyph> glyphs) {
+  const std::size_t number = GlyphNumberOf(p.Glyph);
+  return number != 0 && number <= glyphs.size() &&
+         glyphs[number - 1].Width == 2;
+}
+
+bool IsCharacter(const Piece& p) {
+  return !p.Style && !p.Tag;
+}
+
+// Whether a line may break between character pieces `a` and `b` (the first
+// piece of each) of one word.
+bool BreaksBetween(const Piece& a, const Piece& b,
+                   std::span<const BookGlyph> glyphs) {
+  return (b.Glyph & SecondHalfOfGlyph) == 0 &&
+         (IsWide(a, glyphs) || IsWide(b, glyphs)) &&
+         !IsMark(b, glyphs, ClosingMarks, AsciiClosing) &&
+         !IsMark(a, glyphs, OpeningMarks, AsciiOpening);
+}
+
+// The words of pieces[start ..], `visible` telling which pieces take a
+// column.
+template <typename Visible>
+std::vector<Span> SplitWords(const Pieces& pieces, std::size_t start,
+                             std::span<const BookGlyph> glyphs,
+                             Visible visible) {
+  std::vector<Span> words;
+  for (std::size_t i = start; i < pieces.size();) {
+    Span w{i, i, i, 0, 0};
+    while (i < pieces.size() && IsBlank(pieces[i])) {
+      ++i, ++w.BlankWidth;
+    }
+    w.From = i;
+    std::size_t last = i;  // The first piece of the character before.
+    std::size_t lastEnd = i;
+    while (i < pieces.size() && !IsBlank(pieces[i])) {
+      const Piece& p = pieces[i];
+      if (IsCharacter(p) && lastEnd > w.From && !glyphs.empty() &&
+          BreaksBetween(pieces[last], p, glyphs)) {
+        // Style codes that end with the character before stay with it.
+        std::size_t at = lastEnd;
+        while (at < i && pieces[at].Style &&
+               std::find(std::begin(StyleOffCodes), std::end(StyleOffCodes),
+                         pieces[at].Byte) != std::end(StyleOffCodes)) {
+          ++at;
+        }
+        Span rest{at, at, at, 0, 0};
+        for (std::size_t k = at; k < i; ++k) {
+          const std::size_t width = visible(pieces[k]) ? 1 : 0;
+          w.Width -= width;
+          rest.Width += width;
+        }
+        w.To = at;
+        words.push_back(w);
+        w = rest;
+      }
+      w.Width += visible(p) ? 1 : 0;
+      if (IsCharacter(p)) {
+        if ((p.Glyph & SecondHalfOfGlyph) == 0) {
+          last = i;
+        }
+        lastEnd = i + 1;
+      }
+      ++i;
+    }
+    w.To = i;
+    words.push_back(w);
+  }
+  return words;
+}
 
 // How WrapPieces breaks `pieces`: what goes in front of its lines, and its
 // lines as ranges of words. Fits: it is one line as it stands.
@@ -73,7 +162,7 @@ struct WrapPlan {
 };
 
 WrapPlan PlanWrap(const Pieces& pieces, std::size_t wrapWidth,
-                  uint8_t pageBreakMarker) {
+                  uint8_t pageBreakMarker, std::span<const BookGlyph> glyphs) {
   WrapPlan plan;
   Pieces& prefix = plan.Prefix;
   std::vector<Span>& words = plan.Words;
@@ -103,19 +192,7 @@ WrapPlan PlanWrap(const Pieces& pieces, std::size_t wrapWidth,
     plan.Fits = true;
     return plan;
   }
-  for (std::size_t i = start; i < pieces.size();) {
-    Span w{i, i, i, 0, 0};
-    while (i < pieces.size() && IsBlank(pieces[i])) {
-      ++i, ++w.BlankWidth;
-    }
-    w.From = i;
-    while (i < pieces.size() && !IsBlank(pieces[i])) {
-      w.Width += visible(pieces[i]) ? 1 : 0;
-      ++i;
-    }
-    w.To = i;
-    words.push_back(w);
-  }
+  words = SplitWords(pieces, start, glyphs, visible);
   // Lines as ranges of words, filled greedily.
   std::size_t first = 0;
   std::size_t used = words[0].BlankWidth + words[0].Width;
@@ -156,9 +233,20 @@ WrapPlan PlanWrap(const Pieces& pieces, std::size_t wrapWidth,
 
 }  // namespace
 
+std::size_t LongestWord(const Pieces& pieces,
+                        std::span<const BookGlyph> glyphs) {
+  std::size_t longest = 0;
+  // Style codes and tags are neither blanks nor characters of a word.
+  for (const Span& w : SplitWords(pieces, 0, glyphs, IsCharacter)) {
+    longest = std::max(longest, w.Width);
+  }
+  return longest;
+}
+
 std::vector<std::size_t> WrapStarts(const Pieces& pieces, std::size_t width,
-                                    uint8_t pageBreakMarker) {
-  const WrapPlan plan = PlanWrap(pieces, width, pageBreakMarker);
+                                    uint8_t pageBreakMarker,
+                                    std::span<const BookGlyph> glyphs) {
+  const WrapPlan plan = PlanWrap(pieces, width, pageBreakMarker, glyphs);
   std::vector<std::size_t> starts{0};
   for (std::size_t r = 1; r < plan.Ranges.size(); ++r) {
     starts.push_back(plan.Words[plan.Ranges[r].first].From);
@@ -167,8 +255,9 @@ std::vector<std::size_t> WrapStarts(const Pieces& pieces, std::size_t width,
 }
 
 std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t wrapWidth,
-                               uint8_t pageBreakMarker) {
-  const WrapPlan plan = PlanWrap(pieces, wrapWidth, pageBreakMarker);
+                               uint8_t pageBreakMarker,
+                               std::span<const BookGlyph> glyphs) {
+  const WrapPlan plan = PlanWrap(pieces, wrapWidth, pageBreakMarker, glyphs);
   if (plan.Fits) {
     return {pieces};
   }

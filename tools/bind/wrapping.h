@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 
 namespace quire {
@@ -42,20 +44,26 @@ inline bool IsBlank(const Piece& p) {
 // Whether the characters from `from` on are `text`, no style code between.
 bool BeginsWith(const Pieces& pieces, std::size_t from, std::string_view text);
 
-// The widest run of characters without a blank, where no wrapping can break.
-std::size_t LongestWord(const Pieces& pieces);
+// The widest run of characters where no wrapping can break.
+std::size_t LongestWord(const Pieces& pieces,
+                        std::span<const BookGlyph> glyphs = {});
 
 // `pieces` as lines of at most `width` characters where the words allow,
-// broken at blanks, which are dropped at a break. A program tag or a
+// broken at blanks, which are dropped at a break, and between two
+// characters of which one is wide (CJK, kana, hangul: `glyphs` is the
+// book's table that the pieces' glyphs name), except before a closing mark
+// such as 。、」） or after an opening one such as 「（. A program tag or a
 // screen-only mark in front stays in front (the mark on every line), and
 // no line after the first begins with either.
 std::vector<Pieces> WrapPieces(const Pieces& pieces, std::size_t width,
-                               uint8_t pageBreakMarker);
+                               uint8_t pageBreakMarker,
+                               std::span<const BookGlyph> glyphs = {});
 
 // Where each line WrapPieces makes of `pieces` begins: 0, then the index of
 // the first word of each line after the first.
 std::vector<std::size_t> WrapStarts(const Pieces& pieces, std::size_t width,
-                                    uint8_t pageBreakMarker);
+                                    uint8_t pageBreakMarker,
+                                    std::span<const BookGlyph> glyphs = {});
 
 // The book line of `pieces`: an ordinary line, or the characters alone
 // (runs) when one of them would otherwise be read as something else.
