@@ -466,10 +466,22 @@ void Layout::EmitUnwrapped(const Pieces& content, int sourceLine) {
   std::vector<int> open;  // The styles on where a piece ends.
   Pieces part;
   std::size_t shown = 0;
+  bool marked = false;
+  const auto emit = [&] {
+    const std::size_t lines = Out->Lines.size();
+    EmitPieces(ClosedStyles(part), {}, sourceLine);
+    if (marked && Out->Lines.size() > lines) {
+      ContinuedLines.push_back(lines);
+    }
+  };
   for (std::size_t i = 0; i < content.size(); ++i) {
     const Piece& p = content[i];
-    if (!p.Style && shown == room) {
-      EmitPieces(ClosedStyles(part), {}, sourceLine);
+    // A wide character goes on whole in the next line.
+    const bool wide = p.Glyph != 0 && i + 1 < content.size() &&
+                      content[i + 1].Glyph == (p.Glyph | SecondHalfOfGlyph);
+    if (!p.Style && (shown == room || (wide && shown + 1 == room))) {
+      emit();
+      marked = true;
       part.assign(1, Piece{.Byte = ContinuationMark,
                            .Escaped = true,
                            .Column = p.Column,
@@ -489,7 +501,34 @@ void Layout::EmitUnwrapped(const Pieces& content, int sourceLine) {
     part.push_back(p);
     shown += p.Style ? 0 : 1;
   }
-  EmitPieces(part, {}, sourceLine);
+  emit();
+}
+
+// Called once the whole text is read: only then is it known whether the
+// book holds glyphs.
+void Layout::MarkContinuations() {
+  if (ContinuedLines.empty() || Report.GlyphTable().empty()) {
+    return;
+  }
+  Pieces arrow;
+  Report.AppendCell(GlyphContinuationMark, Continued.First.Line,
+                    Continued.First.Column, Piece{}, &arrow);
+  for (const std::size_t index : ContinuedLines) {
+    BookLine& line = Out->Lines[index];
+    if (line.Kind != LineKind::Text) {
+      continue;
+    }
+    line.Glyphs.resize(line.Chars.size(), 0);
+    for (std::size_t k = 0; k < line.Chars.size(); ++k) {
+      if (static_cast<uint8_t>(line.Chars[k]) == ContinuationMark &&
+          line.Glyphs[k] == 0) {
+        line.Chars[k] = static_cast<char>(arrow.front().Byte);
+        line.Glyphs[k] = arrow.front().Glyph;
+        break;
+      }
+    }
+  }
+  ContinuedLines.clear();
 }
 
 void Layout::EndCodeLine() {
@@ -584,13 +623,16 @@ void Layout::EndTable() {
 void Layout::EndDocument() {
   Boundary();
   EmitAddresses();
+  const bool arrow = !ContinuedLines.empty() && !Report.GlyphTable().empty();
+  MarkContinuations();
   if (Continued.Count > 0) {
     Report.Warning(Continued.First.Line, Continued.First.Column,
                    "a line of code or of a table is longer than the " +
                        Grouped(MaxLineLength) +
                        " characters a line holds: it goes on in the next, "
-                       "marked \xC2\xBB at its start (" +
-                       Grouped(Continued.Count) +
+                       "marked " +
+                       std::string(arrow ? "\u21AA" : "\u00BB") +
+                       " at its start (" + Grouped(Continued.Count) +
                        (Continued.Count == 1 ? " time)" : " times)"));
   }
 }

@@ -22,8 +22,10 @@
 namespace quire {
 
 // Code page 437's », at the start of the rest of a code or table line too
-// long for one stored line.
+// long for one stored line; in a book that holds glyphs anyway, ↪, which
+// code page 437 lacks (a book of code page 437 keeps its bytes).
 constexpr uint8_t ContinuationMark = 0xAF;
+constexpr char32_t GlyphContinuationMark = 0x21AA;
 
 // A wrapped line ends the styles still on at its end (the next begins
 // them again), so that each line reads as it shows.
@@ -221,6 +223,7 @@ class Layout {
   void TrimTrailingBlanks();
   void EmitPieces(const Pieces& content, const Pieces& tag, int sourceLine);
   void EmitUnwrapped(const Pieces& content, int sourceLine);
+  void MarkContinuations();
   void EmitBlank();
   void EmitParagraph(Pieces content, const std::vector<std::size_t>& breaks);
   void EmitAddresses();
@@ -280,6 +283,8 @@ class Layout {
     std::size_t Count = 0;
     SourcePlace First = {};
   } Continued;  // Lines of code and tables that go on in the next.
+  // The lines of Out that begin, after their prefix, with the mark.
+  std::vector<std::size_t> ContinuedLines;
   // Of this section's links, numbered: an address, or a note's text; a
   // deque, whose strings stay where they are for the map's keys to name
   // them.

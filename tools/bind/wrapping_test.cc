@@ -129,5 +129,49 @@ TEST(WrapBetweenWideCharacters, AMarkdownParagraphFillsItsLines) {
   EXPECT_EQ(text, joined);
 }
 
+// The rest of a code line too long for one stored line goes on in the next
+// behind a mark: ↪ in a book that holds glyphs anyway, else code page 437's
+// », as ever; a wide character is never cut between the two lines.
+TEST(ContinuationMark, IsAnArrowInABookOfGlyphs) {
+  const std::string ideographs = Repeated(Ten, 13);  // 260 columns.
+  struct Case {
+    const char* Name;
+    std::string Source;
+    std::vector<std::string> Lines;
+    std::size_t FirstColumns;
+  };
+  const std::string ascii(300, 'x');
+  const Case cases[] = {
+      {"CodePage437Book",
+       "```\n" + ascii + "\n```\n",
+       {"    " + ascii.substr(0, 251), "\u00BB" + ascii.substr(251)},
+       255},
+      {"GlyphBook",
+       "\u0416\n\n```\n" + ascii + "\n```\n",
+       {"\u0416", "", "    " + ascii.substr(0, 251),
+        "\u21AA" + ascii.substr(251)},
+       1},
+      {"WideCharactersKeptWhole",
+       "```\n" + ideographs + "\n```\n",
+       {"    " + ideographs.substr(0, 125 * 3),
+        "\u21AA" + ideographs.substr(125 * 3)},
+       254},
+  };
+  const ManuscriptSource source{.FileName = "book.md", .Glyphs = true};
+  for (const Case& c : cases) {
+    Manuscript m;
+    std::string error;
+    ASSERT_TRUE(ParseMarkdown(c.Source, source, &m, &error))
+        << c.Name << ": " << error;
+    EXPECT_EQ(c.Lines, LinesOf(m)) << c.Name;
+    EXPECT_EQ(c.FirstColumns, m.Lines.front().Chars.size()) << c.Name;
+    const std::string mark = c.Name[0] == 'C' ? "\u00BB" : "\u21AA";
+    ASSERT_FALSE(m.Warnings.empty()) << c.Name;
+    EXPECT_NE(std::string::npos,
+              m.Warnings.back().find("marked " + mark + " at its start"))
+        << c.Name << ": " << m.Warnings.back();
+  }
+}
+
 }  // namespace
 }  // namespace quire
