@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/open_book.h"
 #include "document/book_payload.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"

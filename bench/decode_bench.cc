@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "document/book_loading.h"
 #include "document/book_payload.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/payload_trailer.h"
 
 namespace quire {
 namespace {

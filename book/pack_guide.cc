@@ -10,6 +10,7 @@
 
 #include "document/book_payload.h"
 #include "document/packed_book.h"
+#include "document/payload_trailer.h"
 
 int main(int argc, char** argv) {
   using namespace quire;

@@ -14,6 +14,7 @@
 
 #include "document/book_file.h"
 #include "document/book_payload.h"
+#include "document/payload_trailer.h"
 
 namespace {
 

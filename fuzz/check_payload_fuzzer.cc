@@ -23,6 +23,7 @@
 #include "document/line_decoding.h"
 #include "document/little_endian.h"
 #include "document/packed_book.h"
+#include "document/payload_trailer.h"
 
 namespace quire {
 namespace {

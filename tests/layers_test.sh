@@ -30,7 +30,7 @@ fail() {
 
 # Whether `layer` may be included from `file` of folder `folder`.
 allowed() {
-  local folder=$1 file=$2 layer=$3
+  local folder=$1 file=$2 layer=$3 path=$4
   [ "$layer" = "$folder" ] && return 0
   case " ${BELOW[$folder]} " in
     *" $layer "*) return 0 ;;
@@ -43,6 +43,10 @@ allowed() {
   # So does the web platform, which also loads the book its page carries.
   [ "$folder" = platform ] && [ "$layer" = document ] &&
     [[ $file == */platform/web/* ]] && return 0
+  # The one reader of little-endian numbers is a header of std alone; the
+  # platform reads terminfo's numbers with it.
+  [ "$folder" = platform ] && [ "$path" = document/little_endian.h ] &&
+    return 0
   # Tests and their fixtures use the shared test support.
   [ "$layer" = tests ] && [[ $file == *_test.cc || $file == *_fixture.h ]] &&
     return 0
@@ -63,11 +67,34 @@ for folder in "${!BELOW[@]}"; do
     while IFS= read -r path; do
       layer=${path%%/*}
       [ "$layer" = tools ] && layer=tools/bind
-      allowed "$folder" "$file" "$layer" ||
+      allowed "$folder" "$file" "$layer" "$path" ||
         fail "${file#"$ROOT"/} includes $path"
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
   done < <(find "$base" -name '*.h' -print0 -o -name '*.cc' -print0)
 done
+
+# The document layer stands on std and zlib alone, so that the binder, the
+# web edition and any platform take it as it is: the files it reads come
+# from the platform as FileBytes. Besides the C++ library's own headers
+# (no .h, no folder) it may include zlib and the compiler's intrinsics; its
+# tests also GoogleTest.
+system_header_allowed() {
+  local file=$1 header=$2
+  [[ $header != */* && $header != *.* ]] && return 0
+  case $header in
+    zlib.h | cpuid.h | immintrin.h | arm_acle.h) return 0 ;;
+    gtest/* | gmock/*)
+      [[ $file == *_test.cc || $file == *_fixture.h ]] && return 0 ;;
+  esac
+  return 1
+}
+
+while IFS= read -r -d '' file; do
+  while IFS= read -r header; do
+    system_header_allowed "$file" "$header" ||
+      fail "${file#"$ROOT"/} includes <$header>: the document layer is std and zlib only"
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file")
+done < <(find "$ROOT/src/document" -name '*.h' -print0 -o -name '*.cc' -print0)
 
 [ "$checked" -gt 0 ] || fail "no source files under $ROOT"
 [ "$failures" -eq 0 ] || exit 1

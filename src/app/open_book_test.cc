@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "document/book_container.h"
 #include "document/document_header.h"
 #include "document/line_decoding.h"
+#include "document/little_endian.h"
+#include "document/packed_book.h"
+#include "document/payload_trailer.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/test_book.h"
 
@@ -37,9 +41,7 @@ TEST(OpenBookFile, InstallsTheBookOfAPayloadFileAndKeepsItsCrc) {
   EXPECT_EQ(7, LineCount);
   EXPECT_EQ("Line 7", GetLineText(7, false).Text);
   const uint8_t* crc = book.data() + PayloadSize + 12;
-  EXPECT_EQ(static_cast<uint32_t>(crc[0] | crc[1] << 8 | crc[2] << 16 |
-                                  static_cast<uint32_t>(crc[3]) << 24),
-            check.BookCrc);
+  EXPECT_EQ(ReadLe32(crc), check.BookCrc);
 }
 
 TEST(OpenBookFile, RefusesWhatIsNotABookNamingItAndInstallsNothing) {
@@ -69,6 +71,56 @@ TEST(OpenBookFile, RefusesWhatIsNotABookNamingItAndInstallsNothing) {
     EXPECT_EQ(c.Problem, check.Problem);
     EXPECT_EQ(3, LineCount);
   }
+}
+
+// A file that cannot be read may hold a book all the same: nothing is
+// installed, the built-in book included.
+TEST(LoadBookFromFile, InstallsNothingFromAFileItCannotRead) {
+  ScratchDirectory scratch;
+  const std::string directory = scratch.File("directory");
+  ASSERT_EQ(0, mkdir(directory.c_str(), 0700));
+  const struct {
+    const char* Name;
+    std::string Path;
+    const char* Error;
+  } cases[] = {
+      {"Missing", scratch.File("missing"), "No such file or directory"},
+      {"ReadFails", directory, "Is a directory"},
+  };
+  UseTestBook(NumberedLines(3));
+  const std::vector<uint8_t> builtin = PackBook(PayloadFile(2));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseTestBook(NumberedLines(1));
+    const PayloadCheck check = LoadBookFromFile(c.Path, builtin);
+    EXPECT_FALSE(check.PayloadValid);
+    EXPECT_TRUE(check.FileUnreadable);
+    EXPECT_EQ(c.Path + ": " + c.Error, check.Problem);
+    EXPECT_EQ(1, LineCount);
+  }
+}
+
+// The volumes past the first are read from the reader's file when they
+// are shown: the file stays open after the load.
+TEST(LoadBookFromFile, ReadsTheVolumesOfABookAppendedToTheReader) {
+  ScratchDirectory scratch;
+  std::vector<std::vector<uint8_t>> volumes;
+  for (const int lines : {4, 3, 2}) {
+    volumes.push_back(PayloadFile(lines));
+  }
+  std::vector<uint8_t> file(3000, 0xCC);
+  const std::vector<uint8_t> book = BookBytes(
+      volumes,
+      std::vector<BookBlockBytes>{{.Tag = "HELP", .Bytes = {'h', 'i'}}});
+  file.insert(file.end(), book.begin(), book.end());
+  WriteBytes(scratch.File("reader"), file);
+  UseTestBook(NumberedLines(1));
+  const PayloadCheck check = LoadBookFromFile(scratch.File("reader"), {});
+  ASSERT_TRUE(check.PayloadValid) << check.Problem;
+  EXPECT_EQ(3u, VolumeCount());
+  EXPECT_EQ(9u, LineCount);
+  EXPECT_EQ("Line 2", GetLineText(9, false).Text);  // The last volume's.
+  EXPECT_EQ("Line 3", GetLineText(7, false).Text);
 }
 
 TEST(NameExists, CountsADanglingLinkButNotAMissingName) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "document/book_payload.h"
 #include "document/book_volumes.h"
 #include "document/file_bytes.h"
+#include "document/payload_trailer.h"
 
 namespace quire {
 

@@ -12,7 +12,9 @@
 #include "document/crc32.h"
 #include "document/elf_image.h"
 #include "document/inflate.h"
+#include "document/little_endian.h"
 #include "document/packed_book.h"
+#include "document/payload_trailer.h"
 
 namespace quire {
 namespace {
@@ -95,9 +97,7 @@ BookInFile AppendedBook(const FileBytes& file,
                         std::span<const uint8_t, TrailerSize> trailer) {
   // The length is checked before it decides how much is read.
   const std::size_t at = sizeof(TrailerMagic) - 1;
-  const uint32_t length = static_cast<uint32_t>(
-      trailer[at] | trailer[at + 1] << 8 | trailer[at + 2] << 16 |
-      static_cast<uint32_t>(trailer[at + 3]) << 24);
+  const uint32_t length = ReadLe32(trailer.data() + at);
   if (length != PayloadSize) {
     return DamagedBook({"its trailer gives a length of ", Grouped(length),
                         " bytes, not ", Grouped(PayloadSize)});

@@ -6,19 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "document/little_endian.h"
+
 namespace quire {
-namespace {
-
-// A little-endian field of `size` bytes at `at`.
-uint64_t ReadLe(const uint8_t* bytes, std::size_t at, std::size_t size) {
-  uint64_t value = 0;
-  for (std::size_t i = size; i > 0; --i) {
-    value = (value << 8) | bytes[at + i - 1];
-  }
-  return value;
-}
-
-}  // namespace
 
 ElfLayout ReadElfLayout(const FileBytes& file) {
   uint8_t elf[64] = {};
@@ -36,13 +26,13 @@ ElfLayout ReadElfLayout(const FileBytes& file) {
   // The 32-bit header has words of 4 bytes where the 64-bit one has 8.
   const std::size_t word = layout.Wide ? 8 : 4;
   const std::size_t tables = layout.Wide ? 0x36 : 0x2A;
-  layout.ProgramHeaders = ReadLe(elf, 0x18 + word, word);
-  layout.SectionHeaders = ReadLe(elf, 0x18 + 2 * word, word);
-  layout.ProgramHeaderSize = ReadLe(elf, tables, 2);
-  layout.ProgramHeaderCount = ReadLe(elf, tables + 2, 2);
-  layout.SectionHeaderSize = ReadLe(elf, tables + 4, 2);
-  layout.SectionHeaderCount = ReadLe(elf, tables + 6, 2);
-  layout.NamesSection = ReadLe(elf, tables + 8, 2);
+  layout.ProgramHeaders = ReadLe(elf + 0x18 + word, word);
+  layout.SectionHeaders = ReadLe(elf + 0x18 + 2 * word, word);
+  layout.ProgramHeaderSize = ReadLe(elf + tables, 2);
+  layout.ProgramHeaderCount = ReadLe(elf + tables + 2, 2);
+  layout.SectionHeaderSize = ReadLe(elf + tables + 4, 2);
+  layout.SectionHeaderCount = ReadLe(elf + tables + 6, 2);
+  layout.NamesSection = ReadLe(elf + tables + 8, 2);
   return layout;
 }
 
@@ -77,10 +67,10 @@ bool FindElfSection(const FileBytes& file, const ElfLayout& elf,
   };
   const auto section = [&](uint64_t index) {
     const uint8_t* entry = table.data() + entrySize * index;
-    return Section{.Name = ReadLe(entry, 0, 4),
-                   .Type = ReadLe(entry, 4, 4),
-                   .Offset = ReadLe(entry, 8 + 2 * word, word),
-                   .Size = ReadLe(entry, 8 + 3 * word, word)};
+    return Section{.Name = ReadLe(entry, 4),
+                   .Type = ReadLe(entry + 4, 4),
+                   .Offset = ReadLe(entry + 8 + 2 * word, word),
+                   .Size = ReadLe(entry + 8 + 3 * word, word)};
   };
   const Section names = section(elf.NamesSection);
   if (names.Size > maxNames) {

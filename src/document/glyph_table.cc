@@ -3,6 +3,7 @@
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/header_glyphs.h"
+#include "document/little_endian.h"
 
 namespace quire {
 
@@ -55,8 +56,8 @@ constexpr uint8_t ItsEscape = 0xFF;
 
 std::vector<uint8_t> EncodeGlyphTable(std::span<const BookGlyph> glyphs) {
   std::vector<uint8_t> out;
-  out.push_back(static_cast<uint8_t>(glyphs.size() & 0xFF));
-  out.push_back(static_cast<uint8_t>(glyphs.size() >> 8));
+  out.resize(2);
+  WriteLe16(static_cast<uint16_t>(glyphs.size()), out.data());
   for (const BookGlyph& glyph : glyphs) {
     out.push_back(glyph.Width);
     AppendString(glyph.Text, out);
@@ -76,8 +77,7 @@ bool DecodeGlyphTable(std::span<const uint8_t> block,
   std::size_t p = 2;
   if (block.size() < 2) {
     problem = "the glyph table has no count";
-  } else if (count = block[0] | (std::size_t{block[1]} << 8);
-             count > MaxGlyphs) {
+  } else if (count = ReadLe16(block.data()); count > MaxGlyphs) {
     problem = "the glyph table holds more glyphs than a book may";
   }
   for (std::size_t n = 1; problem == nullptr && n <= count; ++n) {

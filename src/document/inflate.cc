@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "document/little_endian.h"
+
 namespace quire {
 namespace {
 
@@ -132,8 +134,8 @@ class Inflater {
     if (in_.size() - at_ < 4) {
       return false;
     }
-    const std::size_t length = in_[at_] | in_[at_ + 1] << 8;
-    const std::size_t complement = in_[at_ + 2] | in_[at_ + 3] << 8;
+    const std::size_t length = ReadLe16(in_.data() + at_);
+    const std::size_t complement = ReadLe16(in_.data() + at_ + 2);
     at_ += 4;
     if (length != (~complement & 0xFFFF) || in_.size() - at_ < length ||
         out_.size() - produced_ < length) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "document/book_loading.h"
 #include "document/book_payload.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"

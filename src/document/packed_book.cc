@@ -34,9 +34,9 @@ std::vector<uint8_t> PackBook(std::span<const uint8_t> bytes) {
       flushLiterals(at);
       for (std::size_t start = at; start < end; start += LongestFill) {
         const std::size_t length = std::min(end - start, LongestFill);
-        packed.insert(packed.end(),
-                      {FillTag, bytes[at], static_cast<uint8_t>(length & 0xFF),
-                       static_cast<uint8_t>(length >> 8)});
+        uint8_t count[2];
+        WriteLe16(static_cast<uint16_t>(length), count);
+        packed.insert(packed.end(), {FillTag, bytes[at], count[0], count[1]});
       }
       literalStart = end;
     }

@@ -25,6 +25,11 @@ constexpr char PackedMagic[] = "QUIREPK1";  // 8 bytes, no terminator stored.
 constexpr std::size_t PackedMagicSize = sizeof(PackedMagic) - 1;
 constexpr uint8_t FillTag = 0x80;
 
+// Where a reader's file keeps its built-in book, packed: a section the
+// program does not load, so that not one page of it is in the memory of a
+// reader showing another book.
+constexpr char BuiltinSection[] = ".quire_guide";
+
 // `bytes`, packed.
 std::vector<uint8_t> PackBook(std::span<const uint8_t> bytes);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/book_payload.h"
+#include "document/payload_trailer.h"
 
 namespace quire {
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "document/little_endian.h"
+
 namespace quire {
 namespace {
 
@@ -99,12 +101,11 @@ class SimulatedMachine {
 
   void SetWord(uint16_t segment, uint16_t offset, uint16_t value) {
     const uint32_t at = segment * 16u + offset;
-    Ram[at] = static_cast<uint8_t>(value);
-    Ram[at + 1] = static_cast<uint8_t>(value >> 8);
+    WriteLe16(value, Ram.data() + at);
   }
   uint16_t Word(uint16_t segment, uint16_t offset) {
     const uint32_t at = segment * 16u + offset;
-    return static_cast<uint16_t>(Ram[at] | Ram[at + 1] << 8);
+    return ReadLe16(Ram.data() + at);
   }
 
   // The viewer's memory up to the heap top: a pattern that a wrong block

@@ -67,6 +67,22 @@ InputFileOpening OpenInputFile(const std::string& path, InputFile* file) {
   return {.Opened = true};
 }
 
+bool OpenToRead(const std::string& path, InputFile* file) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    const int error = errno;
+    if (fd >= 0) {
+      close(fd);
+    }
+    errno = error;
+    return false;
+  }
+  file->Fd = fd;
+  file->Size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
 void CloseInputFile(InputFile* file) {
   if (file->Fd >= 0) {
     close(file->Fd);

@@ -29,6 +29,11 @@ struct InputFileOpening {
 // between is refused.
 InputFileOpening OpenInputFile(const std::string& path, InputFile* file);
 
+// Opens `path` read-only into `file` as it is, whatever it is: the reader's
+// own executable, which the system names. False, with errno set, when it
+// cannot be opened or looked at.
+bool OpenToRead(const std::string& path, InputFile* file);
+
 void CloseInputFile(InputFile* file);
 
 // Fills all of `out` from `offset`, again after a signal or a short read.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/command_loop.h"
+#include "app/open_book.h"
 #include "app/reading_place.h"
 #include "app/startup.h"
 #include "document/book_payload.h"

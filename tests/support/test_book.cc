@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "document/book_loading.h"
 #include "document/book_payload.h"
 #include "document/book_volumes.h"
 #include "document/document_header.h"
+#include "document/payload_trailer.h"
 
 namespace quire {
 namespace {

@@ -17,6 +17,7 @@
 #include "document/header_glyphs.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
+#include "document/payload_trailer.h"
 #include "platform/files.h"
 #include "platform/replaced_file.h"
 #include "tools/bind/header_text.h"

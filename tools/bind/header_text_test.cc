@@ -10,6 +10,7 @@
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/header_glyphs.h"
+#include "document/payload_trailer.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/markdown.h"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "document/little_endian.h"
+
 namespace quire {
 namespace {
 
@@ -81,18 +83,14 @@ int IndexOf(const char (&names)[N], std::string_view name) {
 }
 
 int ReadShort(const std::vector<uint8_t>& bytes, std::size_t at) {
-  return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
+  return static_cast<int16_t>(ReadLe16(bytes.data() + at));
 }
 
 int ReadNumber(const TerminfoEntry& entry, std::size_t at) {
   if (entry.NumberSize == 2) {
     return ReadShort(entry.Bytes, at);
   }
-  const uint32_t value = static_cast<uint32_t>(entry.Bytes[at]) |
-                         static_cast<uint32_t>(entry.Bytes[at + 1]) << 8 |
-                         static_cast<uint32_t>(entry.Bytes[at + 2]) << 16 |
-                         static_cast<uint32_t>(entry.Bytes[at + 3]) << 24;
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(ReadLe32(entry.Bytes.data() + at));
 }
 
 // The usual places, after the user's own.

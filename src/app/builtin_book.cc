@@ -1,6 +1,8 @@
-#include "document/builtin_book.h"
-
 #include <string_view>
+
+#include "app/open_book.h"
+#include "app/reader_book.h"
+#include "document/packed_book.h"
 
 #ifndef QUIRE_BUILTIN_PAYLOAD
 #error "QUIRE_BUILTIN_PAYLOAD must name the packed payload of the built-in book"
@@ -20,8 +22,7 @@ namespace quire {
 
 PayloadCheck LoadBook(const std::string& selfPath) {
   // Without a name for it, the system's own handle on the file.
-  return LoadBookFromFile(selfPath.empty() ? "/proc/self/exe"
-                                           : selfPath.c_str());
+  return LoadBookFromFile(selfPath.empty() ? "/proc/self/exe" : selfPath);
 }
 
 }  // namespace quire

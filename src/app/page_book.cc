@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "app/reader_book.h"
 #include "document/book_loading.h"
-#include "document/builtin_book.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "platform/input_file.h"
