@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "display/colour_schemes.h"
 #include "document/document_header.h"
@@ -61,9 +62,11 @@ std::string BottomBarText() {
   return text;
 }
 
-// The widest line number the bar shows in its first five columns; a longer
-// book takes the sixth, the blank before the arrows.
-constexpr uint32_t MaxFiveDigitLine = 99999;
+// The position's columns on the bottom bar: from 4 up to the arrows at 15.
+// A book's lines take five of them, or as many as its last line's number
+// needs, the percentage the rest.
+constexpr std::size_t PositionWidth = 11;
+constexpr int LeastLineWidth = 5;
 
 }  // namespace
 
@@ -80,9 +83,27 @@ uint32_t PercentThrough(uint32_t last, uint32_t lineCount) {
 }
 
 std::string PositionText(uint32_t last, uint32_t lineCount) {
-  const int width = lineCount > MaxFiveDigitLine ? 6 : 5;
-  return NumberText(last, width) +
-         NumberText(PercentThrough(last, lineCount), 4) + "%";
+  const int width = std::max(
+      LeastLineWidth, static_cast<int>(std::to_string(lineCount).size()));
+  std::string text = NumberText(last, width);
+  const std::string percent =
+      NumberText(PercentThrough(last, lineCount), 4) + "%";
+  if (text.size() + percent.size() <= PositionWidth) {
+    return text + percent;
+  }
+  // Past 999,999 lines the line keeps every digit and the arrows their
+  // column: the percentage shows where it fits with a blank before it, and
+  // the rest of the field is blank so that no digit of an earlier one stays.
+  const std::size_t room = PositionWidth - text.size();
+  const std::string tight =
+      " " + std::to_string(PercentThrough(last, lineCount)) + "%";
+  if (tight.size() <= room) {
+    text.append(room - tight.size(), ' ');
+    text += tight;
+  } else {
+    text.append(room, ' ');
+  }
+  return text;
 }
 
 void DrawBars() {

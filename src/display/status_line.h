@@ -17,9 +17,12 @@ void DrawBars();
 // sections.
 void ShowPosition();
 // The position indicator for `last`, the last line on the page, in a book
-// of `lineCount` lines: the line right-aligned in five columns (six in a
-// book of more than 99,999 lines), the percentage through the book in four,
-// then "%".
+// of `lineCount` lines, eleven columns at most, up to the arrows: the line
+// right-aligned in five columns, or as many as `lineCount` has digits, then
+// the percentage through the book in four and "%". In a book of more than
+// 999,999 lines the percentage takes what is left of the eleven, after a
+// blank, and is left out where it does not fit (100% of a seven-digit
+// book); the line always shows whole.
 std::string PositionText(uint32_t last, uint32_t lineCount);
 // last / lineCount * 100 to the nearest whole number, a half going up; 0
 // for an empty book.

@@ -163,7 +163,9 @@ struct PositionTextCase {
 };
 
 // Books too long for one store: the line takes the sixth column and the
-// percentage is of the whole book.
+// percentage is of the whole book. Past six digits the line keeps every
+// digit, the percentage what room is left, and the text never reaches the
+// arrows' column.
 const PositionTextCase PositionTextCases[] = {
     {"FiveDigitBookKeepsTenColumns", 99999, 99999, "99999 100%"},
     {"SixDigitBookWidensFromTheStart", 23, 100000, "    23   0%"},
@@ -171,7 +173,12 @@ const PositionTextCase PositionTextCases[] = {
     {"WholeBook", 100000, 100000, "100000 100%"},
     {"JustBelowAHalfInALongBook", 999, 200000, "   999   0%"},
     {"ExactHalfInALongBookGoesUp", 1000, 200000, "  1000   1%"},
-    {"HalfOfAPercentOfMillionsOfLines", 17500, 3500000, " 17500   1%"},
+    {"HalfOfAPercentOfMillionsOfLines", 17500, 3500000, "  17500  1%"},
+    {"SevenDigitBookFromTheStart", 23, 1000000, "     23  0%"},
+    {"SevenDigitLine", 1234567, 2000000, "1234567 62%"},
+    {"SevenDigitBookAtItsEndHasNoRoomForTheHundred", 2000000, 2000000,
+     "2000000    "},
+    {"TenDigitLineAlone", 4294967295u, 4294967295u, "4294967295 "},
 };
 
 TEST(PositionText, WidensForLongBooksAndRoundsHalvesUp) {
