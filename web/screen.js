@@ -44,6 +44,7 @@ const QuireScreen = (() => {
     let shownCells = [];       // The bytes each row shows, for the diff.
     let shownGlyphs = [];      // And its glyph plane.
     let shapes = [];           // Glyph n of the book's table at n - 1.
+    let measured = {font: '', count: 0};  // Shapes measured, at a size.
     let shownBackground = -1;  // The screen's most common background.
     let charEm = 0.6;          // The font's advance, in ems.
     // How far the ink of the tallest glyphs and of a full block reaches
@@ -239,6 +240,54 @@ const QuireScreen = (() => {
       return row;
     }
 
+    // How wide the screen's font (or the browser's fallback for it) draws
+    // each glyph: one that is exactly as wide as its cells (Cyrillic and
+    // Greek in most monospaced fonts) goes in a run of text, as the code
+    // page's characters do; a wide character of one code point narrower
+    // than its cells is spaced out to them, in a run with its neighbours of
+    // the same width (the ideographs and kana of one font); any other gets
+    // a box of its own, as many cells wide. Measured as the page lays out
+    // text, at the size it is drawn (a canvas may take another fallback
+    // font, and a box for a character no font has does not grow with the
+    // size), all in one layout.
+    function measureShapes(list, fontSize, cellPx) {
+      const probe = document.createElement('div');
+      probe.style.cssText = 'position:absolute;visibility:hidden;' +
+                            'white-space:pre;font-variant-ligatures:none;' +
+                            'font-kerning:none;font-size:' + fontSize +
+                            ';font-family:' +
+                            getComputedStyle(screen).fontFamily;
+      probe.append(...list.map((shape) => {
+        const span = document.createElement('span');
+        span.textContent = shape.text;
+        return span;
+      }));
+      document.body.appendChild(probe);
+      list.forEach((shape, i) => {
+        const advance = probe.children[i].getBoundingClientRect().width;
+        const spare = shape.width * cellPx - advance;
+        shape.inRun = Math.abs(spare) < 0.01;
+        shape.spacing = shape.width === 2 && [...shape.text].length === 1 &&
+                                spare > 0 ? spare.toFixed(3) + 'px' : null;
+      });
+      document.body.removeChild(probe);
+    }
+
+    // Every shape measured for the font size the screen has now; the rows
+    // drawn again when that changed.
+    function fitShapes() {
+      const font = screen.style.fontSize;
+      if (measured.font !== font) {
+        measured = {font, count: 0};
+        shownCells.fill(null);
+      }
+      if (measured.count < shapes.length) {
+        measureShapes(shapes.slice(measured.count), font,
+                      cell.width * (window.devicePixelRatio || 1));
+        measured.count = shapes.length;
+      }
+    }
+
     // The shape of a cell's glyph of the book's table, or null for none.
     function shapeOf(glyph) {
       const number = glyph & ~SecondHalf;
@@ -265,8 +314,10 @@ const QuireScreen = (() => {
         } else if (shape.width === 1 ||
                    (column + 1 < Columns &&
                     glyphRow[column + 1] === (glyph | SecondHalf))) {
-          pieces.push({text: shape.text, attr, kind: 'glyph',
-                       wide: shape.width === 2});
+          pieces.push({text: shape.text, attr, cells: shape.width,
+                       kind: shape.inRun ? 'text'
+                             : shape.spacing !== null ? 'spaced' : 'glyph',
+                       spacing: shape.spacing});
           column += shape.width - 1;
         } else {
           pieces.push({text: '?', attr, kind: 'text'});
@@ -295,17 +346,34 @@ const QuireScreen = (() => {
           span.className = colours + ' box';
           span.append(glyph);
           ++i;
+        } else if (kind === 'spaced') {
+          // Wide characters of one font side by side: one run, spaced out
+          // to two cells each.
+          const spacing = pieces[i].spacing;
+          let text = '';
+          let cells = 0;
+          for (; i < pieces.length && pieces[i].kind === 'spaced' &&
+                 pieces[i].attr === attr && pieces[i].spacing === spacing;
+               ++i) {
+            text += pieces[i].text;
+            cells += 2;
+          }
+          span.className = colours + ' spaced';
+          span.textContent = text;
+          span.style.setProperty('--n', String(cells));
+          span.style.letterSpacing = spacing;
         } else if (kind === 'glyph') {
-          span.className = colours + (pieces[i].wide ? ' glyph wide'
-                                                     : ' glyph');
+          span.className = colours + (pieces[i].cells === 2 ? ' glyph wide'
+                                                           : ' glyph');
           span.textContent = pieces[i].text;
           ++i;
         } else {
           let text = '';
           let cells = 0;
           for (; i < pieces.length && pieces[i].kind === 'text' &&
-                 pieces[i].attr === attr; ++i, ++cells) {
+                 pieces[i].attr === attr; ++i) {
             text += pieces[i].text;
+            cells += pieces[i].cells || 1;
           }
           span.className = colours;
           span.textContent = text;
@@ -331,6 +399,7 @@ const QuireScreen = (() => {
       screen.classList.remove('notice');
       Object.assign(frame.style, frameSize);
       screen.style.fontSize = cell.font * (window.devicePixelRatio || 1) + 'px';
+      fitShapes();
       while (rowElements.length < rows) {
         rowElements.push(makeRow());
         shownCells.push(null);
@@ -435,6 +504,7 @@ const QuireScreen = (() => {
           shapes.push({width: bytes[i], text: decoder.decode(
               bytes.subarray(i + 2, i + 2 + bytes[i + 1]))});
         }
+        measured.count = Math.min(measured.count, first);
         shownCells.fill(null);
       },
       glyphs: () => glyphs,
