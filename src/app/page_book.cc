@@ -3,7 +3,8 @@
 // starts, and it is installed from there as a bound book's end is, by the
 // same loader: a book of volumes is checked whole once, and each volume
 // read when it is first shown. There is no built-in book: a page always
-// carries one. The window is then named after the book.
+// carries one. The window is named after the book once the terminal opens,
+// the book's glyphs loaded.
 
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include "document/book_loading.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
+#include "document/header_glyphs.h"
 #include "platform/input_file.h"
 #include "platform/web/page.h"
 
@@ -20,26 +23,35 @@ namespace {
 // Where the page puts its book (web/main.js).
 constexpr char PageBookPath[] = "/book";
 
-// The banner, or the first title line when there is none, in UTF-8.
-std::string BookTitle() {
+}  // namespace
+
+// The banner, or the first title line when there is none, in UTF-8: a
+// glyph of the book's table as its text.
+std::string PageBookTitle() {
+  HeaderString kind = HeaderString::Banner;
   std::string_view title = Header.Banner.View();
   if (title.find_first_not_of(' ') == std::string_view::npos &&
       Header.TitleLineCount > 0) {
+    kind = HeaderString::TitleLine;
     title = Header.TitleLines[0].View();
   }
-  const std::size_t first = title.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
+  const std::vector<GlyphCell> glyphs = HeaderGlyphs(kind, 1, title.size());
+  std::string text;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    const BookGlyph* glyph =
+        i < glyphs.size() ? GlyphOfCell(glyphs[i]) : nullptr;
+    if (glyph == nullptr) {
+      AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(title[i])), text);
+    } else if ((glyphs[i] & SecondHalfOfGlyph) == 0) {
+      text += glyph->Text;
+    }
+  }
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
     return {};
   }
-  title = title.substr(first, title.find_last_not_of(' ') - first + 1);
-  std::string text;
-  for (const char c : title) {
-    AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(c)), text);
-  }
-  return text;
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
-
-}  // namespace
 
 PayloadCheck LoadBook(const std::string& /*selfPath*/) {
   // Kept open for as long as the book is shown, to read volumes from.
@@ -55,9 +67,6 @@ PayloadCheck LoadBook(const std::string& /*selfPath*/) {
                 .ReadAt = [file](uint64_t offset, std::span<uint8_t> out) {
                   return ReadInputFileAt(*file, offset, out);
                 }});
-  if (check.PayloadValid) {
-    PageSetTitle(BookTitle());
-  }
   return check;
 }
 

@@ -71,6 +71,10 @@ void PageTextEntry(bool wanted);
 // The window's title (the tab's), in UTF-8.
 void PageSetTitle(std::string_view title);
 
+// What the window is named after: the book's banner, or its first title
+// line when it has none (page_book.cc).
+std::string PageBookTitle();
+
 // The page's local storage: false when `key` is not there or storage is
 // unavailable.
 bool PageStorageGet(std::string_view key, std::string* value);

@@ -141,6 +141,7 @@ bool OpenTerminal(std::string* /*error*/) {
                        : Cp437ToUnicode(static_cast<uint8_t>(byte));
   }
   PageSetGlyphs(glyphs);
+  PageSetTitle(PageBookTitle());
   TextEntryHook = PageTextEntry;
   const int rows = PageRows();
   TooSmall = rows == PageWindowTooSmall;
