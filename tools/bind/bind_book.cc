@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "document/book_container.h"
 #include "document/book_payload.h"
+#include "document/code_page_437.h"
 #include "document/glyph_table.h"
 #include "document/header_glyphs.h"
 #include "document/line_decoding.h"
@@ -20,6 +22,7 @@
 #include "document/payload_trailer.h"
 #include "platform/files.h"
 #include "platform/replaced_file.h"
+#include "tools/bind/characters_unicode.h"
 #include "tools/bind/header_text.h"
 
 namespace quire {
@@ -159,12 +162,47 @@ void ForEachGlyphPart(const BookLine& line, uint8_t marker, Visit visit) {
   }
 }
 
-// A line of a book with a glyph table: never literal. Its glyphs become
-// references and its code page letters 128-254 character escapes, and the
-// fragments cover what lies between, as in any other line.
+// The bytes that begin an escape in a book with a glyph table, in the order
+// of GlyphStore::EscapeByteGlyphs.
+constexpr std::array<uint8_t, 3> EscapeBytes = {
+    CharacterEscape, ShortGlyphReference, LongGlyphReference};
+
+// The index of `c` in EscapeBytes, or its size for any other byte.
+std::size_t EscapeByteIndex(char c) {
+  const auto at = std::find(EscapeBytes.begin(), EscapeBytes.end(),
+                            static_cast<uint8_t>(c));
+  return static_cast<std::size_t>(at - EscapeBytes.begin());
+}
+
+// A line of a book with a glyph table. Its glyphs become references, and so
+// do the bytes that would begin an escape; its
+// code page letters 128-254 character escapes, so that the fragments cover
+// what lies between as in any other line. A line is literal only where the
+// reader reads raw bytes (a program tag with letters, a first byte that is
+// the literal marker) or holds a DEL, which no escape names; there the
+// letters stand as themselves.
 std::string EncodeGlyphText(const BookLine& line,
-                            const FragmentEncoder* encoder, uint8_t marker) {
-  std::string out(line.Chars.substr(0, RawPrefixLength(line.Chars)));
+                            const FragmentEncoder* encoder, uint8_t marker,
+                            const GlyphStore& glyphs) {
+  const std::string_view text = line.Chars;
+  const std::size_t prefix = RawPrefixLength(text);
+  bool literal = false;
+  if (encoder != nullptr) {
+    literal = !text.empty() && static_cast<uint8_t>(text[0]) == LiteralMarker;
+    for (std::size_t i = 0; i < prefix && !literal; ++i) {
+      literal = IsFragmentCode(static_cast<uint8_t>(text[i]));
+    }
+    for (std::size_t i = prefix; i < text.size() && !literal; ++i) {
+      literal = static_cast<uint8_t>(text[i]) == FirstFragmentCode &&
+                (i >= line.Glyphs.size() || line.Glyphs[i] == NoGlyph);
+    }
+  }
+  std::string out;
+  if (literal) {
+    out += static_cast<char>(LiteralMarker);
+  }
+  out += text.substr(0, prefix);
+  const FragmentEncoder* fragments = literal ? nullptr : encoder;
   ForEachGlyphPart(
       line, marker, [&](GlyphPart kind, std::string_view part, uint16_t glyph) {
         switch (kind) {
@@ -174,13 +212,32 @@ std::string EncodeGlyphText(const BookLine& line,
             }
             break;
           case GlyphPart::Letter:
-            AppendCharacterEscape(static_cast<uint8_t>(part[0]), out);
+            if (fragments != nullptr) {
+              AppendCharacterEscape(static_cast<uint8_t>(part[0]), out);
+            } else {
+              out += part;
+            }
             break;
           case GlyphPart::Coverable:
-            out += encoder != nullptr ? encoder->Encode(part) : WithTabs(part);
+            out +=
+                fragments != nullptr ? fragments->Encode(part) : WithTabs(part);
             break;
           case GlyphPart::Other:
-            out += WithTabs(part);
+            for (std::size_t i = 0; i < part.size();) {
+              const std::size_t escape = EscapeByteIndex(part[i]);
+              if (escape < glyphs.EscapeByteGlyphs.size()) {
+                AppendGlyphReference(glyphs.EscapeByteGlyphs[escape], out);
+                ++i;
+                continue;
+              }
+              std::size_t j = i + 1;
+              while (j < part.size() &&
+                     EscapeByteIndex(part[j]) == EscapeBytes.size()) {
+                ++j;
+              }
+              out += WithTabs(part.substr(i, j - i));
+              i = j;
+            }
             break;
         }
       });
@@ -229,18 +286,14 @@ void SetString(ShortString<N>& slot, const std::string& text) {
   std::memcpy(slot.Chars, text.data(), text.size());
 }
 
-// Whether the book being bound stores its lines as a glyph book's: set
-// once, before any line is stored (from the one thread that binds).
-bool GlyphBookBeingBound = false;
-
 void CollectSegments(const std::vector<BookLine>& lines, uint8_t margin,
-                     uint8_t marker, std::vector<Segment>* segments) {
-  const bool glyphBook = GlyphBookBeingBound;
+                     uint8_t marker, const GlyphStore& glyphs,
+                     std::vector<Segment>* segments) {
   for (const BookLine& line : lines) {
     const bool ordinary = line.Kind == LineKind::Text ||
                           (line.Kind == LineKind::Runs &&
                            RunsCanReplace(line.Chars, margin, marker));
-    if (ordinary && glyphBook) {
+    if (ordinary && glyphs.GlyphBook) {
       ForEachGlyphPart(line, marker,
                        [&](GlyphPart kind, std::string_view part, uint16_t) {
                          if (kind == GlyphPart::Coverable &&
@@ -267,11 +320,14 @@ bool IsGlyphBook(const Manuscript& manuscript) {
   if (!manuscript.Glyphs.empty()) {
     return true;
   }
-  if (!manuscript.GlyphsAllowed || !manuscript.Settings.Compressed) {
+  if (!manuscript.GlyphsAllowed || !manuscript.Settings.Compressed ||
+      !manuscript.CodePageLetters) {
     return false;
   }
-  // A code page letter would make its line literal: the escapes keep its
-  // fragments.
+  // An author's code page letter would make its line literal: the escapes
+  // keep its fragments. (The lines the binder draws, a quote's bar or a
+  // table's borders, do not make a book of plain text a glyph book: it
+  // stays the book it always was.)
   for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {
     for (const BookLine& line : *lines) {
       if (line.Kind == LineKind::Text && NeedsLiteral(line.Chars)) {
@@ -284,7 +340,7 @@ bool IsGlyphBook(const Manuscript& manuscript) {
 
 std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
                        uint8_t leftMargin, uint8_t pageBreakMarker,
-                       bool glyphBook) {
+                       const GlyphStore& glyphs) {
   if (line.Kind == LineKind::ColourRuns) {
     return EncodeRuns(line.Chars, line.Attrs);
   }
@@ -295,10 +351,9 @@ std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
       !RunsCanReplace(line.Chars, leftMargin, pageBreakMarker)) {
     return EncodeRuns(line.Chars, {});
   }
-  glyphBook = glyphBook || GlyphBookBeingBound;
-  std::string plain = glyphBook
-                          ? EncodeGlyphText(line, encoder, pageBreakMarker)
-                          : EncodeText(line.Chars, encoder, pageBreakMarker);
+  std::string plain =
+      glyphs.GlyphBook ? EncodeGlyphText(line, encoder, pageBreakMarker, glyphs)
+                       : EncodeText(line.Chars, encoder, pageBreakMarker);
   if (line.Glyphs.empty() &&
       RunsCanReplace(line.Chars, leftMargin, pageBreakMarker)) {
     std::string runs = EncodeRuns(line.Chars, {});
@@ -334,12 +389,13 @@ struct VolumeCut {
 std::vector<std::string> EncodeLines(std::span<const BookLine> lines,
                                      const FragmentEncoder* encoder,
                                      const BookSettings& s,
+                                     const GlyphStore& glyphs,
                                      std::size_t* total) {
   std::vector<std::string> stored;
   stored.reserve(lines.size());
   for (const BookLine& line : lines) {
     stored.push_back(
-        EncodeLine(line, encoder, s.LeftMargin, s.PageBreakMarker));
+        EncodeLine(line, encoder, s.LeftMargin, s.PageBreakMarker, glyphs));
     *total += stored.back().size() + 1;
   }
   return stored;
@@ -443,16 +499,17 @@ std::vector<BookLine> LinesOf(const Manuscript& manuscript,
 
 // The table for `lines`, chosen as a one-volume book's always was.
 FragmentList ChooseFor(std::span<const BookLine> lines, const BookSettings& s,
-                       const ChoiceOptions& choice) {
+                       const GlyphStore& glyphs, const ChoiceOptions& choice) {
   std::vector<Segment> segments;
   CollectSegments({lines.begin(), lines.end()}, s.LeftMargin, s.PageBreakMarker,
-                  &segments);
+                  glyphs, &segments);
   return ChooseFragments(segments, choice);
 }
 
 // A table chosen from lines spread over the whole book, about `bytes` of
 // them, so that its cost does not grow with the book.
 FragmentList ChooseFromSample(const Manuscript& manuscript, std::size_t bytes,
+                              const GlyphStore& glyphs,
                               const ChoiceOptions& choice) {
   std::size_t raw = 0;
   for (const BookLine& line : manuscript.Lines) {
@@ -470,7 +527,7 @@ FragmentList ChooseFromSample(const Manuscript& manuscript, std::size_t bytes,
                     manuscript.Lines.begin() + end);
     }
   }
-  return ChooseFor(sample, manuscript.Settings, choice);
+  return ChooseFor(sample, manuscript.Settings, glyphs, choice);
 }
 
 // Where the volume that begins at line `first` ends, given each line's
@@ -535,19 +592,62 @@ void InParallel(std::size_t count, Work work) {
   }
 }
 
+// Gives the bytes that begin an escape, wherever a line of a book with a
+// glyph table holds one as itself, the glyph of their code page character:
+// numbered after the manuscript's, in the order they are first met, in
+// `table`, so that a book binds the same whether its author wrote the
+// character or its byte.
+bool AddEscapeByteGlyphs(const Manuscript& manuscript, GlyphStore* glyphs,
+                         std::vector<BookGlyph>* table, std::string* error) {
+  for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {
+    for (const BookLine& line : *lines) {
+      if (line.Kind != LineKind::Text) {
+        continue;
+      }
+      for (std::size_t i = RawPrefixLength(line.Chars); i < line.Chars.size();
+           ++i) {
+        const std::size_t escape = EscapeByteIndex(line.Chars[i]);
+        if (escape == EscapeBytes.size() ||
+            (i < line.Glyphs.size() && line.Glyphs[i] != NoGlyph) ||
+            glyphs->EscapeByteGlyphs[escape] != 0) {
+          continue;
+        }
+        if (table->size() >= MaxGlyphs) {
+          *error = "the book holds more than the " + Grouped(MaxGlyphs) +
+                   " different characters beyond code page 437 a book holds";
+          return false;
+        }
+        const char32_t code = Cp437ToUnicode(EscapeBytes[escape]);
+        std::string text;
+        AppendUtf8(code, text);
+        table->push_back({.Text = text,
+                          .Folded = FoldedUtf8Of(std::u32string(1, code)),
+                          .StandIn = std::string(1, line.Chars[i]),
+                          .Width = 1});
+        glyphs->EscapeByteGlyphs[escape] = static_cast<uint16_t>(table->size());
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BindVolumes(const Manuscript& manuscript,
                  std::vector<std::unique_ptr<BoundBook>>* volumes,
                  std::vector<uint8_t>* bytes, std::string* error,
                  const BindOptions& options) {
-  GlyphBookBeingBound = IsGlyphBook(manuscript);
   // A glyph book's lines mean what they should only beside its table, and
   // the table makes the book a container that older readers refuse.
+  GlyphStore glyphs{.GlyphBook = IsGlyphBook(manuscript)};
   std::vector<BookBlockBytes> blocks = options.Blocks;
-  if (GlyphBookBeingBound) {
-    blocks.push_back({.Tag = std::string(GlyphTableTag),
-                      .Bytes = EncodeGlyphTable(manuscript.Glyphs)});
+  if (glyphs.GlyphBook) {
+    std::vector<BookGlyph> table = manuscript.Glyphs;
+    if (!AddEscapeByteGlyphs(manuscript, &glyphs, &table, error)) {
+      return false;
+    }
+    blocks.push_back(
+        {.Tag = std::string(GlyphTableTag), .Bytes = EncodeGlyphTable(table)});
   }
   // The header holds its strings' stand-ins; their glyphs beside it.
   if (const std::vector<HeaderStringEntry> strings =
@@ -556,7 +656,17 @@ bool BindVolumes(const Manuscript& manuscript,
     blocks.push_back({.Tag = std::string(HeaderStringsTag),
                       .Bytes = EncodeHeaderStrings(strings)});
   }
+  const bool glyphBook = glyphs.GlyphBook;
   const BookSettings& s = manuscript.Settings;
+  if (glyphBook && s.PageBreakMarker != 0 &&
+      ReadGlyphEscape(std::array<uint8_t, 3>{s.PageBreakMarker, 0x20, 0x20})
+              .Length != 0) {
+    *error =
+        "the page-break character begins a glyph's bytes in a book with "
+        "characters beyond code page 437; choose another (a form feed, \\x0C, "
+        "is usual) or bind with --cp437-only";
+    return false;
+  }
   const std::size_t lineCount = manuscript.Lines.size();
   const std::size_t pictureCount = manuscript.PictureLines.size();
   if (lineCount == 0) {
@@ -589,12 +699,12 @@ bool BindVolumes(const Manuscript& manuscript,
     FragmentList fragments;
     std::unique_ptr<FragmentEncoder> encoder;
     if (s.Compressed) {
-      fragments = ChooseFor(lines, s, options.Choice);
+      fragments = ChooseFor(lines, s, glyphs, options.Choice);
       encoder = std::make_unique<FragmentEncoder>(fragments);
     }
     std::size_t total = 0;
     const std::vector<std::string> stored =
-        EncodeLines(lines, encoder.get(), s, &total);
+        EncodeLines(lines, encoder.get(), s, glyphs, &total);
     if (total <= TextStoreSize) {
       auto book = std::make_unique<BoundBook>();
       payloads.emplace_back();
@@ -623,19 +733,21 @@ bool BindVolumes(const Manuscript& manuscript,
   if (s.Compressed) {
     ChoiceOptions choice = options.Choice;
     choice.SampleBytes = std::min(choice.SampleBytes, BookSampleBytes);
-    tables[0] = ChooseFromSample(manuscript, BookSampleBytes, choice);
+    tables[0] = ChooseFromSample(manuscript, BookSampleBytes, glyphs, choice);
     const FragmentEncoder book(tables[0]);
     std::vector<std::size_t> sizes(lineCount);
     InParallel(lineCount, [&](std::size_t i) {
       sizes[i] = EncodeLine(manuscript.Lines[i], &book, s.LeftMargin,
-                            s.PageBreakMarker)
+                            s.PageBreakMarker, glyphs)
                      .size() +
                  1;
     });
     std::size_t pictureBytes = 0;
     for (const BookLine& line : manuscript.PictureLines) {
       pictureBytes +=
-          EncodeLine(line, &book, s.LeftMargin, s.PageBreakMarker).size() + 1;
+          EncodeLine(line, &book, s.LeftMargin, s.PageBreakMarker, glyphs)
+              .size() +
+          1;
     }
     for (std::size_t first = 0; first < lineCount;) {
       first = VolumeEnd(manuscript, starts, first, first == 0, pictureBytes,
@@ -652,7 +764,8 @@ bool BindVolumes(const Manuscript& manuscript,
           k + 1 < stretchStarts.size() ? stretchStarts[k + 1] : lineCount;
       const VolumeCut stretch{
           .First = stretchStarts[k], .End = end, .Picture = k == 0};
-      tables[k + 1] = ChooseFor(LinesOf(manuscript, stretch), s, choice);
+      tables[k + 1] =
+          ChooseFor(LinesOf(manuscript, stretch), s, glyphs, choice);
     });
   }
   for (const FragmentList& table : tables) {
@@ -683,15 +796,16 @@ bool BindVolumes(const Manuscript& manuscript,
       const FragmentEncoder* encoder = encoders[table].get();
       std::size_t pictureBytes = 0;
       if (picture) {
-        c.Picture =
-            EncodeLines(manuscript.PictureLines, encoder, s, &pictureBytes);
+        c.Picture = EncodeLines(manuscript.PictureLines, encoder, s, glyphs,
+                                &pictureBytes);
       }
       // Lines are stored as the cut asks for them: each once.
       const auto sizeOf = [&](std::size_t i) {
         const std::size_t k = i - first;
         if (k == c.Stored.size()) {
           c.Stored.push_back(EncodeLine(manuscript.Lines[i], encoder,
-                                        s.LeftMargin, s.PageBreakMarker));
+                                        s.LeftMargin, s.PageBreakMarker,
+                                        glyphs));
         }
         return c.Stored[k].size() + 1;
       };
@@ -804,6 +918,22 @@ std::vector<std::span<const uint8_t>> BookPayloads(
         static_cast<std::size_t>(found.Directory.Start + offset), PayloadSize));
   }
   return payloads;
+}
+
+std::span<const uint8_t> BookBlockOf(std::span<const uint8_t> book,
+                                     std::string_view tag) {
+  const BookAtEnd found = FindBookAtEnd(book);
+  if (!found.Container) {
+    return {};
+  }
+  for (const BlockEntry& block : found.Directory.Blocks) {
+    if (block.Tag == tag) {
+      return book.subspan(
+          static_cast<std::size_t>(found.Directory.Start + block.Offset),
+          static_cast<std::size_t>(block.Length));
+    }
+  }
+  return {};
 }
 
 bool ViewerLength(std::span<const uint8_t> file, std::size_t* length,

@@ -6,11 +6,13 @@
 #ifndef QUIRE_TOOLS_BIND_BIND_BOOK_H_
 #define QUIRE_TOOLS_BIND_BIND_BOOK_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/book_volumes.h"
@@ -59,16 +61,25 @@ bool BindManuscriptInto(const Manuscript& manuscript, BoundBook* book,
 // The payload and trailer of a bound book.
 std::vector<uint8_t> BookPayload(const BoundBook& book);
 
+// How the lines of a book are stored beside its glyph table: whether it
+// has one, and the glyphs that stand there for the bytes 0x02, 0x0E and
+// 0x0F (☻ ♫ ☼), which in such a book begin an escape (0 where the book has
+// none of them).
+struct GlyphStore {
+  bool GlyphBook = false;
+  std::array<uint16_t, 3> EscapeByteGlyphs = {};
+};
+
 // The stored bytes of one line, given the book's table (null when the book
 // is not compressed) and its margin and page-break marker.
 std::string EncodeLine(const BookLine& line, const FragmentEncoder* encoder,
                        uint8_t leftMargin, uint8_t pageBreakMarker,
-                       bool glyphBook = false);
+                       const GlyphStore& glyphs = {});
 
 // Whether the lines of `manuscript` are stored as those of a book with a
-// glyph table: it names glyphs, or it may and a code page letter would
-// otherwise make a line literal. Such a book's bytes mean what they should
-// only with the table's block beside them.
+// glyph table: it names glyphs, or it may, its source holds code page
+// letters, and a code page letter would otherwise make a line literal. Such a
+// book's bytes mean what they should only with the table's block beside them.
 bool IsGlyphBook(const Manuscript& manuscript);
 
 // The length of `file` without the books it already ends in (payloads
@@ -89,6 +100,11 @@ bool ReadBookPayload(std::span<const uint8_t> file,
 // payload without its trailer), in order.
 std::vector<std::span<const uint8_t>> BookPayloads(
     std::span<const uint8_t> book);
+
+// The bytes of the book-level block tagged `tag` of a checked book as
+// ReadBookPayload gives it; empty when it has none.
+std::span<const uint8_t> BookBlockOf(std::span<const uint8_t> book,
+                                     std::string_view tag);
 
 // Bounds on what ReadWholeFile takes, so that a device or a huge file
 // cannot fill the memory: past MaxBytes it stops and says so, with `Why`.

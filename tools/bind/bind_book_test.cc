@@ -19,6 +19,8 @@
 #include "tests/support/disk_log.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/scratch_directory.h"
+#include "tools/bind/html.h"
+#include "tools/bind/markdown.h"
 
 namespace quire {
 namespace {
@@ -615,62 +617,128 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(0, std::system(count.c_str()));
 }
 
-// Characters beyond code page 437, with the glyph table on: each line comes
-// back from the stored bytes as its glyphs, in the columns they take, and
-// a line of code page letters keeps its fragments instead of going literal.
-TEST(BindManuscript, GlyphsComeBackFromTheStoredLines) {
+// A book's line as a reader shows it: each cell's glyph in UTF-8, or its
+// code page 437 character.
+std::string ShownLine(uint32_t line, std::size_t* columns) {
+  std::string decoded;
+  std::vector<GlyphCell> glyphs;
+  GetLineTextInto(line, false, decoded, glyphs);
+  *columns = decoded.size();
+  std::string shown;
+  for (std::size_t k = 0; k < decoded.size(); ++k) {
+    const GlyphCell cell = k < glyphs.size() ? glyphs[k] : NoGlyph;
+    if (const BookGlyph* glyph = GlyphOfCell(cell); glyph != nullptr) {
+      shown += (cell & SecondHalfOfGlyph) != 0 ? "" : glyph->Text;
+    } else {
+      AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(decoded[k])), shown);
+    }
+  }
+  return shown;
+}
+
+// Characters beyond code page 437, with the glyph table on: the book carries
+// its table, and a reader that loads it as it loads any book shows each line
+// as written, in the columns it takes. Lines of code page letters keep their
+// fragments; where the reader reads raw bytes (a program tag) or a byte no
+// escape names stands (DEL), the line is literal; the bytes that begin an
+// escape, written as bytes or as characters, are glyphs.
+TEST(BindManuscript, AGlyphBookShowsItsLinesFromItsOwnBytes) {
+  const struct {
+    const char* Source;  // The manuscript's line.
+    const char* Shown;   // As the reader shows it.
+    std::size_t Columns;
+  } lines[] = {
+      {"Привет, мир", "Привет, мир", 11},
+      {"日本語の本 abc", "日本語の本 abc", 14},
+      {"I ❤️ books, “quoted” 📚", "I ❤️ books, “quoted” 📚",
+       23},
+      {"café crème brûlée, café crème", "café crème brûlée, café crème", 29},
+      {"café crème brûlée, café crème", "café crème brûlée, café crème", 29},
+      {"[X:café.sh]Run it", "[X:café.sh]Run it", 17},
+      {"a\\x0Eb\\x02c\\x0Fd ☻", "a♫b☻c☼d ☻", 9},
+      {"DEL \\x7F ⌂ and é", "DEL ⌂ ⌂ and é", 13},
+      {"\\x01 at the start", "☺ at the start", 14},
+  };
+  std::string text;
+  for (const auto& line : lines) {
+    text += std::string(line.Source) + "\n";
+  }
   ManuscriptSource source{.FileName = "book.txt", .Glyphs = true};
-  const std::string text =
-      "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440\n"
-      "\u65E5\u672C\u8A9E\u306E\u672C abc\n"
-      "I \u2764\uFE0F books, \u201Cquoted\u201D \U0001F4DA\n"
-      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me\n"
-      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me\n";
   Manuscript m;
   std::string error;
   ASSERT_TRUE(ParseManuscript(text, source, &m, &error)) << error;
   ASSERT_TRUE(IsGlyphBook(m));
-  const auto book = BindManuscript(m, &error);
-  ASSERT_NE(book, nullptr) << error;
-  const std::vector<uint8_t> payload = BookPayload(*book);
-  const auto bytes = std::span<const uint8_t>(payload).first(PayloadSize);
-  const PayloadCheck check = CheckPayload(bytes);
+  BoundBook book;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(BindManuscriptInto(m, &book, &bytes, &error)) << error;
+  const PayloadCheck check = InstallBook(bytes);
   ASSERT_TRUE(check.PayloadValid) << check.Problem;
-  InstallPayload(bytes);
-  BookGlyphs = m.Glyphs;
-  BookHasGlyphTable = true;
-  const std::vector<std::string> utf8 = {
-      "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440",
-      "\u65E5\u672C\u8A9E\u306E\u672C abc",
-      "I \u2764\uFE0F books, \u201Cquoted\u201D \U0001F4DA",
-      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me",
-      "caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, caf\u00E9 cr\u00E8me"};
-  const std::size_t columns[] = {11, 14, 23, 29, 29};
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    std::string decoded;
-    std::vector<GlyphCell> glyphs;
-    GetLineTextInto(static_cast<uint32_t>(i + 1), false, decoded, glyphs);
-    EXPECT_EQ(columns[i], decoded.size());
-    std::string shown;
-    for (std::size_t k = 0; k < decoded.size(); ++k) {
-      const GlyphCell cell = k < glyphs.size() ? glyphs[k] : NoGlyph;
-      if (const BookGlyph* glyph = GlyphOfCell(cell); glyph != nullptr) {
-        shown += (cell & SecondHalfOfGlyph) != 0 ? "" : glyph->Text;
-      } else {
-        AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(decoded[k])), shown);
-      }
-    }
-    EXPECT_EQ(utf8[i], shown);
+  ASSERT_TRUE(LoadBookGlyphs(&error)) << error;
+  ASSERT_TRUE(BookHasGlyphTable);
+  // The manuscript's glyphs, then those of the escape bytes as first met.
+  ASSERT_EQ(m.Glyphs.size() + 3, BookGlyphs.size());
+  EXPECT_TRUE(std::equal(m.Glyphs.begin(), m.Glyphs.end(), BookGlyphs.begin()));
+  EXPECT_EQ("♫", BookGlyphs[m.Glyphs.size()].Text);
+  EXPECT_EQ("☻", BookGlyphs[m.Glyphs.size() + 1].Text);
+  EXPECT_EQ("\x0F", BookGlyphs[m.Glyphs.size() + 2].StandIn);
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    SCOPED_TRACE(lines[i].Source);
+    std::size_t columns = 0;
+    EXPECT_EQ(lines[i].Shown,
+              ShownLine(static_cast<uint32_t>(i + 1), &columns));
+    EXPECT_EQ(lines[i].Columns, columns);
   }
-  // The French lines: no literal marker, and fragments between the escapes.
-  const uint32_t start = LineStart(4);
-  EXPECT_NE(LiteralMarker, TextStore[start]);
-  EXPECT_LT(LineStart(5) - start, columns[3]);
-  const std::string folded = m.Glyphs.front().Folded;
-  EXPECT_EQ("\u043F", folded);  // Folded forms go with the glyphs.
+  // The French lines: not literal, and fragments between the escapes.
+  const uint32_t french = LineStart(4);
+  EXPECT_NE(LiteralMarker, TextStore[french]);
+  EXPECT_LT(LineStart(5) - french, lines[3].Columns);
+  // The program tag is stored as the reader reads it.
+  const std::string tag = "\x01[X:caf\x82.sh]";
+  EXPECT_EQ(tag, std::string(reinterpret_cast<const char*>(TextStore.data()) +
+                                 LineStart(6),
+                             tag.size()));
+  EXPECT_EQ("\u043F", BookGlyphs.front().Folded);  // Found by its folded form.
   BookGlyphs.clear();
   BookHasGlyphTable = false;
+}
+
+// A book of code page 437 alone, from every source, is the book it always
+// was, byte for byte, whether the binder may keep other characters or not.
+TEST(BindManuscript, ABookOfCodePageCharactersIsTheSameWithGlyphsOn) {
+  const struct {
+    const char* Name;
+    bool (*Parse)(std::string_view, const ManuscriptSource&, Manuscript*,
+                  std::string*);
+    const char* Text;
+  } cases[] = {
+      {"manuscript", ParseManuscript,
+       "Banner: Plain\nPage break: \\x0C\n\n@picture\n{white on blue}  Menu "
+       "\\xB0\\xB1\\xDB\n@end\n# One\n**bold** and //italic// text\n\\x0C\n"
+       "{yellow on blue}coloured \\xC9\\xCD\\xBB\n{normal}==========\n"
+       "-C-screen only\n[X:date -u]Run\n"},
+      {"Markdown", ParseMarkdown,
+       "# Notes\n\nSome *text* and a [link](https://example.com).\n\n"
+       "| a | b |\n|---|---|\n| 1 | 2 |\n\n> A quote.\n\n---\n\n"
+       "```\ncode\n```\n"},
+      {"HTML", ParseHtml,
+       "<html><head><title>Page</title></head><body><h1>Page</h1><p>Some "
+       "<b>text</b> &amp; more.</p><ul><li>one</li></ul></body></html>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> books[2];
+    for (const bool glyphs : {false, true}) {
+      ManuscriptSource source{.FileName = "book", .Glyphs = glyphs};
+      Manuscript m;
+      std::string error;
+      ASSERT_TRUE(c.Parse(c.Text, source, &m, &error)) << error;
+      BoundBook book;
+      ASSERT_TRUE(BindManuscriptInto(m, &book, &books[glyphs], &error))
+          << error;
+    }
+    EXPECT_EQ(books[0], books[1]);
+    EXPECT_EQ(PayloadSize + TrailerSize, books[1].size());
+  }
 }
 
 }  // namespace

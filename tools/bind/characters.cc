@@ -298,22 +298,14 @@ std::string StandInOf(const std::u32string& codes) {
   return "?";
 }
 
-// Bytes that begin an escape in a book with a glyph table: as characters
-// (U+263B, U+266B, U+263C) they are glyphs there.
-bool BeginsAnEscape(uint8_t byte) {
-  return byte == CharacterEscape || byte == ShortGlyphReference ||
-         byte == LongGlyphReference;
-}
-
 }  // namespace
 
 void ParseReport::AppendCell(char32_t code, int line, int column, Piece piece,
                              std::vector<Piece>* to) {
   uint8_t byte = 0;
   const bool single = !IsClusterCode(code);
-  if (single && UnicodeToCp437(code, &byte) &&
-      !(GlyphsAllowed && code >= 0x80 &&
-        (BeginsAnEscape(byte) || byte == FirstFragmentCode))) {
+  if (single && UnicodeToCp437(code, &byte)) {
+    CodePageLetters = CodePageLetters || (code >= 0x80 && IsFragmentCode(byte));
     piece.Byte = byte;
     to->push_back(piece);
     return;

@@ -97,6 +97,11 @@ class ParseReport {
   void AppendCell(char32_t code, int line, int column, Piece piece,
                   std::vector<Piece>* to);
 
+  // Whether a character of the source (not a byte escape, nor what the
+  // binder draws) became a code page letter 127-254: what makes lines
+  // literal in a book without a glyph table.
+  bool CodePageLetters = false;
+
   // The glyph table the cells name, glyph n at n - 1.
   std::vector<BookGlyph> TakeGlyphs() { return std::move(Glyphs); }
   const std::vector<BookGlyph>& GlyphTable() const { return Glyphs; }

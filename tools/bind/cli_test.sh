@@ -349,12 +349,12 @@ expect 1 "cannot read huge.txt: larger than 268,435,456 bytes" \
 # --- Every error of a run at once.
 {
   for t in a b c; do printf 'Title: %s\n' "$(printf "$t%.0s" $(seq 45))"; done
-  printf '\n\xe4\xb8\xad and \xe4\xb8\xad\n'
+  printf '\n\xee\x80\x80 and \xee\x80\x80\n'
 } >errors.txt
 out=$("$BIND" errors.txt -o out 2>&1)
 [ "$(grep -c 'shorten it to 40' <<<"$out")" -eq 3 ] ||
   fail "not every over-long title was reported: $out"
-grep -q 'errors.txt:5:1: character "中" U+4E2D has no code page 437 form (2 times)' \
+grep -q $'errors.txt:5:1: character "\uE000" U+E000 is not one a terminal shows (2 times)' \
   <<<"$out" || fail "the unknown character was not reported once: $out"
 
 # --- Warnings: on standard error, exit 0; --werror makes them errors.
@@ -374,7 +374,8 @@ done
 # --strict refuses them. Runs of markers stay text.
 printf '\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x94 \xe2\x80\x9cagain\xe2\x80\x9d\xe2\x80\xa6\n%s\nThe Code is ______.\n' \
   "$(printf '*%.0s' $(seq 72))" >typo.txt
-out=$("$BIND" typo.txt -o typo --viewer "$VIEWER" 2>&1) || fail "typo.txt: $out"
+out=$("$BIND" typo.txt -o typo --viewer "$VIEWER" --cp437-only 2>&1) ||
+  fail "typo.txt: $out"
 replacements=(
   "typo.txt:1:1: U+201C left double quotation mark replaced by '\"' (2 times)"
   "typo.txt:1:8: U+201D right double quotation mark replaced by '\"' (2 times)"
@@ -389,7 +390,49 @@ done
 printf '"Quoted" -- "again"...\n%s\nThe Code is ______.\n' \
   "$(printf '*%.0s' $(seq 72))" | cmp -s - typo.out || fail "typo.txt binds to: $(cat typo.out)"
 expect 1 "typo.txt:1:1: character \"“\" U+201C has no code page 437 form (2 times" \
-  "$BIND" typo.txt -o typo --strict --viewer "$VIEWER"
+  "$BIND" typo.txt -o typo --strict --cp437-only --viewer "$VIEWER"
+# Without --cp437-only they are the book's own characters, each as written.
+out=$("$BIND" typo.txt -o typo --viewer "$VIEWER" 2>&1) || fail "typo.txt: $out"
+[ -z "$out" ] || fail "typo.txt reported its characters: $out"
+./typo >typo.out
+head -1 typo.txt | cmp -s - <(head -1 typo.out) ||
+  fail "typo.txt binds to: $(cat typo.out)"
+
+# --- Characters beyond code page 437: the book keeps them in its glyph
+# table, which makes it a book of blocks (so that an older reader refuses
+# it rather than showing other characters), in every form it is written
+# in; --cp437-only refuses them, as every binder before did. A character
+# no terminal shows is refused either way.
+printf '# Mir\n\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, \xd0\xbc\xd0\xb8\xd1\x80! \xe6\x97\xa5\xe6\x9c\xac \xe2\x9d\xa4\xef\xb8\x8f caf\xc3\xa9\n' >glyphs.txt
+expect 0 "" "$BIND" glyphs.txt -o glyphbook --viewer "$VIEWER"
+[ "$(tail -c 16 glyphbook | head -c 8)" = QUIREVOL ] ||
+  fail "a book of glyphs is not a book of blocks"
+./glyphbook >glyphs.out
+tail -1 glyphs.txt | cmp -s - glyphs.out || fail "glyphs.txt binds to: $(cat glyphs.out)"
+expect 0 "" "$BIND" glyphs.txt --payload glyphs.payload
+expect 0 "" "$BIND" glyphs.txt -o glyphs.quire
+cmp -s glyphs.payload glyphs.quire || fail "the .quire of glyphs.txt is another book"
+tail -c "$(stat -c %s glyphs.payload)" glyphbook | cmp -s - glyphs.payload ||
+  fail "the bound book of glyphs.txt is not its payload"
+expect 0 "" "$BIND" --html -o glyphs.html glyphs.txt --viewer htmlreader.html
+unpacked glyphs.html >/dev/null
+cmp -s quire-book.unpacked glyphs.payload || fail "the page of glyphs.txt is another book"
+for form in glyphbook glyphs.payload glyphs.quire glyphs.html; do
+  expect 0 "glyphs: 10 characters beyond code page 437 in the table" \
+    "$BIND" --info "$form"
+done
+expect 0 "glyphs: none, every character is code page 437" "$BIND" --info mybook
+expect 1 "glyphs.txt:2:1: character \"П\" U+041F has no code page 437 form" \
+  "$BIND" glyphs.txt -o cp437book --cp437-only --viewer "$VIEWER"
+[ ! -e cp437book ] || fail "--cp437-only wrote a book of glyphs"
+# A book of code page 437 alone is the book it always was.
+printf '@picture\n{white on blue}  Menu  \n@end\n' >picture.txt
+cat book.txt >>picture.txt
+for source in book.txt notes.md picture.txt; do
+  expect 0 "" "$BIND" "$source" --payload plain.payload
+  expect 0 "" "$BIND" "$source" --payload cp437.payload --cp437-only
+  cmp -s plain.payload cp437.payload || fail "$source binds to another book with glyphs"
+done
 
 # Web pages and EPUBs by their names or by --from; a page the binder wrote
 # is a book, not a source.

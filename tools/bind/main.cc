@@ -110,6 +110,7 @@ struct Options {
   bool Html = false;
   bool Markdown = false;
   bool Cp437 = false;
+  bool Cp437Only = false;
   bool Strict = false;
   bool Werror = false;
   bool Help = false;
@@ -187,12 +188,13 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       options->Version = true;
       continue;
     }
-    bool Options::*flag = arg == "--cp437"      ? &Options::Cp437
-                          : arg == "--markdown" ? &Options::Markdown
-                          : arg == "--strict"   ? &Options::Strict
-                          : arg == "--werror"   ? &Options::Werror
-                          : arg == "--html"     ? &Options::Html
-                                                : nullptr;
+    bool Options::*flag = arg == "--cp437"        ? &Options::Cp437
+                          : arg == "--cp437-only" ? &Options::Cp437Only
+                          : arg == "--markdown"   ? &Options::Markdown
+                          : arg == "--strict"     ? &Options::Strict
+                          : arg == "--werror"     ? &Options::Werror
+                          : arg == "--html"       ? &Options::Html
+                                                  : nullptr;
     if (flag != nullptr) {
       options->*flag = true;
       continue;
@@ -447,6 +449,7 @@ int Bind(const Options& options) {
       slash == std::string::npos ? "." : options.Manuscript.substr(0, slash);
   source.Cp437 = options.Cp437;
   source.Strict = options.Strict;
+  source.Glyphs = !options.Cp437Only;
   source.ReadInclude = [](const std::string& path, std::string* contents,
                           std::string* problem) {
     std::vector<uint8_t> file;

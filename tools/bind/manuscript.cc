@@ -612,6 +612,7 @@ bool FinishParse(Manuscript* out, std::string_view noText,
   }
   out->Glyphs = messages.TakeGlyphs();
   out->GlyphsAllowed = messages.GlyphsAllowed;
+  out->CodePageLetters = messages.CodePageLetters;
   *error = messages.Finish(&out->Warnings, &out->Replacements);
   return error->empty();
 }

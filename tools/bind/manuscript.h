@@ -61,6 +61,9 @@ struct Manuscript {
   // n - 1.
   std::vector<BookGlyph> Glyphs = {};
   bool GlyphsAllowed = false;  // As the source said.
+  // A character of the source is a code page letter 127-254 (an author's
+  // letter, not a byte escape or a line the binder draws).
+  bool CodePageLetters = false;
 };
 
 // Reads a file that a manuscript includes; fills `error` when it cannot.

@@ -10,6 +10,7 @@
 #include "document/book_payload.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
@@ -439,6 +440,18 @@ std::string DescribePayload(std::span<const uint8_t> payload) {
                                        : " fragments in use")
                             : "off") +
          "\n";
+  const std::span<const uint8_t> table = BookBlockOf(payload, GlyphTableTag);
+  std::vector<BookGlyph> glyphs;
+  std::string problem;
+  if (table.empty()) {
+    out += "glyphs: none, every character is code page 437\n";
+  } else if (!DecodeGlyphTable(table, &glyphs, &problem)) {
+    out += "glyphs: the table is damaged (" + problem + ")\n";
+  } else {
+    out += "glyphs: " + Grouped(glyphs.size()) +
+           (glyphs.size() == 1 ? " character" : " characters") +
+           " beyond code page 437 in the table\n";
+  }
   out += "banner: " + Cp437ToUtf8(h.Banner.View()) + "\n";
   return out;
 }
