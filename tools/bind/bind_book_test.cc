@@ -16,6 +16,7 @@
 #include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "document/packed_book.h"
+#include "document/payload_trailer.h"
 #include "tests/support/disk_log.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/scratch_directory.h"
