@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/little_endian.h"
 
@@ -172,6 +173,28 @@ std::vector<GlyphCell> HeaderGlyphs(HeaderString kind, uint32_t number,
   std::copy_n(loaded->Cells.begin(), std::min(length, loaded->Cells.size()),
               cells.begin());
   return cells;
+}
+
+std::string HeaderStringUtf8(HeaderString kind, uint32_t number,
+                             std::string_view text) {
+  const std::vector<GlyphCell> cells = HeaderGlyphs(kind, number, text.size());
+  std::string utf8;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const GlyphCell cell = cells.empty() ? NoGlyph : cells[i];
+    const BookGlyph* glyph = GlyphOfCell(cell);
+    if (glyph == nullptr) {
+      AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(text[i])), utf8);
+    } else if ((cell & SecondHalfOfGlyph) != 0) {
+      continue;
+    } else if (glyph->Width == 2 &&
+               (i + 1 == text.size() ||
+                cells[i + 1] != (cell | SecondHalfOfGlyph))) {
+      utf8 += '?';
+    } else {
+      utf8 += glyph->Text;
+    }
+  }
+  return utf8;
 }
 
 std::size_t TrimmedLength(HeaderString kind, uint32_t number,

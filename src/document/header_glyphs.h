@@ -63,6 +63,12 @@ bool LoadHeaderGlyphs(std::string* problem);
 std::vector<GlyphCell> HeaderGlyphs(HeaderString kind, uint32_t number,
                                     std::size_t length);
 
+// `text`, header string `kind` `number` as it is (trimmed, padded or cut),
+// in UTF-8: each glyph its text, a wide one cut in half "?", every other
+// character its code page 437 one. For a page's title.
+std::string HeaderStringUtf8(HeaderString kind, uint32_t number,
+                             std::string_view text);
+
 // The length of `text`, header string `kind` `number`, without the blanks
 // at its end: the blank of a wide glyph's right half is no blank to trim.
 std::size_t TrimmedLength(HeaderString kind, uint32_t number,

@@ -105,6 +105,17 @@ TEST_F(HeaderGlyphsTest, TrimmingKeepsAWideGlyphsRightHalf) {
   }
 }
 
+TEST_F(HeaderGlyphsTest, StringsComeOutInUtf8) {
+  std::string problem;
+  ASSERT_TRUE(Load(Book(), EncodeHeaderStrings(Entries()), &problem))
+      << problem;
+  EXPECT_EQ("\u0416\u4E2D", HeaderStringUtf8(HeaderString::Banner, 1, "Z? "));
+  // Cut in the middle of the wide glyph.
+  EXPECT_EQ("\u0416 ?", HeaderStringUtf8(HeaderString::SectionTitle, 3, "Z ?"));
+  EXPECT_EQ("plain", HeaderStringUtf8(HeaderString::TitleLine, 1, "plain"));
+  EXPECT_EQ("\u00E9", HeaderStringUtf8(HeaderString::TitleLine, 1, "\x82"));
+}
+
 TEST_F(HeaderGlyphsTest, ABookWithoutTheBlockHasNone) {
   std::string problem;
   UseTestVolumes({Book()},
