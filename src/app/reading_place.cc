@@ -9,6 +9,8 @@
 
 #include "document/crc32.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
+#include "document/header_glyphs.h"
 #include "document/line_decoding.h"
 #include "output/text_file.h"
 #include "platform/screen_memory.h"
@@ -87,12 +89,21 @@ bool Blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// The banner that names the book across its editions: in UTF-8 when it
+// holds glyphs, whose stand-ins ("?" for each) would name many books alike.
+std::string BookBanner() {
+  const std::string_view banner = Header.Banner.View();
+  return HeaderGlyphs(HeaderString::Banner, 1, banner.size()).empty()
+             ? std::string(banner)
+             : HeaderStringUtf8(HeaderString::Banner, 1, banner);
+}
+
 // The record of the page now shown.
 PlaceRecord PageRecord() {
   PlaceRecord record;
   record.Place = {.Line = Viewer.TopLine, .Column = Viewer.ColumnOffset};
   record.Book = BookCrc;
-  record.Banner = std::string(Header.Banner.View());
+  record.Banner = BookBanner();
   record.Lines = LineCount;
   const int rows = ScreenRows - 2;
   for (int below = 0;
@@ -211,7 +222,8 @@ bool ParsePlace(std::string_view text, PlaceRecord* record) {
         return false;
       }
     } else if (Take(entry, "banner ")) {
-      if (!once(1) || entry.empty() || entry.size() > BannerLength) {
+      if (!once(1) || entry.empty() ||
+          entry.size() > BannerLength * MaxGlyphText) {
         return false;
       }
       read.Banner = std::string(entry);
@@ -289,7 +301,7 @@ void RecallPlace(uint32_t bookCrc) {
     }
     return;
   }
-  const std::string_view banner = Header.Banner.View();
+  const std::string banner = BookBanner();
   if (!banner.empty() &&
       ReadRecord(directory, BannerPlaceFileName(banner), &record) &&
       record.Banner == banner && record.Book != 0 && record.Book != bookCrc) {
@@ -358,8 +370,8 @@ void KeepPlace() {
   const PlaceRecord record = PageRecord();
   const std::string text = FormatPlace(record);
   WriteStateFile(directory, PlaceFileName(BookCrc), text);
-  if (!Header.Banner.View().empty()) {
-    WriteStateFile(directory, BannerPlaceFileName(Header.Banner.View()), text);
+  if (!record.Banner.empty()) {
+    WriteStateFile(directory, BannerPlaceFileName(record.Banner), text);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "display/colour_schemes.h"
 #include "document/crc32.h"
 #include "platform/state_file.h"
+#include "tests/support/glyph_book.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
 #include "viewer/viewer_state.h"
@@ -51,8 +52,12 @@ TEST(ParsePlace, ReadsWhatFormatPlaceWritesAndOlderFiles) {
       {"TwiceTheSame", "line 5 column 0\nlines 9\nlines 9\n", false},
       {"BadBook", "line 5 column 0\nbook 12345678x\n", false},
       {"BadText", "line 5 column 0\ntext 1234 99\n", false},
+      // A glyph book's banner is kept in UTF-8: 30 glyphs of up to 32
+      // bytes each.
+      {"BannerOfThirtyLongGlyphs",
+       "line 5 column 0\nbanner " + std::string(960, 'b') + "\n", true},
       {"BannerTooLong",
-       "line 5 column 0\nbanner " + std::string(31, 'b') + "\n", false},
+       "line 5 column 0\nbanner " + std::string(961, 'b') + "\n", false},
       {"LastLineCut", "line 5 column 0\nlines 9", false},
       {"Empty", "", false},
       {"Other",
@@ -111,8 +116,13 @@ class ReadingPlaceTest : public ViewerTest {
   void RunBook(const TestBook& book, std::initializer_list<PcKey> keys,
                std::initializer_list<PcKey> menuKeys = {Key('c')}) {
     UseDisplay(ColourMode, 25);
-    UseTestBook(book);
-    BookCrc = CrcOf(book);
+    if (BannerGlyphs.empty()) {
+      UseTestBook(book);
+    } else {
+      UseGlyphBook(book, SampleGlyphs(),
+                   {{HeaderString::Banner, 1, BannerGlyphs}});
+    }
+    BookCrc = CrcOf(book) + static_cast<uint32_t>(BannerGlyphs.size());
     ScriptStep([this] { Offered = PresentedRowText(25); });
     if (book.Sections.size() > 1) {
       ScriptKeys(menuKeys);
@@ -155,6 +165,8 @@ class ReadingPlaceTest : public ViewerTest {
 
   static uint32_t BookCrc;
   std::string Offered;
+  // With glyph references, the banner of a glyph book: RunBook binds one.
+  std::string BannerGlyphs;
   ScratchDirectory scratch_;
   SavedEnvironment saved_{"XDG_STATE_HOME", "QUIRE_SECURE"};
 };
@@ -270,6 +282,30 @@ TEST_F(ReadingPlaceTest, ANewEditionIsOfferedThePlaceNearTheSameText) {
   renamed.Banner = "Another Book";
   RunBook(renamed, {KeyCtrlS});
   EXPECT_EQ(1, Viewer.TopLine);
+}
+
+// A glyph book's banner names its editions in its own letters: two banners
+// of the same stand-ins are two books.
+TEST_F(ReadingPlaceTest, AGlyphBooksEditionsGoByItsOwnLetters) {
+  const std::string zhe = GlyphRef(1);  // Ж, whose stand-in is "?".
+  TestBook old = NumberedLines(100);
+  BannerGlyphs = zhe + zhe;
+  RunBook(old, {KeyPgDn, KeyPgDn});
+  ASSERT_EQ("line 45 column 0\n", KeptPlace(BookCrc));
+  EXPECT_NE(std::string::npos, Kept(BookCrc).find("banner \u0416\u0416\n"));
+
+  TestBook longer = old;
+  longer.Lines.insert(longer.Lines.begin(), 10, "New foreword");
+  // Another book whose banner has the same stand-ins, "??".
+  BannerGlyphs = zhe + "?";
+  RunBook(longer, {KeyCtrlS});
+  EXPECT_EQ(std::string::npos, Offered.find("Ctrl+S"));
+  EXPECT_EQ(1, Viewer.TopLine);
+  // The same banner: a new edition.
+  BannerGlyphs = zhe + zhe;
+  RunBook(longer, {KeyCtrlS});
+  EXPECT_EQ(55, Viewer.TopLine);
+  ForgetBookGlyphs();
 }
 
 TEST_F(ReadingPlaceTest, SAndCtrlSInTheRunAreTheirOwn) {
