@@ -32,11 +32,17 @@ constexpr char CannotCreate[] = "Cannot create ";
 constexpr char WriteError[] = "File write error";
 constexpr char Start[] = "\n\n";
 
-// The name typed is code page 437, as every key is; the system's names are
-// UTF-8, so that a name shows in a directory listing as it was typed. A
-// leading "~/" (or "~" alone) is the home directory, as in the shell.
+// The name typed is UTF-8, as the system's names are, so that a name shows
+// in a directory listing as it was typed. A leading "~/" (or "~" alone) is
+// the home directory, as in the shell.
 std::string SystemName(std::string_view typed) {
-  return ExpandHome(Cp437ToUtf8(typed));
+  return ExpandHome(std::string(typed));
+}
+
+// The name as the bottom row shows it in a message: code page letters as
+// themselves, any other character as its glyph's stand-in.
+std::string ShownName(std::string_view typed) {
+  return ShowUtf8(typed).Bytes;
 }
 
 // Asks append or overwrite; false when Esc cancels. Sets the default anew
@@ -120,7 +126,7 @@ void SendToFile() {
   // Nothing can be written through a link to nothing, or as a directory:
   // said at once, without the file-exists question.
   if (target.Dangling || target.Directory) {
-    MessageAndWait(CannotCreate + FileOutput.FileName);
+    MessageAndWait(CannotCreate + ShownName(FileOutput.FileName));
     return;
   }
   OutputMode mode = OutputMode::Create;
@@ -129,13 +135,14 @@ void SendToFile() {
   }
   OutputFile file;
   if (!OpenOutputFile(target, mode, &file)) {
-    MessageAndWait(CannotCreate + FileOutput.FileName);
+    MessageAndWait(CannotCreate + ShownName(FileOutput.FileName));
     return;
   }
   bool sent = false;
   {
-    BottomRowNotice notice(SendingNotice + UpperCase(FileOutput.FileName) + " ",
-                           MessageAttr);
+    BottomRowNotice notice(
+        SendingNotice + ShownName(UpperCase(FileOutput.FileName)) + " ",
+        MessageAttr);
     WriteOutputFile(file, Start);
     if (file.Cancelled()) {
       StopSending(file);

@@ -16,6 +16,7 @@
 
 #include "document/line_decoding.h"
 #include "output/output_test_fixture.h"
+#include "platform/headless/headless.h"
 #include "tests/support/line_bytes.h"
 #include "tests/support/saved_environment.h"
 #include "tests/support/scratch_directory.h"
@@ -425,6 +426,24 @@ TEST_F(TextFileTest, TildeIsTheHomeDirectory) {
   Send(Key('w'), "~", {Key('x')});
   EXPECT_EQ("  Cannot create ~.  Press any key.  ",
             PresentedRowText(BottomRow).substr(0, 36));
+}
+
+// A name typed in UTF-8 reaches the system as those bytes, a code page
+// letter typed as the PC typed it too; messages show what the code page
+// has of it.
+TEST_F(TextFileTest, NameTypedInUtf8IsTheFilesName) {
+  UseBook(NumberedLines(1));
+  ScriptKeys({Key('w')});
+  ScriptText("caf\x82-");
+  ScriptUtf8("\u043F\u4E2D.txt\r");
+  static std::string notice;
+  ScriptStep([] { notice = RowText(25); });
+  SendToFile();
+  EXPECT_EQ("\n\nLine 1\n", Contents("caf\u00E9-\u043F\u4E2D.txt"));
+  EXPECT_EQ("caf\u00E9-\u043F\u4E2D.txt", FileOutput.FileName);
+  EXPECT_EQ(" . . . sending text to CAF\x82-?? .TXT ", notice.substr(0, 36));
+  Send(Key('w'), "", {Key('a')});
+  EXPECT_EQ("\n\nLine 1\n\n\nLine 1\n", Contents("caf\u00E9-\u043F\u4E2D.txt"));
 }
 
 // The characters below 32 of an attribute-coded line are shown as their

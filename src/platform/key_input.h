@@ -11,9 +11,21 @@
 namespace quire {
 
 struct PcKey {
-  uint8_t Ascii = 0;     // 0 for an extended key.
-  uint8_t ScanCode = 0;  // The scan code of an extended key.
+  uint8_t Ascii = 0;       // 0 for an extended key.
+  uint8_t ScanCode = 0;    // The scan code of an extended key.
+  char32_t Character = 0;  // Of a ScanCharacter key.
 };
+
+// A character typed beyond ASCII comes as a key of its own, this scan code
+// with its code point, whatever it is: the keyboard module makes a code
+// page 437 letter of it where the PC could type one. No key of a PC has the
+// code, nor is it a letter when upper-cased, so every screen but the line
+// editor passes over it as over an unknown key. Each code point is a key;
+// marks and joiners follow the character they belong to.
+constexpr uint8_t ScanCharacter = 0xFC;
+constexpr PcKey CharacterKey(char32_t code) {
+  return {.Ascii = 0, .ScanCode = ScanCharacter, .Character = code};
+}
 
 // Presents the screen, then blocks until a key arrives; never spins. A
 // terminal resize while waiting updates Console.Rows, calls ResizeHook (when

@@ -1,12 +1,16 @@
 #include "screen/keyboard.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "document/character_folding.h"
 #include "document/code_page_437.h"
+#include "document/glyph_table.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
 #include "platform/terminal.h"
@@ -55,51 +59,214 @@ void ShowEditCursor() {
   }
 }
 
+// The most glyph shapes a screen can name: the top bit of a cell's glyph
+// marks a second half.
+constexpr std::size_t MaxScreenGlyphs = ScreenSecondHalf - 1;
+
+// The screen glyph for a character neither the code page nor the book has:
+// a shape added once for the run, the width decided by its code points.
+uint16_t ScreenGlyphOf(std::string_view character, uint8_t* width) {
+  // The book's glyphs are the screen's first ones, whoever filled the
+  // table; what is added comes after them.
+  for (std::size_t i = ScreenGlyphShapes.size(); i < BookGlyphs.size(); ++i) {
+    const BookGlyph& glyph = BookGlyphs[i];
+    ScreenGlyphShapes.push_back(
+        {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});
+  }
+  if (const GlyphCell book = GlyphOfText(character); book != NoGlyph) {
+    *width = ScreenGlyphShapes[book - 1].Width;
+    return book;
+  }
+  for (std::size_t i = BookGlyphs.size(); i < ScreenGlyphShapes.size(); ++i) {
+    if (ScreenGlyphShapes[i].Text == character) {
+      *width = ScreenGlyphShapes[i].Width;
+      return static_cast<uint16_t>(i + 1);
+    }
+  }
+  if (ScreenGlyphShapes.size() >= MaxScreenGlyphs) {
+    return 0;
+  }
+  *width = ColumnsOfUnknownCharacter(character);
+  ScreenGlyphShapes.push_back(
+      {.Text = std::string(character), .StandIn = "?", .Width = *width});
+  return static_cast<uint16_t>(ScreenGlyphShapes.size());
+}
+
+// How one character (UTF-8, a code point and its marks) shows.
+FieldCharacter CharacterOf(std::string_view text) {
+  FieldCharacter shown{.Text = std::string(text)};
+  std::size_t at = 0;
+  char32_t code = 0;
+  uint8_t byte = 0;
+  if (DecodeUtf8(text, &at, &code) && at == text.size() &&
+      UnicodeToCp437(code, &byte) && (code >= 0x20 || byte == 0)) {
+    shown.Byte = byte;
+    return shown;
+  }
+  if (const GlyphCell book = GlyphOfText(text); book != NoGlyph) {
+    // The book's own glyph, for its stand-in: its number is the screen's.
+    const BookGlyph& glyph = *GlyphOfCell(book);
+    shown.Byte = static_cast<uint8_t>(glyph.StandIn[0]);
+  } else {
+    shown.Byte = '?';
+  }
+  shown.Glyph = ScreenGlyphOf(text, &shown.Width);
+  if (shown.Glyph == 0) {
+    shown.Width = 1;
+  }
+  return shown;
+}
+
+FieldCharacter CodePageCharacter(uint8_t byte) {
+  FieldCharacter shown{.Byte = byte};
+  AppendUtf8(Cp437ToUnicode(byte), shown.Text);
+  return shown;
+}
+
+std::vector<FieldCharacter> CharactersOf(std::string_view text,
+                                         std::size_t most) {
+  std::vector<FieldCharacter> characters;
+  for (std::size_t at = 0; at < text.size() && characters.size() < most;) {
+    const std::size_t length = CharacterLength(text, at);
+    characters.push_back(CharacterOf(text.substr(at, length)));
+    at += length;
+  }
+  return characters;
+}
+
+std::string Utf8Of(const std::vector<FieldCharacter>& characters) {
+  std::string text;
+  for (const FieldCharacter& c : characters) {
+    text += c.Text;
+  }
+  return text;
+}
+
+void AppendShown(const FieldCharacter& c, ShownCells& shown) {
+  shown.Bytes.push_back(static_cast<char>(c.Byte));
+  if (c.Glyph != 0 || !shown.Glyphs.empty()) {
+    shown.Glyphs.resize(shown.Bytes.size() - 1, 0);
+    shown.Glyphs.push_back(c.Glyph);
+  }
+  if (c.Width == 2) {
+    shown.Bytes.push_back(' ');
+    shown.Glyphs.push_back(static_cast<uint16_t>(c.Glyph | ScreenSecondHalf));
+  }
+}
+
+int Columns(const std::vector<FieldCharacter>& characters, std::size_t from,
+            std::size_t to) {
+  int columns = 0;
+  for (std::size_t i = from; i < to && i < characters.size(); ++i) {
+    columns += characters[i].Width;
+  }
+  return columns;
+}
+
 int Length(const InputField& field) {
   return static_cast<int>(field.Text.size());
 }
 
-// Removes the character at the field's position (if any), rewrites the text
-// and one blank to clear the freed cell, and leaves the cursor where it was.
-void DeleteAtPosition(InputField& field) {
-  const int column = ConsoleWhereX();
-  if (field.Position <= Length(field)) {
-    field.Text.erase(field.Position - 1, 1);
-  }
-  WriteTextAt(field.FirstColumn, field.Row, field.Text + " ");
-  MoveCursor(column, field.Row);
+int WidthOf(const InputField& field) {
+  return Columns(field.Text, 0, field.Text.size());
 }
 
-void TypeCharacter(InputField& field) {
-  const char c = static_cast<char>(field.Key);
+// The columns before the character at `position`.
+int ColumnsBefore(const InputField& field, int position) {
+  return Columns(field.Text, 0, static_cast<std::size_t>(position - 1));
+}
+
+// The cursor on the cell `columns` after the field's first, the next row
+// on past the last column, as the console's writes go on.
+void CursorAfter(const InputField& field, int columns) {
+  const int linear = field.FirstColumn - 1 + columns;
+  MoveCursor(linear % ScreenColumns + 1, field.Row + linear / ScreenColumns);
+}
+
+void CursorOnPosition(const InputField& field) {
+  CursorAfter(field, ColumnsBefore(field, field.Position));
+}
+
+// Writes the text from the field's first column in the console attribute,
+// then `blanks` blanks, and leaves the cursor after them, as a console
+// write would.
+void WriteFieldText(const InputField& field, int64_t blanks = 0) {
+  ShownCells shown;
+  for (const FieldCharacter& c : field.Text) {
+    AppendShown(c, shown);
+  }
+  shown.Bytes += Blanks(blanks);
+  WriteGlyphsAt(field.FirstColumn, field.Row, Console.TextAttr, shown.Bytes,
+                shown.Glyphs);
+  CursorAfter(field, static_cast<int>(shown.Bytes.size()));
+}
+
+// Removes the character at the field's position (if any), rewrites the text
+// and blanks to clear the freed cells, and leaves the cursor where it was.
+void DeleteAtPosition(InputField& field) {
+  int freed = 1;
+  if (field.Position <= Length(field)) {
+    freed = field.Text[field.Position - 1].Width;
+    field.Text.erase(field.Text.begin() + (field.Position - 1));
+  }
+  WriteFieldText(field, freed);
+  CursorOnPosition(field);
+}
+
+// Whether the character at the field's position ends at or past its last
+// cell, so that the cursor stays on it.
+bool EndsTheField(const InputField& field) {
+  return ColumnsBefore(field, field.Position + 1) >= field.MaxLength;
+}
+
+void TypeCharacter(InputField& field, const FieldCharacter& c) {
+  const int p = field.Position - 1;
   if (!InsertMode) {
-    if (field.Position == Length(field) + 1) {
+    const int replaced = p < Length(field) ? field.Text[p].Width : 0;
+    if (WidthOf(field) - replaced + c.Width > field.MaxLength) {
+      return;
+    }
+    if (p == Length(field)) {
       field.Text.push_back(c);
     } else {
-      field.Text[field.Position - 1] = c;
+      field.Text[p] = c;
     }
-    ConsoleWrite(std::string_view(&c, 1));
+    WriteFieldText(field, replaced > c.Width ? replaced - c.Width : 0);
     // The last cell of the field keeps the cursor, so that further typing
     // replaces the last character.
-    if (field.Position == field.MaxLength) {
-      MoveCursor(ConsoleWhereX() - 1, ConsoleWhereY());
-    } else {
+    if (!EndsTheField(field)) {
       ++field.Position;
     }
+    CursorOnPosition(field);
     return;
   }
-  if (Length(field) >= field.MaxLength) {
+  if (WidthOf(field) + c.Width > field.MaxLength) {
     return;
   }
-  const int column = ConsoleWhereX();
-  field.Text.insert(field.Position - 1, 1, c);
-  WriteTextAt(field.FirstColumn, field.Row, field.Text);
-  if (field.Position == field.MaxLength) {
-    MoveCursor(column, field.Row);
-  } else {
+  field.Text.insert(field.Text.begin() + p, c);
+  WriteFieldText(field);
+  if (!EndsTheField(field)) {
     ++field.Position;
-    MoveCursor(column + 1, field.Row);
   }
+  CursorOnPosition(field);
+}
+
+// A mark or joiner typed after a character becomes part of it, when the
+// field has room for what it now shows.
+void JoinToPrevious(InputField& field, std::string_view code) {
+  if (field.Position <= 1) {
+    return;
+  }
+  FieldCharacter& before = field.Text[field.Position - 2];
+  const FieldCharacter joined = CharacterOf(before.Text + std::string(code));
+  if (WidthOf(field) - before.Width + joined.Width > field.MaxLength) {
+    return;
+  }
+  const int freed =
+      before.Width > joined.Width ? before.Width - joined.Width : 0;
+  before = joined;
+  WriteFieldText(field, freed);
+  CursorOnPosition(field);
 }
 
 void HandlePlainKey(InputField& field) {
@@ -108,13 +275,11 @@ void HandlePlainKey(InputField& field) {
       if (field.Position > 1) {
         --field.Position;
         DeleteAtPosition(field);
-        MoveCursor(ConsoleWhereX() - 1, ConsoleWhereY());
       }
       break;
     case KeyEsc:
       field.Text = field.InitialText;
-      WriteTextAt(field.FirstColumn, field.Row, field.Text);
-      ConsoleWrite(Blanks(field.MaxLength - Length(field)));
+      WriteFieldText(field, field.MaxLength - WidthOf(field));
       break;
     default:
       break;
@@ -132,30 +297,30 @@ void HandleExtendedKey(InputField& field) {
       break;
     case ScanLeft:
       if (field.Position != 1) {
-        MoveCursor(ConsoleWhereX() - 1, ConsoleWhereY());
         --field.Position;
+        CursorOnPosition(field);
       }
       break;
     case ScanRight:
-      if (field.Position < field.MaxLength && field.Position < length + 1) {
-        MoveCursor(ConsoleWhereX() + 1, ConsoleWhereY());
+      if (field.Position < length + 1 &&
+          ColumnsBefore(field, field.Position + 1) < field.MaxLength) {
         ++field.Position;
+        CursorOnPosition(field);
       }
       break;
     case ScanHome:
-      MoveCursor(field.FirstColumn, field.Row);
       field.Position = 1;
+      CursorOnPosition(field);
       break;
     case ScanEnd:
       // A full field has no cell after its text: stop on the last character.
       // A field of no cells has no last character either: stay on the first.
-      if (length < field.MaxLength || length == 0) {
-        MoveCursor(field.FirstColumn + length, field.Row);
+      if (WidthOf(field) < field.MaxLength || length == 0) {
         field.Position = static_cast<uint16_t>(length + 1);
       } else {
-        MoveCursor(field.FirstColumn + length - 1, field.Row);
         field.Position = static_cast<uint16_t>(length);
       }
+      CursorOnPosition(field);
       break;
     default:
       break;
@@ -191,8 +356,8 @@ void RedrawEditAfterResize() {
     ConsoleWrite(Blanks(field.MaxLength));
   }
   Console.TextAttr = attr;
-  WriteTextAt(field.FirstColumn, field.Row, field.Text);
-  MoveCursor(field.FirstColumn + field.Position - 1, field.Row);
+  WriteFieldText(field);
+  CursorOnPosition(field);
   ShowEditCursor();
 }
 
@@ -201,6 +366,18 @@ bool EndsEdit(const InputField& field) {
     return field.Key == ScanUp || field.Key == ScanDown;
   }
   return field.Key == KeyEnter || field.Key == KeyEsc;
+}
+
+// A character typed beyond the code page that stands on its own: not a
+// C1 control, not a mark or joiner that belongs to the character before.
+bool TypedOnItsOwn(char32_t code) {
+  return code >= 0xA0 && !JoinsPrevious(code, 0);
+}
+
+std::string Utf8OfCode(char32_t code) {
+  std::string text;
+  AppendUtf8(code, text);
+  return text;
 }
 
 }  // namespace
@@ -219,6 +396,8 @@ void ResetKeyboardState() {
 
 void (*KeyArrivedHook)() = nullptr;
 
+char32_t TypedCharacter = 0;
+
 uint8_t GetKey() {
   const PcKey key = ReadPcKey();
   if (KeyArrivedHook != nullptr) {
@@ -233,6 +412,15 @@ uint8_t GetKey() {
   if (key.Ascii != 0) {
     ExtendedKey = false;
     return key.Ascii;
+  }
+  if (key.ScanCode == ScanCharacter) {
+    // What a PC keyboard could type is the key it typed.
+    uint8_t byte = 0;
+    if (UnicodeToCp437(key.Character, &byte) && Accepted(byte)) {
+      ExtendedKey = false;
+      return byte;
+    }
+    TypedCharacter = key.Character;
   }
   if (key.ScanCode == 0) {
     ExtendedKey = false;
@@ -255,19 +443,32 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+ShownCells ShowUtf8(std::string_view utf8) {
+  ShownCells shown;
+  for (const FieldCharacter& c : CharactersOf(utf8, SIZE_MAX)) {
+    AppendShown(c, shown);
+  }
+  return shown;
+}
+
+void WriteUtf8At(int column, int row, uint8_t attr, std::string_view utf8) {
+  const ShownCells shown = ShowUtf8(utf8);
+  WriteGlyphsAt(column, row, attr, shown.Bytes, shown.Glyphs);
+}
+
 std::string EditLine(int column, int row, int maxLength,
                      std::string_view initialText, uint8_t& lastKey) {
   InputField field;
   field.MaxLength = static_cast<int16_t>(FieldLength(maxLength));
   // Texts are at most 255 characters; a longer one would wrap the position.
-  field.InitialText = std::string(initialText.substr(0, MaxFieldLength));
+  field.InitialText = CharactersOf(initialText, MaxFieldLength);
   field.Text = field.InitialText;
   field.FirstKey = true;
 
   MoveCursor(column, row);
   field.FirstColumn = ConsoleWhereX();
   field.Row = static_cast<uint8_t>(row);
-  WriteTextAt(field.FirstColumn, field.Row, field.Text);
+  WriteFieldText(field);
   ShowEditCursor();
   field.Position = static_cast<uint16_t>(Length(field) + 1);
 
@@ -278,16 +479,28 @@ std::string EditLine(int column, int row, int maxLength,
     ScopedResizeHook resize(RedrawEditAfterResize);
     do {
       field.Key = GetKey();
-      if (field.FirstKey && !ExtendedKey && Accepted(field.Key)) {
+      const bool typed = ExtendedKey ? field.Key == ScanCharacter &&
+                                           TypedOnItsOwn(TypedCharacter)
+                                     : Accepted(field.Key);
+      const bool joining = ExtendedKey && field.Key == ScanCharacter &&
+                           JoinsPrevious(TypedCharacter, 0);
+      if (field.FirstKey && typed) {
         field.Text.clear();
         field.Position = 1;
-        WriteTextAt(field.FirstColumn, field.Row, Blanks(field.MaxLength));
-        MoveCursor(field.FirstColumn, field.Row);
+        WriteFieldText(field, field.MaxLength);
+        CursorOnPosition(field);
       }
+      const bool first = field.FirstKey;
       field.FirstKey = false;
-      if (!ExtendedKey && Accepted(field.Key)) {
-        if (field.Position <= field.MaxLength) {
-          TypeCharacter(field);
+      if (typed) {
+        if (ColumnsBefore(field, field.Position) < field.MaxLength) {
+          TypeCharacter(field, ExtendedKey
+                                   ? CharacterOf(Utf8OfCode(TypedCharacter))
+                                   : CodePageCharacter(field.Key));
+        }
+      } else if (joining) {
+        if (!first) {
+          JoinToPrevious(field, Utf8OfCode(TypedCharacter));
         }
       } else if (ExtendedKey) {
         HandleExtendedKey(field);
@@ -301,7 +514,7 @@ std::string EditLine(int column, int row, int maxLength,
   Edit.FinalRow = field.Row;
 
   lastKey = field.Key;
-  return field.Text;
+  return Utf8Of(field.Text);
 }
 
 void PromptInput(int column, int row, int maxLength, std::string_view prompt,
@@ -326,9 +539,21 @@ void PromptInput(int column, int row, int maxLength, std::string_view prompt,
   // A resize during the edit may have moved it to another row.
   row = Edit.FinalRow;
   Console.TextAttr = callerAttr;
-  WriteTextAt(column, row, std::string(prompt) + value);
-  ConsoleWrite(Blanks(static_cast<int64_t>(maxLength) -
-                      static_cast<int64_t>(value.size())));
+  const ShownCells shown = ShowUtf8(value);
+  std::string bytes = std::string(prompt) + shown.Bytes;
+  std::vector<uint16_t> glyphs;
+  if (!shown.Glyphs.empty()) {
+    glyphs.assign(prompt.size(), 0);
+    glyphs.insert(glyphs.end(), shown.Glyphs.begin(), shown.Glyphs.end());
+  }
+  bytes += Blanks(static_cast<int64_t>(maxLength) -
+                  static_cast<int64_t>(shown.Bytes.size()));
+  MoveCursor(column, row);
+  const int first = ConsoleWhereX();
+  WriteGlyphsAt(first, row, callerAttr, bytes, glyphs);
+  // The cursor after them, as the console's writes leave it.
+  const int linear = first - 1 + static_cast<int>(bytes.size());
+  MoveCursor(linear % ScreenColumns + 1, row + linear / ScreenColumns);
 }
 
 }  // namespace quire

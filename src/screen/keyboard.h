@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quire {
 
@@ -51,31 +52,61 @@ extern void (*KeyArrivedHook)();
 // text attribute.
 void WriteTextAt(int column, int row, std::string_view text);
 
-// a-z to A-Z; every other character unchanged.
+// a-z to A-Z; every other character unchanged (UTF-8 stays UTF-8).
 std::string UpperCase(std::string_view text);
 
-// The state of one edit.
+// The code point of the last ScanCharacter key GetKey returned: a character
+// typed that the PC could not type (beyond code page 437, or one whose code
+// page byte is a control).
+extern char32_t TypedCharacter;
+
+// Text as the screen shows it: a code page 437 byte per cell, and for a
+// character beyond the code page the glyph of the book's table that it is,
+// else a glyph shape added for it now, over its columns (the byte its
+// stand-in). What the editor and the messages that show typed text use.
+struct ShownCells {
+  std::string Bytes = {};
+  std::vector<uint16_t> Glyphs = {};  // Beside Bytes; empty for none.
+};
+ShownCells ShowUtf8(std::string_view utf8);
+
+// WriteGlyphsAt of ShowUtf8(utf8).
+void WriteUtf8At(int column, int row, uint8_t attr, std::string_view utf8);
+
+// One character of a field: what it is and how it shows.
+struct FieldCharacter {
+  std::string Text = {};  // UTF-8: a code point and the marks joined to it.
+  uint8_t Byte = ' ';     // On the screen: its code page byte or stand-in.
+  uint16_t Glyph = 0;     // The screen's glyph (ScreenGlyphShapes), or 0.
+  uint8_t Width = 1;      // Columns.
+};
+
+// The state of one edit. The text is a list of characters; the position
+// (from 1) is a character's, the maximum length is in columns.
 struct InputField {
   uint8_t FirstColumn = 0;
   uint8_t Row = 0;
   int16_t MaxLength = 0;
-  std::string InitialText = {};
-  std::string Text = {};
+  std::vector<FieldCharacter> InitialText = {};
+  std::vector<FieldCharacter> Text = {};
   uint16_t Position = 1;
   bool FirstKey = true;
   uint8_t Key = 0;
 };
 
 // Edits a field of `maxLength` cells (0-255) at (column, row) starting from
-// `initialText` (its first 255 characters). A printable first key replaces the
-// initial text; any other first key keeps it for editing. Returns the text when
-// Enter, Esc (the initial text), Up or Down ends the edit, and that key in
-// `lastKey` (ExtendedKey tells which).
+// `initialText` (UTF-8, its first 255 characters). A printable first key
+// replaces the initial text; any other first key keeps it for editing. Any
+// character is typed: those of code page 437 as the PC typed them, others
+// as the terminal sends them in UTF-8, a wide one over two cells;
+// backspace and Del remove a whole character. Returns the text (UTF-8)
+// when Enter, Esc (the initial text), Up or Down ends the edit, and that key
+// in `lastKey` (ExtendedKey tells which).
 std::string EditLine(int column, int row, int maxLength,
                      std::string_view initialText, uint8_t& lastKey);
 
 // Prompt, a highlighted field after it, the edit, then prompt and result in
-// the caller's colours. `value` is the initial text and the result.
+// the caller's colours. `value` (UTF-8) is the initial text and the result.
 void PromptInput(int column, int row, int maxLength, std::string_view prompt,
                  std::string& value, uint8_t& lastKey);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "document/code_page_437.h"
+#include "document/glyph_table.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
 #include "screen/video.h"
@@ -23,6 +25,15 @@ class KeyboardTest : public ScreenTest {
     }
   }
 };
+
+// Code points of UTF-8 `text`.
+std::size_t CharacterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text) {
+    count += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  }
+  return count;
+}
 
 std::string Padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text
@@ -61,6 +72,34 @@ TEST_F(KeyboardTest, GetKeyTellsCharactersFromScanCodes) {
     ScriptKeys({c.Pressed});
     EXPECT_EQ(c.Expected, GetKey());
     EXPECT_EQ(c.ExpectedExtended, ExtendedKey);
+  }
+}
+
+// A character typed beyond ASCII is the code page letter a PC typed where
+// there is one, else a key of its own with its code point: never a control
+// (☺ is code page byte 1, Ctrl+A).
+TEST_F(KeyboardTest, GetKeyMakesCodePageLettersOfTypedCharacters) {
+  struct Case {
+    const char* Name;
+    char32_t Typed;
+    uint8_t Expected;
+    bool ExpectedExtended;
+  };
+  const Case cases[] = {
+      {"AccentedLetter", 0x00E9, 0x82, false},
+      {"LineDrawing", 0x2500, 0xC4, false},
+      {"Cyrillic", 0x043F, ScanCharacter, true},
+      {"GlyphOfAControlByte", 0x263A, ScanCharacter, true},
+      {"HouseIsByte7FhThatIsNotTyped", 0x2302, ScanCharacter, true},
+      {"Emoji", 0x1F600, ScanCharacter, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TypedCharacter = 0;
+    ScriptKeys({CharacterKey(c.Typed)});
+    EXPECT_EQ(c.Expected, GetKey());
+    EXPECT_EQ(c.ExpectedExtended, ExtendedKey);
+    EXPECT_EQ(c.ExpectedExtended ? c.Typed : 0, TypedCharacter);
   }
 }
 
@@ -147,7 +186,7 @@ TEST_F(KeyboardTest, EditLineKeys) {
        true,
        {Key('c'), Key('a'), Key('f'), Key(0x82), Key(0x80), Key(0xE9),
         Key(0xFE), Enter},
-       "caf\x82\x80\xE9\xFE",
+       "caf\u00E9\u00C7\u0398\u25A0",
        17},
       {"TypedSetRunsFromBlankToTildeAnd80hToFEh",
        "abc",
@@ -298,7 +337,10 @@ TEST_F(KeyboardTest, EditLineKeys) {
     EXPECT_EQ(5, Console.CursorRow);
     const std::string row = RowText(5);
     EXPECT_EQ(std::string(9, ' '), row.substr(0, 9));
-    EXPECT_EQ(Padded(c.Expected, c.MaxLength), row.substr(9, c.MaxLength));
+    // Every character of these is one code page 437 cell.
+    EXPECT_EQ(Padded(c.Expected, c.MaxLength + c.Expected.size() -
+                                     CharacterCount(c.Expected)),
+              Cp437ToUtf8(row.substr(9, c.MaxLength)));
     EXPECT_EQ(std::string(80 - 9 - c.MaxLength, ' '),
               row.substr(9 + c.MaxLength));
     if (c.MaxLength > 0) {
@@ -306,6 +348,191 @@ TEST_F(KeyboardTest, EditLineKeys) {
     }
     EXPECT_FALSE(KeyScriptRanOut);
   }
+}
+
+// A book whose table has a Cyrillic letter and a wide ideograph; a field
+// at column 10 of row 5.
+class TypedGlyphsTest : public KeyboardTest {
+ protected:
+  void SetUp() override {
+    KeyboardTest::SetUp();
+    BookGlyphs = {
+        {.Text = "\u043F", .Folded = "\u043F", .StandIn = "?", .Width = 1},
+        {.Text = "\u4E2D", .Folded = "\u4E2D", .StandIn = "?", .Width = 2},
+    };
+    ScreenGlyphShapes.clear();
+    for (const BookGlyph& glyph : BookGlyphs) {
+      ScreenGlyphShapes.push_back(
+          {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});
+    }
+  }
+  void TearDown() override {
+    BookGlyphs.clear();
+    ScreenGlyphShapes.clear();
+    KeyboardTest::TearDown();
+  }
+};
+
+TEST_F(TypedGlyphsTest, EditLineTakesAnyCharacterWhole) {
+  struct Case {
+    const char* Name;
+    std::string Initial;
+    int MaxLength;
+    bool Insert;
+    std::vector<PcKey> Keys;
+    std::string Expected;  // UTF-8, and the field's cells as shown.
+    int ExpectedCursorColumn;
+  };
+  const PcKey Pe = CharacterKey(0x043F);
+  const PcKey Zhong = CharacterKey(0x4E2D);
+  const Case cases[] = {
+      {"LetterOfTheBook", "", 10, true, {Pe, Key('a'), Enter}, "\u043Fa", 12},
+      {"WideTakesTwoCells",
+       "",
+       10,
+       true,
+       {Zhong, Key('x'), Enter},
+       "\u4E2Dx",
+       13},
+      {"BackspaceRemovesAWideCharacterWhole",
+       "",
+       10,
+       true,
+       {Key('a'), Zhong, Backspace, Enter},
+       "a",
+       11},
+      {"DelRemovesAWideCharacterWhole",
+       "",
+       10,
+       true,
+       {Zhong, Key('b'), Home, Del, Enter},
+       "b",
+       10},
+      {"WideDoesNotFitInTheLastCell",
+       "",
+       3,
+       true,
+       {Key('a'), Key('b'), Zhong, Enter},
+       "ab",
+       12},
+      {"WideFillsTheLastTwoCells",
+       "",
+       4,
+       true,
+       {Key('a'), Key('b'), Zhong, Enter},
+       "ab\u4E2D",
+       12},
+      {"LeftAndRightStepOverAWideCharacter",
+       "",
+       10,
+       true,
+       {Zhong, Key('b'), Home, Right, Key('x'), Enter},
+       "\u4E2Dxb",
+       13},
+      {"OverwriteAWideCharacterWithANarrowOne",
+       "",
+       10,
+       false,
+       {Zhong, Key('b'), Home, Key('x'), Enter},
+       "xb",
+       11},
+      {"OverwriteThatWouldOverflowIsIgnored",
+       "",
+       2,
+       false,
+       {Key('a'), Key('b'), Left, Zhong, Enter},
+       "ab",
+       10},
+      {"FirstCharacterReplacesTheInitialText",
+       "abc",
+       10,
+       true,
+       {Pe, Enter},
+       "\u043F",
+       11},
+      {"InitialTextWithGlyphs",
+       "\u4E2D\u043F",
+       10,
+       true,
+       {End, Enter},
+       "\u4E2D\u043F",
+       13},
+      {"MarkJoinsTheCharacterBeforeIt",
+       "",
+       10,
+       true,
+       {Key('e'), CharacterKey(0x0301), Key('x'), Enter},
+       "e\u0301x",
+       12},
+      {"MarkWithNothingBeforeItIsIgnored",
+       "",
+       10,
+       true,
+       {CharacterKey(0x0301), Key('x'), Enter},
+       "x",
+       11},
+      {"ControlBeyondAsciiIsNotTyped",
+       "abc",
+       10,
+       true,
+       {CharacterKey(0x0085), Key('x'), Enter},
+       "abcx",
+       14},
+      {"CodePageLetterTypedInUtf8",
+       "",
+       10,
+       true,
+       {CharacterKey(0x00E9), Enter},
+       "\u00E9",
+       11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearScreenMemory();
+    InsertMode = c.Insert;
+    Script(c.Keys);
+    uint8_t lastKey = 0;
+    EXPECT_EQ(c.Expected, EditLine(10, 5, c.MaxLength, c.Initial, lastKey));
+    EXPECT_EQ(c.ExpectedCursorColumn, Console.CursorColumn);
+    // The cells as a UTF-8 terminal shows them (code page letters from 80h
+    // as "?"), the rest of the row blank.
+    std::string shown = c.Expected == "\u00E9" ? "?" : c.Expected;
+    EXPECT_EQ(std::string(9, ' ') + shown,
+              RowUtf8(5).substr(0, 9 + shown.size()));
+    EXPECT_EQ(std::string(80 - 9 - c.MaxLength, ' '),
+              RowText(5).substr(9 + c.MaxLength));
+    EXPECT_FALSE(KeyScriptRanOut);
+  }
+}
+
+// What the book has is shown as the book's glyph; anything else gets a
+// shape of its own once, after the book's, wide in the wide blocks.
+TEST_F(TypedGlyphsTest, CharactersTheBookLacksGetAShapeOfTheirOwn) {
+  ScriptKeys({CharacterKey(0x0436), CharacterKey(0x65E5), CharacterKey(0x0436),
+              CharacterKey(0x043F), Enter});
+  uint8_t lastKey = 0;
+  EXPECT_EQ("\u0436\u65E5\u0436\u043F", EditLine(1, 3, 10, "", lastKey));
+  ASSERT_EQ(4u, ScreenGlyphShapes.size());
+  EXPECT_EQ("\u0436", ScreenGlyphShapes[2].Text);
+  EXPECT_EQ(1, ScreenGlyphShapes[2].Width);
+  EXPECT_EQ("\u65E5", ScreenGlyphShapes[3].Text);
+  EXPECT_EQ(2, ScreenGlyphShapes[3].Width);
+  EXPECT_EQ(3, ScreenGlyphs[GlyphOffset(1, 3)]);
+  EXPECT_EQ(4, ScreenGlyphs[GlyphOffset(2, 3)]);
+  EXPECT_EQ(4 | ScreenSecondHalf, ScreenGlyphs[GlyphOffset(3, 3)]);
+  EXPECT_EQ(3, ScreenGlyphs[GlyphOffset(4, 3)]);
+  EXPECT_EQ(1, ScreenGlyphs[GlyphOffset(5, 3)]);
+  EXPECT_EQ("\u0436\u65E5\u0436\u043F" + std::string(75, ' '), RowUtf8(3));
+}
+
+TEST_F(TypedGlyphsTest, PromptInputShowsTheResultWithItsGlyphs) {
+  std::string value = "\u4E2D";
+  uint8_t lastKey = 0;
+  ScriptKeys({End, CharacterKey(0x043F), Enter});
+  PromptInput(1, 25, 10, "Find: ", value, lastKey);
+  EXPECT_EQ("\u4E2D\u043F", value);
+  EXPECT_EQ("Find: \u4E2D\u043F" + std::string(71, ' '), RowUtf8(25));
+  EXPECT_EQ(0x07, AttrAt(7, 25));
 }
 
 // The position is a 16-bit count: a text of 65,535 characters would put it

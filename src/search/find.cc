@@ -1,16 +1,20 @@
 #include "search/find.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/bottom_question.h"
 #include "display/colour_schemes.h"
 #include "display/line_layout.h"
 #include "display/page.h"
 #include "display/status_line.h"
+#include "document/character_folding.h"
 #include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "platform/key_input.h"
 #include "platform/screen_memory.h"
@@ -38,8 +42,14 @@ constexpr char ScopeQuestion[] = " <G>lobal or <L>ocal search? ";
 constexpr char SearchingText[] = " Searching (    ) ";
 
 // The one line buffer of the scan, kept between searches so that a scan
-// allocates nothing once it has seen its longest line.
+// allocates nothing once it has seen its longest line; with the glyphs of
+// the line and, for a folded search, its folded form and where in it each
+// character starts.
 std::string LineBuffer;
+std::vector<GlyphCell> GlyphBuffer;
+std::string FoldedBuffer;
+constexpr uint16_t NoCharacterHere = 0xFFFF;
+std::vector<uint16_t> CharacterAt;  // Text position of each folded byte.
 
 // Eight bytes at a time: this runs over every character of the book on a
 // search that finds nothing.
@@ -80,9 +90,8 @@ void HighlightHit(uint32_t line, std::size_t position, std::size_t length) {
     if (column == 0) {
       continue;
     }
-    uint8_t shown = CharAt(column, row);
-    WriteAt(column, row, FindAttr,
-            std::string_view(reinterpret_cast<const char*>(&shown), 1));
+    // The attribute alone: the cell keeps its glyph, a wide one's half.
+    SetAttrAt(column, row, FindAttr, 1);
   }
 }
 
@@ -128,17 +137,126 @@ const char* FailureMessage() {
 
 enum class ScanResult { Hit, Miss, Cancelled };
 
-// Whether `line`, decoded and upper-cased, holds `wanted`; if so `position`
-// is where (from 1).
-bool LineHolds(uint32_t line, std::string_view wanted, std::size_t& position) {
+// Where a hit is in its line's text: from position (from 1), length
+// positions (a wide glyph takes two).
+struct HitPlace {
+  std::size_t Position = 0;
+  std::size_t Length = 0;
+};
+
+// Whether `line`, decoded and upper-cased, holds `wanted`, and where. For
+// a book without glyphs and a text of ASCII alone: every byte is what it
+// shows.
+bool LineHolds(uint32_t line, std::string_view wanted, HitPlace& hit) {
   GetLineTextInto(line, false, LineBuffer);
   UpperCaseInPlace(LineBuffer);
   const std::size_t found = std::string_view(LineBuffer).find(wanted);
   if (found == std::string_view::npos) {
     return false;
   }
-  position = found + 1;
+  hit = {.Position = found + 1, .Length = wanted.size()};
   return true;
+}
+
+// The folded form of the line in FoldedBuffer, each character's (a code
+// page byte's, or a glyph's from the book, never its stand-in), and in
+// CharacterAt the text position that starts at each of its bytes.
+void FoldLine(uint32_t line) {
+  GetLineTextInto(line, false, LineBuffer, GlyphBuffer);
+  FoldedBuffer.clear();
+  CharacterAt.clear();
+  const bool glyphs = !GlyphBuffer.empty();
+  for (std::size_t i = 0; i < LineBuffer.size(); ++i) {
+    const GlyphCell cell = glyphs ? GlyphBuffer[i] : NoGlyph;
+    if ((cell & SecondHalfOfGlyph) != 0) {
+      continue;
+    }
+    std::string_view folded;
+    if (cell == NoGlyph) {
+      folded = CodePageFolded(static_cast<uint8_t>(LineBuffer[i]));
+    } else if (const BookGlyph* glyph = GlyphOfCell(cell)) {
+      folded = glyph->Folded;
+    } else {
+      folded = "?";
+    }
+    CharacterAt.resize(FoldedBuffer.size() + folded.size(), NoCharacterHere);
+    CharacterAt[FoldedBuffer.size()] = static_cast<uint16_t>(i);
+    FoldedBuffer += folded;
+  }
+  CharacterAt.push_back(static_cast<uint16_t>(LineBuffer.size()));
+}
+
+// Whether `line`, folded, holds the folded text `wanted` as whole
+// characters (a text folded to "s" is not found in the "ss" of ß), and
+// where.
+bool LineHoldsFolded(uint32_t line, std::string_view wanted, HitPlace& hit) {
+  FoldLine(line);
+  const std::string_view folded = FoldedBuffer;
+  for (std::size_t from = 0;; ++from) {
+    from = folded.find(wanted, from);
+    if (from == std::string_view::npos) {
+      return false;
+    }
+    const uint16_t first = CharacterAt[from];
+    const uint16_t after = CharacterAt[from + wanted.size()];
+    if (first != NoCharacterHere && after != NoCharacterHere) {
+      hit = {.Position = std::size_t{first} + 1u,
+             .Length = std::size_t{after} - first};
+      return true;
+    }
+  }
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
+// What a scan looks for: the text upper-cased, byte for byte, where every
+// byte of the book is what it shows and the text is ASCII that no other
+// character folds to (ß folds to ss), else folded.
+struct Wanted {
+  bool Folded = false;
+  std::string Text = {};
+  // The characters every line that holds the text must show as bytes of
+  // its own (upper-cased), for the lines that may be passed over.
+  std::string KeyCharacters = {};
+};
+
+// The ASCII letters and digits of the folded text that only themselves can
+// put into a line: none that a glyph of the book folds to, nor s (ß).
+std::string KeyCharactersOf(std::string_view folded) {
+  std::array<bool, 128> foldedTo = {};
+  for (const BookGlyph& glyph : BookGlyphs) {
+    for (char c : glyph.Folded) {
+      if (static_cast<uint8_t>(c) < 0x80) {
+        foldedTo[static_cast<uint8_t>(c)] = true;
+      }
+    }
+  }
+  std::string key;
+  for (char c : folded) {
+    const auto byte = static_cast<uint8_t>(c);
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (byte < 0x80 && alnum && c != 's' && !foldedTo[byte]) {
+      key += UpperCased(c);
+    }
+  }
+  return key;
+}
+
+Wanted WhatToFind() {
+  Wanted wanted;
+  wanted.Folded = BookHasGlyphTable || !IsAscii(Search.Text) ||
+                  Search.UpperText.find("SS") != std::string::npos;
+  if (!wanted.Folded) {
+    wanted.Text = Search.UpperText;
+    wanted.KeyCharacters = Search.UpperText;
+    return wanted;
+  }
+  wanted.Text = FoldedText(Search.Text);
+  wanted.KeyCharacters = KeyCharactersOf(wanted.Text);
+  return wanted;
 }
 
 // The figure for `line` and a look at the keyboard; true when Esc cancels.
@@ -156,15 +274,17 @@ bool ShowProgressAndPoll(uint32_t line) {
   return false;
 }
 
-// Looks for the upper-case text from Search.CurrentLine to the end of the
-// range; on a hit Search.CurrentLine is the line after it and `position`
-// the place of the text in LineBuffer (from 1). Only the lines whose stored
-// bytes may show the text are decoded; the figure and the keyboard check of
-// every line in between that is a multiple of 80 come first, in order, as
-// if each line had been examined.
-ScanResult Scan(std::size_t& position) {
-  const std::string_view wanted = Search.UpperText;
-  CandidateLines candidates(wanted);
+// Looks for the text from Search.CurrentLine to the end of the range; on a
+// hit Search.CurrentLine is the line after it and `hit` the place of the
+// text in its line. Only the lines whose stored bytes may show the text are
+// decoded; the figure and the keyboard check of every line in between that
+// is a multiple of 80 come first, in order, as if each line had been
+// examined.
+ScanResult Scan(const Wanted& wanted, HitPlace& hit) {
+  // A text with no key character has every line looked at; an empty one
+  // is found nowhere, as the candidates of an empty text say.
+  const bool everyLine = wanted.KeyCharacters.empty() && !wanted.Text.empty();
+  CandidateLines candidates(wanted.KeyCharacters);
   const uint32_t last = Search.LastLine;
   uint32_t line = Search.CurrentLine;
   uint64_t poll = (uint64_t{line} + ProgressInterval - 1) / ProgressInterval *
@@ -174,7 +294,7 @@ ScanResult Scan(std::size_t& position) {
     poll += ProgressInterval;
   }
   while (line <= last) {
-    const uint32_t next = candidates.Next(line, last);
+    const uint32_t next = everyLine ? line : candidates.Next(line, last);
     for (; poll <= next && poll <= last; poll += ProgressInterval) {
       Search.CurrentLine = static_cast<uint32_t>(poll);
       if (ShowProgressAndPoll(Search.CurrentLine)) {
@@ -186,7 +306,8 @@ ScanResult Scan(std::size_t& position) {
     }
     line = next + 1;
     Search.CurrentLine = line;
-    if (LineHolds(next, wanted, position)) {
+    if (wanted.Folded ? LineHoldsFolded(next, wanted.Text, hit)
+                      : LineHolds(next, wanted.Text, hit)) {
       return ScanResult::Hit;
     }
   }
@@ -227,8 +348,8 @@ void FindText() {
     start = Search.ResumeLine;
   }
   Search.CurrentLine = start;
-  std::size_t position = 0;
-  switch (Scan(position)) {
+  HitPlace place;
+  switch (Scan(WhatToFind(), place)) {
     case ScanResult::Cancelled:
       DrawBars();
       DrawPage();
@@ -238,7 +359,7 @@ void FindText() {
       Search.ResumeLine = hit + 1;
       Viewer.TopLine = hit > LinesAboveHit ? hit - LinesAboveHit : 1;
       DrawPage();
-      HighlightHit(hit, position, Search.UpperText.size());
+      HighlightHit(hit, place.Position, place.Length);
       break;
     }
     case ScanResult::Miss:

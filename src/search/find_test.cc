@@ -374,12 +374,13 @@ TEST_F(FindTest, HitIsHighlightedWhereThePageShowsIt) {
 
 // Lines long enough that most characters are folded in whole words, with
 // the bytes next to the letters in every position of a word. The texts are
-// set as a Repeat would find them, since a few cannot be typed.
-TEST_F(FindTest, OnlyLettersAToZFold) {
+// set as a Repeat would find them, since a few cannot be typed. Of ASCII,
+// only a to z fold; the code page's letters fold as Unicode folds them.
+TEST_F(FindTest, LettersFoldAndNothingElseDoes) {
   struct Case {
     const char* Name;
     std::string Line;
-    std::string UpperText;
+    std::string Text;  // UTF-8, as typed.
     bool Found;
   };
   const std::string Filler = "0123456789 ,.;:!";
@@ -389,21 +390,37 @@ TEST_F(FindTest, OnlyLettersAToZFold) {
       {"MixedCase", Filler + "xYz AbC" + Filler, "XYZ ABC", true},
       {"BraceIsNotABracket", Filler + "{" + Filler, "[", false},
       {"BackquoteIsNotAt", Filler + "`" + Filler, "@", false},
-      {"AccentedLetterIsNotItsCapital", Filler + "caf\x82s" + Filler, "CAF\x90",
-       false},
-      {"AccentedLetterMatchesItself", Filler + "caf\x82s" + Filler, "CAF\x82",
+      {"AccentedCapitalFindsItsSmallLetter", Filler + "caf\x82s" + Filler,
+       "CAF\u00C9", true},
+      {"AccentedLetterMatchesItself", Filler + "caf\x82s" + Filler, "caf\u00E9",
        true},
-      {"HighByteIsNotALetter", Filler + "\xe1\xfa\xe1\xfa" + Filler, "\xc1",
+      {"AccentedLetterIsNotItsBaseLetter", Filler + "caf\x82s" + Filler, "CAFE",
        false},
+      {"GreekCapitalOfTheCodePage", Filler + "\xe5\xe5" + Filler, "\u03A3",
+       true},
+      {"SharpSIsDoubleS",
+       Filler +
+           "Stra\xe1"
+           "e" +
+           Filler,
+       "STRASSE", true},
+      {"HalfOfSharpSIsNotFound",
+       Filler +
+           "a\xe1"
+           "b" +
+           Filler,
+       "as", false},
+      {"LineDrawingIsNotALetter", Filler + "\xe1\xfa\xe1\xfa" + Filler,
+       "\u2534", false},
       {"HighByteMatchesItself", Filler + "\xe1\xfa\xe1\xfa" + Filler,
-       "\xe1\xfa", true},
+       "\u00DF\u00B7", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     SetUp();
     UseBook(LinesAt(20, {{4, c.Line}}));
-    Search.Text = c.UpperText;
-    Search.UpperText = c.UpperText;
+    Search.Text = c.Text;
+    Search.UpperText = UpperCase(c.Text);
     Search.FirstLine = 1;
     Search.LastLine = 20;
     Repeat();
@@ -416,7 +433,7 @@ TEST_F(FindTest, OnlyLettersAToZFold) {
 TEST_F(FindTest, AccentedLetterTypedAtThePromptIsFound) {
   UseBook(LinesAt(20, {{3, "a cafe"}, {11, "a caf\x82"}}));
   NewSearch("caf\x82", Key('g'));
-  EXPECT_EQ("caf\x82", Search.Text);
+  EXPECT_EQ("caf\u00E9", Search.Text);
   EXPECT_EQ(12, Search.ResumeLine);
 }
 

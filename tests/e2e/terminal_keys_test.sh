@@ -5,6 +5,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 
 # name | how to send (tmux key name, or hex bytes after "hex:") | ascii scan
+# (and for a character beyond ASCII its code point: the keyboard module
+# makes the code page's letters of them)
 KEYS='
 F1|F1|0 59
 F10|F10|0 68
@@ -54,7 +56,10 @@ XtermShiftF5|hex:1b 5b 31 35 3b 32 7e|0 88
 XtermCtrlUp|hex:1b 5b 31 3b 35 41|0 141
 XtermAppUp|hex:1b 4f 41|0 72
 XtermAltF4|hex:1b 5b 31 3b 33 53|0 107
-Utf8Letter|hex:c3 a9|130 0
+Utf8Letter|hex:c3 a9|0 252 233
+Utf8Cyrillic|hex:d0 bf|0 252 1087
+Utf8Ideograph|hex:e4 b8 ad|0 252 20013
+Utf8Emoji|hex:f0 9f 98 80|0 252 128512
 Letter|x|120 0
 '
 

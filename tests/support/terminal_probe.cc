@@ -42,9 +42,12 @@ int RunKeys() {
     if (key.Ascii == 'q') {
       return 0;
     }
-    LastKeyText = "key " + std::to_string(count) + ": " +
-                  std::to_string(key.Ascii) + " " +
-                  std::to_string(key.ScanCode);
+    LastKeyText =
+        "key " + std::to_string(count) + ": " + std::to_string(key.Ascii) +
+        " " + std::to_string(key.ScanCode) +
+        (key.Character != 0
+             ? " " + std::to_string(static_cast<uint32_t>(key.Character))
+             : "");
     DrawKeys();
   }
 }

@@ -26,6 +26,9 @@ constexpr PcKey Scan(uint8_t scanCode) {
 }
 void ScriptKeys(std::initializer_list<PcKey> keys);
 void ScriptText(const std::string& text);  // One plain key per character.
+// UTF-8 text as a terminal's keys bring it: ASCII as plain keys, every other
+// code point as a ScanCharacter key.
+void ScriptUtf8(const std::string& text);
 // Keys typed before the program asks: read as any others, unless a
 // DiscardTypedKeys finds them at the front of the script and drops them.
 void ScriptTypeAhead(std::initializer_list<PcKey> keys);

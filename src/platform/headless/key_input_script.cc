@@ -95,6 +95,25 @@ void ScriptText(const std::string& text) {
   }
 }
 
+void ScriptUtf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    if (lead < 0x80) {
+      ScriptedKeys.push_back({.Key = Key(lead), .TypedAhead = false});
+      ++at;
+      continue;
+    }
+    // As the terminal decodes it; tests give well-formed UTF-8.
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
+      code = (code << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+    }
+    ScriptedKeys.push_back({.Key = CharacterKey(code), .TypedAhead = false});
+    at += length;
+  }
+}
+
 void ScriptStep(std::function<void()> step) {
   ReadsPastTheEnd = 0;
   ScriptedKeys.push_back({.Key = StepMark, .TypedAhead = false});

@@ -10,7 +10,6 @@
 #include <deque>
 #include <string>
 
-#include "document/code_page_437.h"
 #include "platform/key_input.h"
 #include "platform/key_sequences.h"
 #include "platform/terminal.h"
@@ -93,10 +92,7 @@ bool DecodeBytes(bool moreMayFollow) {
     if (decoded.Result == DecodeResult::Key) {
       QueueKey(decoded.Key);
     } else if (decoded.Result == DecodeResult::CodePoint) {
-      uint8_t byte = 0;
-      if (UnicodeToCp437(decoded.CodePoint, &byte)) {
-        QueueKey({.Ascii = byte});
-      }
+      QueueKey(CharacterKey(decoded.CodePoint));
     }
     Bytes.erase(0, decoded.Length);
   }

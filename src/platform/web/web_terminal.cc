@@ -92,10 +92,7 @@ void DecodeKey(std::string bytes) {
     if (decoded.Result == DecodeResult::Key) {
       QueueKey(decoded.Key);
     } else if (decoded.Result == DecodeResult::CodePoint) {
-      uint8_t byte = 0;
-      if (UnicodeToCp437(decoded.CodePoint, &byte)) {
-        QueueKey({.Ascii = byte});
-      }
+      QueueKey(CharacterKey(decoded.CodePoint));
     }
     bytes.erase(0, decoded.Length == 0 ? bytes.size() : decoded.Length);
   }
