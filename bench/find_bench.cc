@@ -2,7 +2,9 @@
 // command as the reader meets it (a Repeat over the whole book, so that no
 // prompt is involved), and the line decoding alone for comparison. The miss
 // is for a text of common letters, which most lines may show, or for one
-// with a letter that no line holds.
+// with a letter that no line holds; then the same for a text that is
+// folded (with a letter of the code page beyond ASCII), and for a Russian
+// book whose letters are all glyphs of its table.
 //
 // `find_bench --one-miss` runs one search of common letters and exits, for
 // callgrind.
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "display/colour_schemes.h"
+#include "document/code_page_437.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
@@ -168,6 +172,100 @@ void BM_FindMiss(benchmark::State& state) {
 BENCHMARK(BM_FindMiss)
     ->ArgNames({"compressed", "rare"})
     ->ArgsProduct({{0, 1}, {0, 1}});
+
+// The same book searched for a text that is folded (a code page letter in
+// it): the lines are folded character by character, those passed over on
+// their bytes as before.
+void BM_FindMissFolded(benchmark::State& state) {
+  PrepareViewer();
+  std::size_t bytes = InstallBook(state.range(0) != 0);
+  const char* text = state.range(1) != 0 ? "quixotic\u00E9" : "a w\u00F6rd";
+  for (auto _ : state) {
+    RunMiss(text);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.counters["ns/line"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * LineCount,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FindMissFolded)
+    ->ArgNames({"compressed", "rare"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
+
+// Small Cyrillic letters for a to z, then their capitals, as a binder's
+// table of a Russian book holds them.
+constexpr char32_t Cyrillic[] = {
+    0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433, 0x0445, 0x0438,
+    0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x044F, 0x0440,
+    0x0441, 0x0442, 0x0443, 0x0432, 0x0448, 0x0436, 0x044B, 0x0437,
+};
+
+std::string Utf8(char32_t code) {
+  std::string text;
+  AppendUtf8(code, text);
+  return text;
+}
+
+// The benchmark's book with every letter a Cyrillic glyph: each stored as a
+// reference, the rest of the line (blanks, commas, styles) as bytes.
+std::size_t InstallCyrillicBook() {
+  Header = {};
+  TextStore = {};
+  FragmentTable = {};
+  BookGlyphs.clear();
+  for (char32_t code : Cyrillic) {
+    BookGlyphs.push_back(
+        {.Text = Utf8(code), .Folded = Utf8(code), .StandIn = "?", .Width = 1});
+  }
+  for (char32_t code : Cyrillic) {
+    BookGlyphs.push_back({.Text = Utf8(code - 0x20),
+                          .Folded = Utf8(code),
+                          .StandIn = "?",
+                          .Width = 1});
+  }
+  BookHasGlyphTable = true;
+  std::size_t used = 0;
+  uint16_t count = 0;
+  for (const std::string& text : TextLines(TextStoreSize * 2)) {
+    std::string stored;
+    for (char c : text) {
+      if (c >= 'a' && c <= 'z') {
+        AppendGlyphReference(static_cast<std::size_t>(c - 'a' + 1), stored);
+      } else {
+        stored += c;
+      }
+    }
+    if (used + stored.size() + 1 > TextStoreSize || count == MaxLines) {
+      break;
+    }
+    Header.LineOffsets[count].Set(static_cast<uint16_t>(used));
+    std::memcpy(&TextStore[used], stored.data(), stored.size());
+    used += stored.size();
+    TextStore[used++] = CarriageReturn;
+    ++count;
+  }
+  Header.LineCount.Set(count);
+  LineCount = count;
+  return used;
+}
+
+// A Russian book searched for a word it does not hold, typed in capitals:
+// no byte can pass a line over, so every line is decoded and folded.
+void BM_FindMissGlyphBook(benchmark::State& state) {
+  PrepareViewer();
+  std::size_t bytes = InstallCyrillicBook();
+  for (auto _ : state) {
+    RunMiss("\u0416\u0417\u042B\u0412");  // ЖЗЫВ: "xzyv", in no line.
+  }
+  BookGlyphs.clear();
+  BookHasGlyphTable = false;
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.counters["lines"] = LineCount;
+  state.counters["ns/line"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * LineCount,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FindMissGlyphBook);
 
 // What the scan costs before any comparing: every line decoded.
 void BM_DecodeEveryLine(benchmark::State& state) {

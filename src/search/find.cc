@@ -43,13 +43,14 @@ constexpr char SearchingText[] = " Searching (    ) ";
 
 // The one line buffer of the scan, kept between searches so that a scan
 // allocates nothing once it has seen its longest line; with the glyphs of
-// the line and, for a folded search, its folded form and where in it each
-// character starts.
+// the line and, for a folded search, its folded form and the text position
+// that starts at each byte of it.
 std::string LineBuffer;
 std::vector<GlyphCell> GlyphBuffer;
-std::string FoldedBuffer;
+constexpr std::size_t MaxFolded = MaxLineLength * MaxGlyphText;
+char FoldedBuffer[MaxFolded];
 constexpr uint16_t NoCharacterHere = 0xFFFF;
-std::vector<uint16_t> CharacterAt;  // Text position of each folded byte.
+uint16_t CharacterAt[MaxFolded + 1];
 
 // Eight bytes at a time: this runs over every character of the book on a
 // search that finds nothing.
@@ -158,40 +159,50 @@ bool LineHolds(uint32_t line, std::string_view wanted, HitPlace& hit) {
   return true;
 }
 
-// The folded form of the line in FoldedBuffer, each character's (a code
-// page byte's, or a glyph's from the book, never its stand-in), and in
-// CharacterAt the text position that starts at each of its bytes.
-void FoldLine(uint32_t line) {
+// Folds the line into FoldedBuffer, each character's form (a code page
+// byte's, or a glyph's from the book, never its stand-in), and fills
+// CharacterAt; returns the folded length.
+std::size_t FoldLine(uint32_t line) {
   GetLineTextInto(line, false, LineBuffer, GlyphBuffer);
-  FoldedBuffer.clear();
-  CharacterAt.clear();
+  const std::size_t length = LineBuffer.size();
   const bool glyphs = !GlyphBuffer.empty();
-  for (std::size_t i = 0; i < LineBuffer.size(); ++i) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < length; ++i) {
     const GlyphCell cell = glyphs ? GlyphBuffer[i] : NoGlyph;
+    const auto byte = static_cast<uint8_t>(LineBuffer[i]);
+    // Most of a line is printable ASCII, one byte that folds to one byte.
+    if (cell == NoGlyph && byte >= 0x20 && byte < 0x7F) {
+      CharacterAt[n] = static_cast<uint16_t>(i);
+      FoldedBuffer[n++] = static_cast<char>(LowerCased(byte));
+      continue;
+    }
     if ((cell & SecondHalfOfGlyph) != 0) {
       continue;
     }
-    std::string_view folded;
+    std::string_view folded = "?";
     if (cell == NoGlyph) {
-      folded = CodePageFolded(static_cast<uint8_t>(LineBuffer[i]));
+      folded = CodePageFolded(byte);
     } else if (const BookGlyph* glyph = GlyphOfCell(cell)) {
       folded = glyph->Folded;
-    } else {
-      folded = "?";
     }
-    CharacterAt.resize(FoldedBuffer.size() + folded.size(), NoCharacterHere);
-    CharacterAt[FoldedBuffer.size()] = static_cast<uint16_t>(i);
-    FoldedBuffer += folded;
+    // A table entry is at most MaxGlyphText bytes; this keeps the buffer
+    // whole for any other.
+    folded = folded.substr(0, MaxGlyphText);
+    CharacterAt[n] = static_cast<uint16_t>(i);
+    std::fill(CharacterAt + n + 1, CharacterAt + n + folded.size(),
+              NoCharacterHere);
+    std::memcpy(FoldedBuffer + n, folded.data(), folded.size());
+    n += folded.size();
   }
-  CharacterAt.push_back(static_cast<uint16_t>(LineBuffer.size()));
+  CharacterAt[n] = static_cast<uint16_t>(length);
+  return n;
 }
 
 // Whether `line`, folded, holds the folded text `wanted` as whole
 // characters (a text folded to "s" is not found in the "ss" of ß), and
 // where.
 bool LineHoldsFolded(uint32_t line, std::string_view wanted, HitPlace& hit) {
-  FoldLine(line);
-  const std::string_view folded = FoldedBuffer;
+  const std::string_view folded(FoldedBuffer, FoldLine(line));
   for (std::size_t from = 0;; ++from) {
     from = folded.find(wanted, from);
     if (from == std::string_view::npos) {
