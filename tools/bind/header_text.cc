@@ -1,5 +1,6 @@
 #include "tools/bind/header_text.h"
 
+#include "document/code_page_437.h"
 #include "tools/bind/characters.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/wrapping.h"
@@ -94,6 +95,20 @@ std::string HeaderStandIns(std::string_view text,
     out += g.StandIn[0];
     if (g.Width == 2) {
       out += ' ';
+    }
+    return true;
+  });
+  return out;
+}
+
+std::string HeaderTextUtf8(std::string_view text,
+                           std::span<const BookGlyph> glyphs) {
+  std::string out;
+  ForEachCharacter(text, glyphs, [&](std::string_view c, uint16_t glyph) {
+    if (glyph != 0) {
+      out += glyphs[glyph - 1].Text;
+    } else {
+      AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(c[0])), out);
     }
     return true;
   });

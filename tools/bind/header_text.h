@@ -50,6 +50,10 @@ std::size_t HeaderBytesWithin(std::string_view text, std::size_t columns,
 std::string HeaderStandIns(std::string_view text,
                            std::span<const BookGlyph> glyphs);
 
+// The string in UTF-8, each glyph its text: for messages.
+std::string HeaderTextUtf8(std::string_view text,
+                           std::span<const BookGlyph> glyphs);
+
 // The string as the book's header strings block gives it (glyph references
 // as in a line), or empty when it holds no glyph.
 std::string HeaderGlyphBytes(std::string_view text,

@@ -135,12 +135,14 @@ TEST_F(HeaderTextTest, MarkdownTitlesKeepTheirGlyphsAndAreCutInColumns) {
                 .InfoLines = {twenty}});
   EXPECT_EQ(30u, Header.Banner.View().size());
   EXPECT_EQ(39u, SectionTitle(2).View().size());
+  // The warning shows the cut title in its own letters.
+  const std::string cut =
+      "the section title is 81 characters long, more "
+      "than 40; it is cut to \"a" +
+      twenty.substr(0, 19 * 3) + "\"";
   EXPECT_TRUE(std::any_of(
-      m.Warnings.begin(), m.Warnings.end(), [](const std::string& w) {
-        return w.find(
-                   "the section title is 81 characters "
-                   "long, more than 40") != std::string::npos;
-      }));
+      m.Warnings.begin(), m.Warnings.end(),
+      [&](const std::string& w) { return w.find(cut) != std::string::npos; }));
 }
 
 TEST_F(HeaderTextTest, ALimitCountsColumns) {
@@ -159,6 +161,10 @@ TEST_F(HeaderTextTest, ALimitCountsColumns) {
        "book.txt:1:8: the title line is 42 characters long; shorten it to 40"},
       {"ThirtyOneColumnBanner", "Banner: " + ten + ten.substr(0, 15) + "a\n",
        "book.txt:1:9: the banner is 31 characters long; shorten it to 30"},
+      // Messages name a title in its own letters.
+      {"SectionWithoutLines", "# \u0413\u043B\u0430\u0432\u0430\n# Two",
+       "book.txt:1:1: section \"\u0413\u043B\u0430\u0432\u0430\" has no "
+       "lines"},
       {"FortyOneColumnSection", "# a" + ten + ten,
        "book.txt:1:3: the section title is 41 characters long; shorten it "
        "to 40"},

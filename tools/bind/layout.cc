@@ -38,7 +38,7 @@ std::string Fitted(std::string text, std::size_t limit,
   messages->Warning(where.Line, where.Column,
                     std::string(what) + " is " + Grouped(columns) +
                         " characters long, more than " + Grouped(limit) +
-                        "; it is cut to \"" + HeaderStandIns(kept, glyphs) +
+                        "; it is cut to \"" + HeaderTextUtf8(kept, glyphs) +
                         "\"" +
                         (advice != nullptr ? "; " + std::string(advice) : ""));
   return kept;

@@ -417,7 +417,10 @@ bool Parser::AddSection(const SourceText& text) {
       Out->Sections.back().FirstLine == section.FirstLine) {
     const int here = LineNumber;
     LineNumber = Out->Sections.back().SourceLine;
-    ok = Fail(1, "section \"" + Out->Sections.back().Title + "\" has no lines");
+    ok = Fail(1, "section \"" +
+                     HeaderTextUtf8(Out->Sections.back().Title,
+                                    Messages.GlyphTable()) +
+                     "\" has no lines");
     LineNumber = here;
   }
   Out->Sections.push_back(std::move(section));
@@ -587,7 +590,10 @@ bool Parser::Parse(std::string_view bytes) {
   if (!Out->Sections.empty() &&
       Out->Sections.back().FirstLine == Out->Lines.size()) {
     LineNumber = Out->Sections.back().SourceLine;
-    Fail(1, "section \"" + Out->Sections.back().Title + "\" has no lines");
+    Fail(1,
+         "section \"" +
+             HeaderTextUtf8(Out->Sections.back().Title, Messages.GlyphTable()) +
+             "\" has no lines");
   }
   return FinishParse(Out, "the manuscript has no text lines", Messages, Error);
 }
