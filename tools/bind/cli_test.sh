@@ -425,6 +425,28 @@ expect 0 "glyphs: none, every character is code page 437" "$BIND" --info mybook
 expect 1 "glyphs.txt:2:1: character \"П\" U+041F has no code page 437 form" \
   "$BIND" glyphs.txt -o cp437book --cp437-only --viewer "$VIEWER"
 [ ! -e cp437book ] || fail "--cp437-only wrote a book of glyphs"
+# Unbound, a book of glyphs is its characters in UTF-8, and binds back to
+# the same book, from a manuscript and from Markdown.
+cat >glyphs.md <<'EOF'
+# Глава первая
+
+Привет, *мир*! 日本語の本を読む。 Σοφία ❤️ 👩‍💻 Größe, œuvre.
+
+> Цитата: 中文书籍
+
+| Слово | 単語 |
+|-------|------|
+| да    | はい |
+EOF
+for source in glyphs.txt glyphs.md; do
+  expect 0 "" "$BIND" "$source" --payload first.payload
+  expect 0 "" "$BIND" --unbind first.payload -o unbound.txt
+  grep -q 'Привет, ' unbound.txt || fail "$source unbinds to: $(cat unbound.txt)"
+  expect 0 "" "$BIND" unbound.txt --payload second.payload
+  cmp -s first.payload second.payload ||
+    fail "the manuscript unbound from $source binds to another book"
+done
+expect 0 "banner: Глава первая" "$BIND" --info first.payload
 # A book of code page 437 alone is the book it always was.
 printf '@picture\n{white on blue}  Menu  \n@end\n' >picture.txt
 cat book.txt >>picture.txt

@@ -62,6 +62,10 @@ constexpr char HelpText[] =
     "needs, which read as one book.\n"
     "A web page (.html, .htm, .xhtml) and an EPUB book (.epub) are read\n"
     "into the same layout: an EPUB's table of contents is the menu.\n"
+    "A book holds any character a terminal shows: letters of every script,\n"
+    "CJK (two columns wide), emoji, symbols; those beyond code page 437 go\n"
+    "into the book's glyph table (--info counts them). A character no\n"
+    "terminal shows (a private-use or unassigned one) is refused.\n"
     "\n"
     "  -o, --output PATH   where to write the book (or, with --unbind, the\n"
     "                      manuscript; standard output without it); - is\n"
@@ -82,11 +86,15 @@ constexpr char HelpText[] =
     "                      manuscript, markdown, html or epub\n"
     "  --markdown          the manuscript is Markdown (--from markdown)\n"
     "  --cp437             the manuscript is code page 437, not UTF-8\n"
-    "  --strict            refuse typographic characters (curly quotes,\n"
+    "  --cp437-only        bind a book of code page 437 alone, as readers\n"
+    "                      before glyph tables read it: other characters\n"
+    "                      are refused, typographic ones replaced\n"
+    "  --strict            refuse the characters the binder would replace\n"
+    "                      (invisible ones; with --cp437-only, curly quotes,\n"
     "                      dashes, ...) instead of replacing them\n"
     "  --werror            warnings are errors\n"
     "  --info BOOK         what a book holds: volumes, lines, sections,\n"
-    "                      stored bytes (of each volume too)\n"
+    "                      stored bytes (of each volume too), glyphs\n"
     "  --unbind BOOK       write a manuscript that binds back to BOOK\n"
     "  -h, --help          this help\n"
     "  --version           the version\n"
@@ -321,6 +329,10 @@ int Unbind(const Options& options) {
   std::string error;
   if (!ReadBook(options.Unbind, &payload, &error)) {
     return Failed(error);
+  }
+  if (const std::string problem = BookGlyphsProblem(payload);
+      !problem.empty()) {
+    return Failed(options.Unbind + " is a damaged book: " + problem);
   }
   const std::string inputs[] = {options.Unbind};
   OutputTarget target;

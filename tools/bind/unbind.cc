@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -11,17 +12,30 @@
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/glyph_table.h"
+#include "document/header_glyphs.h"
 #include "document/line_decoding.h"
+#include "document/little_endian.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
 
 namespace quire {
 namespace {
 
+// What the lines of a glyph book refer to: its glyph table, and the
+// header strings that hold glyphs (by kind and number, as the header
+// strings block gives them).
+struct BookGlyphsOf {
+  bool GlyphBook = false;
+  std::vector<BookGlyph> Table = {};
+  std::map<std::pair<HeaderString, uint32_t>, std::span<const uint8_t>>
+      HeaderStrings = {};
+};
+
 struct Book {
   DocumentHeader Header = {};
   std::span<const uint8_t> Store = {};
   FragmentTableBlock Fragments = {};
+  const BookGlyphsOf* Glyphs = nullptr;
 };
 
 std::unique_ptr<Book> Open(std::span<const uint8_t> payload) {
@@ -51,7 +65,8 @@ std::span<const uint8_t> LineBytes(const Book& book, std::size_t line) {
 // escape where a glyph would not read back as the same byte.
 std::string CharText(uint8_t byte) {
   char escaped[8];
-  if (byte == NulByte || byte == 0xFF) {
+  // DEL is no character an editor shows.
+  if (byte == NulByte || byte == 0xFF || byte == 0x7F) {
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     return escaped;
   }
@@ -63,16 +78,79 @@ std::string CharText(uint8_t byte) {
   return out;
 }
 
-std::string ValueText(std::string_view value) {
-  std::string out;
-  for (char c : value) {
-    out += CharText(static_cast<uint8_t>(c));
+// The text of glyph `cell` of `glyphs`; "?" for one the table lacks.
+std::string GlyphText(GlyphCell cell, const BookGlyphsOf& glyphs) {
+  const std::size_t number = GlyphNumberOf(cell);
+  return number >= 1 && number <= glyphs.Table.size()
+             ? glyphs.Table[number - 1].Text
+             : "?";
+}
+
+// A header string: its stand-ins, and its glyphs where the book's header
+// strings block gives them (none at all when it gives none).
+struct HeaderColumns {
+  std::string Shown = {};
+  std::vector<GlyphCell> Cells = {};
+  bool Plain(std::size_t k, char c) const {
+    return Shown[k] == c && (k >= Cells.size() || Cells[k] == NoGlyph);
   }
+};
+
+HeaderColumns HeaderOf(std::string_view value, const BookGlyphsOf* glyphs,
+                       HeaderString kind, uint32_t number) {
+  HeaderColumns header{.Shown = std::string(value)};
+  if (glyphs != nullptr) {
+    const auto found = glyphs->HeaderStrings.find({kind, number});
+    if (found != glyphs->HeaderStrings.end()) {
+      HeaderStringColumns(found->second, glyphs->Table, &header.Shown,
+                          &header.Cells);
+    }
+  }
+  return header;
+}
+
+// Each column of `header` in UTF-8: a glyph's text once, or what
+// `character` makes of its byte.
+template <typename Character>
+std::string HeaderUtf8(const HeaderColumns& header, const BookGlyphsOf* glyphs,
+                       Character character) {
+  std::string out;
+  for (std::size_t k = 0; k < header.Shown.size(); ++k) {
+    const GlyphCell cell = k < header.Cells.size() ? header.Cells[k] : NoGlyph;
+    if (cell != NoGlyph) {
+      out += (cell & SecondHalfOfGlyph) != 0 ? "" : GlyphText(cell, *glyphs);
+    } else {
+      out += character(static_cast<uint8_t>(header.Shown[k]));
+    }
+  }
+  return out;
+}
+
+// A header string as a setting's value, quoted where its blanks at either
+// end would otherwise be lost.
+std::string ValueText(std::string_view value,
+                      const BookGlyphsOf* glyphs = nullptr,
+                      HeaderString kind = HeaderString::Banner,
+                      uint32_t number = 0) {
+  const HeaderColumns header = HeaderOf(value, glyphs, kind, number);
+  const std::string out = HeaderUtf8(header, glyphs, CharText);
+  const std::size_t last = header.Shown.size() - 1;
   const bool quote =
-      !value.empty() &&
-      (value.front() == ' ' || value.back() == ' ' ||
-       (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+      !header.Shown.empty() &&
+      (header.Plain(0, ' ') || header.Plain(last, ' ') ||
+       (last >= 1 && header.Plain(0, '"') && header.Plain(last, '"')));
   return quote ? "\"" + out + "\"" : out;
+}
+
+// A header string as --info shows it.
+std::string ShownText(std::string_view value, const BookGlyphsOf* glyphs,
+                      HeaderString kind, uint32_t number) {
+  return HeaderUtf8(HeaderOf(value, glyphs, kind, number), glyphs,
+                    [](uint8_t byte) {
+                      std::string out;
+                      AppendUtf8(Cp437ToUnicode(byte), out);
+                      return out;
+                    });
 }
 
 std::string Hex(uint8_t byte) {
@@ -100,9 +178,24 @@ std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
   if (literal) {
     p = 1;
   }
+  // In a glyph book, the glyph each character of `text` is (none at all
+  // while none was met).
+  const bool glyphBook = book.Glyphs != nullptr && book.Glyphs->GlyphBook;
+  std::vector<GlyphCell> cells;
   for (; p < bytes.size(); ++p) {
     const uint8_t b = bytes[p];
-    if (b == Tab) {
+    const GlyphEscape escape =
+        glyphBook ? ReadGlyphEscape(bytes.subspan(p)) : GlyphEscape{};
+    if (escape.Length != 0) {
+      p += escape.Length - 1;
+      if (escape.Glyph == NoGlyph) {
+        text += static_cast<char>(escape.Character);
+      } else {
+        cells.resize(text.size(), NoGlyph);
+        cells.push_back(escape.Glyph);
+        text += '?';
+      }
+    } else if (b == Tab) {
       text.append(TabWidth, ' ');
     } else if (compressed && !literal && IsFragmentCode(b)) {
       text += book.Fragments[b - FirstFragmentCode].View();
@@ -123,7 +216,8 @@ std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
                  glyph);
       out += glyph;
     }
-  } else if (!text.empty() && text[0] != static_cast<char>(marker) &&
+  } else if (!text.empty() && (cells.empty() || cells[0] == NoGlyph) &&
+             text[0] != static_cast<char>(marker) &&
              (text[0] == '#' || text[0] == '@' || text[0] == '{' ||
               text.starts_with("%%"))) {
     out += '\\';
@@ -133,6 +227,10 @@ std::string TextLine(const Book& book, std::span<const uint8_t> bytes) {
   bool on[3] = {false, false, false};
   for (; i < text.size(); ++i) {
     const auto b = static_cast<uint8_t>(text[i]);
+    if (i < cells.size() && cells[i] != NoGlyph) {
+      tokens.push_back({GlyphText(cells[i], *book.Glyphs), false});
+      continue;
+    }
     int style = -1;
     bool turnOn = false;
     if (b == BoldOn || b == BoldOff)
@@ -250,12 +348,42 @@ std::string StoredLineText(const Book& book, std::size_t line) {
 
 namespace {
 
+// The glyph table and header strings of a checked book's bytes; what is
+// wrong with them in `problem` (a glyph the table lacks is then written as
+// "?").
+BookGlyphsOf GlyphsOf(std::span<const uint8_t> bytes, std::string* problem) {
+  BookGlyphsOf glyphs;
+  const std::span<const uint8_t> table = BookBlockOf(bytes, GlyphTableTag);
+  glyphs.GlyphBook = !table.empty();
+  if (glyphs.GlyphBook && !DecodeGlyphTable(table, &glyphs.Table, problem)) {
+    return glyphs;
+  }
+  // Each entry: its kind, its number (4 bytes), a length byte, its bytes.
+  constexpr std::size_t head = 6;
+  const std::span<const uint8_t> strings = BookBlockOf(bytes, HeaderStringsTag);
+  for (std::size_t at = 0; at < strings.size();) {
+    if (strings.size() - at < head ||
+        strings.size() - at - head < strings[at + 5]) {
+      *problem = "its header strings end inside one";
+      break;
+    }
+    const auto kind = static_cast<HeaderString>(strings[at]);
+    const uint32_t number = ReadLe32(&strings[at + 1]);
+    glyphs.HeaderStrings[{kind, number}] =
+        strings.subspan(at + head, strings[at + 5]);
+    at += head + strings[at + 5];
+  }
+  return glyphs;
+}
+
 // The volumes of a checked book's bytes: the one payload, or each of a
 // container's.
-std::vector<std::unique_ptr<Book>> OpenVolumes(std::span<const uint8_t> bytes) {
+std::vector<std::unique_ptr<Book>> OpenVolumes(std::span<const uint8_t> bytes,
+                                               const BookGlyphsOf* glyphs) {
   std::vector<std::unique_ptr<Book>> volumes;
   for (std::span<const uint8_t> payload : BookPayloads(bytes)) {
     volumes.push_back(Open(payload));
+    volumes.back()->Glyphs = glyphs;
   }
   return volumes;
 }
@@ -291,8 +419,14 @@ VolumeFigures Figures(const Book& book) {
         f.Raw += ReadUnit(bytes, &p);
       }
     } else {
+      const bool glyphBook = book.Glyphs != nullptr && book.Glyphs->GlyphBook;
       for (std::size_t p = literal ? 1 : 0; p < bytes.size(); ++p) {
-        if (bytes[p] == Tab) {
+        const std::size_t escape =
+            glyphBook ? ReadGlyphEscape(bytes.subspan(p)).Length : 0;
+        if (escape != 0) {
+          ++f.Raw;  // A character, whatever its columns.
+          p += escape - 1;
+        } else if (bytes[p] == Tab) {
           f.Raw += TabWidth;
         } else if (h.Compressed != 0 && !literal && IsFragmentCode(bytes[p])) {
           f.Raw += book.Fragments[bytes[p] - FirstFragmentCode].Length;
@@ -317,20 +451,35 @@ unsigned Percent(std::size_t part, std::size_t whole) {
 
 }  // namespace
 
+std::string BookGlyphsProblem(std::span<const uint8_t> book) {
+  std::string problem;
+  GlyphsOf(book, &problem);
+  return problem;
+}
+
 std::string UnbindPayload(std::span<const uint8_t> payload) {
-  const auto volumes = OpenVolumes(payload);
+  std::string problem;
+  const BookGlyphsOf glyphs = GlyphsOf(payload, &problem);
+  const auto volumes = OpenVolumes(payload, &glyphs);
   const Book& first = *volumes.front();
   const DocumentHeader& h = first.Header;
   static constexpr const char* Outputs[3] = {"none", "print", "print and file"};
   static constexpr const char* Custom[5] = {"bar", "text", "bold", "italic",
                                             "underline"};
   std::string out;
-  out += "Banner: " + ValueText(h.Banner.View()) + "\n";
+  out += "Banner: " +
+         ValueText(h.Banner.View(), &glyphs, HeaderString::Banner, 1) + "\n";
   for (std::size_t i = 0; i < h.TitleLineCount && i < MaxTitleLines; ++i) {
-    out += "Title: " + ValueText(h.TitleLines[i].View()) + "\n";
+    out += "Title: " +
+           ValueText(h.TitleLines[i].View(), &glyphs, HeaderString::TitleLine,
+                     static_cast<uint32_t>(i + 1)) +
+           "\n";
   }
   for (std::size_t i = 0; i < h.InfoLineCount && i < MaxInfoLines; ++i) {
-    out += "Info: " + ValueText(h.InfoLines[i].View()) + "\n";
+    out += "Info: " +
+           ValueText(h.InfoLines[i].View(), &glyphs, HeaderString::InfoLine,
+                     static_cast<uint32_t>(i + 1)) +
+           "\n";
   }
   out += "Scheme: " + std::to_string(h.StartScheme) + "\n";
   for (int i = 0; i < 5; ++i) {
@@ -352,13 +501,17 @@ std::string UnbindPayload(std::span<const uint8_t> payload) {
   out += "Wrap: off\n\n";
   // The volumes' lines one after another, as the one text they were cut
   // from.
+  uint32_t sectionNumber = 0;  // Across the volumes.
   for (const auto& volume : volumes) {
     const DocumentHeader& v = volume->Header;
     std::size_t section = 0;
     for (std::size_t line = 1; line <= v.LineCount.Value(); ++line) {
       while (section < v.SectionStartCount &&
              v.SectionStarts[section].Value() == line) {
-        out += "# " + ValueText(v.SectionTitles[section].View()) + "\n";
+        out += "# " +
+               ValueText(v.SectionTitles[section].View(), &glyphs,
+                         HeaderString::SectionTitle, ++sectionNumber) +
+               "\n";
         ++section;
       }
       out += StoredLineText(*volume, line) + "\n";
@@ -376,7 +529,9 @@ std::string UnbindPayload(std::span<const uint8_t> payload) {
 }
 
 std::string DescribePayload(std::span<const uint8_t> payload) {
-  const auto volumes = OpenVolumes(payload);
+  std::string problem;
+  const BookGlyphsOf glyphs = GlyphsOf(payload, &problem);
+  const auto volumes = OpenVolumes(payload, &glyphs);
   const DocumentHeader& h = volumes.front()->Header;
   std::vector<VolumeFigures> figures;
   VolumeFigures all;
@@ -404,9 +559,12 @@ std::string DescribePayload(std::span<const uint8_t> payload) {
   for (const auto& volume : volumes) {
     const DocumentHeader& v = volume->Header;
     for (std::size_t i = 0; i < v.SectionCount; ++i) {
-      out += "  " + Grouped(++number) + ". " +
-             Cp437ToUtf8(v.SectionTitles[i].View()) + " (line " +
-             Grouped(before + v.SectionStarts[i].Value()) + ")\n";
+      ++number;
+      out +=
+          "  " + Grouped(number) + ". " +
+          ShownText(v.SectionTitles[i].View(), &glyphs,
+                    HeaderString::SectionTitle, static_cast<uint32_t>(number)) +
+          " (line " + Grouped(before + v.SectionStarts[i].Value()) + ")\n";
     }
     before += v.LineCount.Value();
   }
@@ -440,19 +598,17 @@ std::string DescribePayload(std::span<const uint8_t> payload) {
                                        : " fragments in use")
                             : "off") +
          "\n";
-  const std::span<const uint8_t> table = BookBlockOf(payload, GlyphTableTag);
-  std::vector<BookGlyph> glyphs;
-  std::string problem;
-  if (table.empty()) {
+  if (!glyphs.GlyphBook) {
     out += "glyphs: none, every character is code page 437\n";
-  } else if (!DecodeGlyphTable(table, &glyphs, &problem)) {
-    out += "glyphs: the table is damaged (" + problem + ")\n";
+  } else if (!problem.empty()) {
+    out += "glyphs: damaged (" + problem + ")\n";
   } else {
-    out += "glyphs: " + Grouped(glyphs.size()) +
-           (glyphs.size() == 1 ? " character" : " characters") +
+    out += "glyphs: " + Grouped(glyphs.Table.size()) +
+           (glyphs.Table.size() == 1 ? " character" : " characters") +
            " beyond code page 437 in the table\n";
   }
-  out += "banner: " + Cp437ToUtf8(h.Banner.View()) + "\n";
+  out += "banner: " +
+         ShownText(h.Banner.View(), &glyphs, HeaderString::Banner, 1) + "\n";
   return out;
 }
 

@@ -15,6 +15,10 @@ namespace quire {
 // manuscript for all its volumes, which binds to the same book.
 std::string UnbindPayload(std::span<const uint8_t> payload);
 
+// What is wrong with a checked book's glyph table or header strings, as
+// the reader would refuse them; empty for a sound book or one without.
+std::string BookGlyphsProblem(std::span<const uint8_t> book);
+
 // A few lines on what a checked book holds: volumes, lines, sections,
 // stored bytes (of each volume too) and compression.
 std::string DescribePayload(std::span<const uint8_t> payload);

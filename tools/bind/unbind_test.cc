@@ -18,45 +18,70 @@
 namespace quire {
 namespace {
 
-// Parses and binds `text`; the payload without its trailer.
-std::vector<uint8_t> Bind(const std::string& text, std::string* error) {
+// Parses and binds `text` (with a glyph table where it needs one when
+// `glyphs`); the book's bytes, its blocks included.
+std::vector<uint8_t> Bind(const std::string& text, std::string* error,
+                          bool glyphs = false) {
   ManuscriptSource source;
   source.FileName = "book.txt";
+  source.Glyphs = glyphs;
   Manuscript manuscript;
   if (!ParseManuscript(text, source, &manuscript, error)) {
     return {};
   }
   BindOptions quick;
   quick.Choice.SwapRounds = 1;
-  const auto book = BindManuscript(manuscript, error, quick);
-  if (book == nullptr) {
+  BoundBook book;
+  std::vector<uint8_t> bytes;
+  if (!BindManuscriptInto(manuscript, &book, &bytes, error, quick)) {
     return {};
   }
-  std::vector<uint8_t> payload = BookPayload(*book);
-  payload.resize(PayloadSize);
-  return payload;
+  return bytes;
 }
 
-void ExpectBindsBack(const std::string& text) {
+// The manuscript unbound from the book of `text`, which binds to the same
+// book again.
+std::string ExpectBindsBack(const std::string& text, bool glyphs = false) {
   std::string error;
-  const std::vector<uint8_t> first = Bind(text, &error);
-  ASSERT_FALSE(first.empty()) << error;
+  const std::vector<uint8_t> first = Bind(text, &error, glyphs);
+  EXPECT_FALSE(first.empty()) << error;
   const std::string again = UnbindPayload(first);
-  const std::vector<uint8_t> second = Bind(again, &error);
-  ASSERT_FALSE(second.empty()) << error << "\n" << again;
-  ASSERT_TRUE(first == second) << again;
+  const std::vector<uint8_t> second = Bind(again, &error, glyphs);
+  EXPECT_FALSE(second.empty()) << error << "\n" << again;
+  EXPECT_TRUE(first == second) << again;
+  return again;
 }
 
 // Manuscripts with every kind of line and the markup characters in awkward
 // places: next to markers, at line starts, in tags and in colours.
-std::string RandomManuscript(uint32_t seed) {
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// With `glyphs`, characters beyond code page 437 too, and the bytes that
+// would begin their escapes.
+std::string RandomManuscript(uint32_t seed, bool glyphs = false) {
   std::mt19937 random(seed);
   auto pick = [&](std::size_t n) { return random() % n; };
-  static const char* const Pieces[] = {
+  static const char* const CodePagePieces[] = {
       "the ", "reader ", "**", "//",       "__",        "\\*", "\\/",
       "\\_",  "\\\\",    "*",  "/",        "_",         ":",   "://",
       "é",    "░",       "☺",  "\t",       "{",         "}",   "#",
       "%",    "@",       "  ", "        ", "C:\\UTIL ", "♀"};
+  static const char* const GlyphPieces[] = {
+      "Привет ",     "σοφία",   "日本語", "中文",  "❤️",
+      "👩‍💻", "q\u0303", "☻",      "\\x0E", "\\x7F",
+      "œ",           "Größe",   "⌂",      "—",     "★"};
+  std::vector<const char*> Pieces(std::begin(CodePagePieces),
+                                  std::end(CodePagePieces));
+  if (glyphs) {
+    Pieces.insert(Pieces.end(), std::begin(GlyphPieces), std::end(GlyphPieces));
+  }
   static const char* const Starts[] = {
       "w",   "w",    "w",         "-C-", "[X:date -u]", "\\#", "\\@",
       "\\{", "\\%%", "\\Title: ", " ",   "☺",           "**",  "//"};
@@ -90,7 +115,7 @@ std::string RandomManuscript(uint32_t seed) {
     } else {
       text += Starts[pick(std::size(Starts))];
       for (std::size_t k = pick(20); k > 0; --k)
-        text += Pieces[pick(std::size(Pieces))];
+        text += Pieces[pick(Pieces.size())];
       text += "\n";
     }
   }
@@ -102,33 +127,60 @@ std::string RandomManuscript(uint32_t seed) {
 }
 
 TEST(UnbindPayload, RandomManuscriptsBindBackToTheSameBook) {
-  int bound = 0;
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::string text = RandomManuscript(seed);
-    std::string error;
-    // Some random texts are refused (styles next to a heart, an empty
-    // section): those say why and are not books to unbind.
-    if (Bind(text, &error).empty()) {
-      ASSERT_FALSE(error.empty());
-
-      continue;
+  for (const bool glyphs : {false, true}) {
+    SCOPED_TRACE(glyphs ? "with glyphs" : "code page 437");
+    int bound = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      const std::string text = RandomManuscript(seed, glyphs);
+      std::string error;
+      // Some random texts are refused (styles next to a heart, an empty
+      // section): those say why and are not books to unbind.
+      if (Bind(text, &error, glyphs).empty()) {
+        ASSERT_FALSE(error.empty());
+        continue;
+      }
+      ++bound;
+      ExpectBindsBack(text, glyphs);
+      if (HasFailure())
+        return;
     }
-    ++bound;
-    ExpectBindsBack(text);
-    if (HasFatalFailure())
-      return;
+    EXPECT_GT(bound, 75);
   }
-  EXPECT_GT(bound, 75);
 }
 
-std::size_t CountOf(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + 1)) {
-    ++count;
+// A glyph book unbinds to its characters in UTF-8, as written (composed),
+// and binds back to the same bytes.
+TEST(UnbindPayload, AGlyphBookUnbindsToItsCharacters) {
+  const struct {
+    const char* Name;
+    const char* Line;     // In the manuscript.
+    const char* Written;  // In the manuscript unbound from its book.
+  } cases[] = {
+      {"Russian", "Привет, **мир**!", "Привет, **мир**!"},
+      {"Greek", "Σοφία καὶ ἀλήθεια", "Σοφία καὶ ἀλήθεια"},
+      {"Japanese", "日本語の本を読む。", "日本語の本を読む。"},
+      {"Chinese", "中文书籍，汉字", "中文书籍，汉字"},
+      {"EmojiWithVariationSelector", "I ❤️ books 📚",
+       "I ❤️ books 📚"},
+      {"ZeroWidthJoinerSequence", "👩‍💻 codes", "👩‍💻 codes"},
+      {"CombiningSequenceComposed", "cafe\u0301 ώ", "café ώ"},
+      {"ClusterThatDoesNotCompose", "q\u0303 x\u0308\u0301",
+       "q\u0303 \u1E8D\u0301"},
+      {"FrenchAndGerman", "Œuvre à côté, Größe über Maß",
+       "Œuvre à côté, Größe über Maß"},
+      {"EscapeBytesAndDel", "☻ \\x0E \\x0F \\x7F ⌂", "☻ ♫ ☼ \\x7F \\x7F"},
+      {"ProgramTagWithLetters", "[X:café.sh]Ça", "[X:café.sh]Ça"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = std::string("Title: ") + c.Line +
+                             "\n\n# Ελλάδα\n" + c.Line + "\n" + c.Line + "\n";
+    const std::string again = ExpectBindsBack(text, true);
+    EXPECT_EQ(2u, CountOf(again, std::string("\n") + c.Written + "\n"))
+        << again;
+    EXPECT_NE(std::string::npos, again.find("\n# Ελλάδα\n")) << again;
   }
-  return count;
 }
 
 // Parses and binds `text` into as many volumes as it needs: the book's
@@ -230,7 +282,8 @@ TEST(UnbindPayload, DocumentedExamplesBindAndBindBack) {
     payload.resize(PayloadSize);
     const std::vector<uint8_t> again = Bind(UnbindPayload(payload), &error);
     ASSERT_FALSE(again.empty()) << error;
-    const auto rebound = CheckPayload(again);
+    const auto rebound =
+        CheckPayload(std::span<const uint8_t>(again).first(PayloadSize));
     EXPECT_TRUE(rebound.PayloadValid) << rebound.Problem;
   }
 }
