@@ -44,7 +44,7 @@ const QuireScreen = (() => {
     let shownCells = [];       // The bytes each row shows, for the diff.
     let shownGlyphs = [];      // And its glyph plane.
     let shapes = [];           // Glyph n of the book's table at n - 1.
-    let measured = {font: '', count: 0};  // Shapes measured, at a size.
+    let measuredFont = '';     // The font size the shapes were fitted to.
     let shownBackground = -1;  // The screen's most common background.
     let charEm = 0.6;          // The font's advance, in ems.
     // How far the ink of the tallest glyphs and of a full block reaches
@@ -273,18 +273,24 @@ const QuireScreen = (() => {
       document.body.removeChild(probe);
     }
 
-    // Every shape measured for the font size the screen has now; the rows
-    // drawn again when that changed.
-    function fitShapes() {
+    // The shapes the rows to draw show measured for the font size the
+    // screen has now (only those: a Chinese book's table holds thousands);
+    // every row drawn again when that size changed.
+    function fitShapes(glyphRows) {
       const font = screen.style.fontSize;
-      if (measured.font !== font) {
-        measured = {font, count: 0};
-        shownCells.fill(null);
+      const due = new Set();
+      for (const glyphRow of glyphRows) {
+        for (const glyph of glyphRow) {
+          const shape = shapeOf(glyph);
+          if (shape !== null && shape.fitFor !== font) {
+            shape.fitFor = font;
+            due.add(shape);
+          }
+        }
       }
-      if (measured.count < shapes.length) {
-        measureShapes(shapes.slice(measured.count), font,
+      if (due.size > 0) {
+        measureShapes([...due], font,
                       cell.width * (window.devicePixelRatio || 1));
-        measured.count = shapes.length;
       }
     }
 
@@ -399,7 +405,10 @@ const QuireScreen = (() => {
       screen.classList.remove('notice');
       Object.assign(frame.style, frameSize);
       screen.style.fontSize = cell.font * (window.devicePixelRatio || 1) + 'px';
-      fitShapes();
+      if (measuredFont !== screen.style.fontSize) {
+        measuredFont = screen.style.fontSize;
+        shownCells.fill(null);
+      }
       while (rowElements.length < rows) {
         rowElements.push(makeRow());
         shownCells.push(null);
@@ -416,16 +425,20 @@ const QuireScreen = (() => {
         shownBackground = background;
         shownCells.fill(null);
       }
+      const changed = [];
       for (let r = 0; r < rows; ++r) {
         const cellsOfRow =
             cells.subarray(r * Columns * 2, (r + 1) * Columns * 2);
         const glyphsOfRow =
             glyphPlane.subarray(r * Columns, (r + 1) * Columns);
-        const shown = shownCells[r];
         const same = (a, b) => a !== null && a.every((v, i) => v === b[i]);
-        if (same(shown, cellsOfRow) && same(shownGlyphs[r], glyphsOfRow)) {
-          continue;
+        if (!same(shownCells[r], cellsOfRow) ||
+            !same(shownGlyphs[r], glyphsOfRow)) {
+          changed.push({r, cellsOfRow, glyphsOfRow});
         }
+      }
+      fitShapes(changed.map((row) => row.glyphsOfRow));
+      for (const {r, cellsOfRow, glyphsOfRow} of changed) {
         drawRow(rowElements[r], cellsOfRow, glyphsOfRow);
         shownCells[r] = cellsOfRow.slice();
         shownGlyphs[r] = glyphsOfRow.slice();
@@ -504,7 +517,6 @@ const QuireScreen = (() => {
           shapes.push({width: bytes[i], text: decoder.decode(
               bytes.subarray(i + 2, i + 2 + bytes[i + 1]))});
         }
-        measured.count = Math.min(measured.count, first);
         shownCells.fill(null);
       },
       glyphs: () => glyphs,
