@@ -23,6 +23,7 @@ import phone_checks  # noqa: E402
 import chooser_checks  # noqa: E402
 import habits_checks  # noqa: E402
 import firefox_checks  # noqa: E402
+import glyph_checks  # noqa: E402
 from browser import ALT, CTRL, SHIFT  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
@@ -249,6 +250,12 @@ CASES = [
 ALIASES = {"Space": " "}
 
 
+@functools.lru_cache(maxsize=None)
+def alphabets():
+    """The book in several scripts, bound once."""
+    return bind("alphabets", glyph_checks.MANUSCRIPT)
+
+
 def main():
     books = {"sections": bind("sections", SECTIONS),
              "plain": bind("plain", PLAIN)}
@@ -285,8 +292,16 @@ def main():
             ("help file", lambda: check_help_file(page, width, height)),
             ("messages", lambda: check_messages(page, sections)),
             ("damaged pages", lambda: check_damaged_pages(page, plain)),
+            ("glyphs", lambda: glyph_checks.check_glyphs(
+                page, BUILD, alphabets(), fail, screens_after,
+                terminal_screens, steps_of, SCRATCH)),
+            ("damaged glyph table", lambda: glyph_checks.check_damaged_table(
+                page, BUILD, alphabets(), fail, SCRATCH, page_with_book)),
             ("firefox", lambda: firefox_checks.check_firefox(
-                sections, fail, terminal_screens, steps_of, SCRATCH)),
+                sections, fail, terminal_screens, steps_of, SCRATCH,
+                lambda firefox: glyph_checks.check_glyphs_in_firefox(
+                    firefox, alphabets(), fail, terminal_screens, steps_of,
+                    SCRATCH))),
             ("reader page", lambda: chooser_checks.check_reader_page(
                 page, BUILD, sections, fail, screens_after, terminal_screens,
                 steps_of, SCRATCH)),
@@ -532,6 +547,12 @@ def with_data(html, name, content, attrs):
 
 def packed(data):
     return base64.b64encode(zlib.compress(data, 9)).decode()
+
+
+def page_with_book(html, book):
+    """The page `html` carrying `book` (its bytes) in place of its own."""
+    return with_data(html, "quire-book", packed(book),
+                     {"data-packing": "deflate", "data-length": str(len(book))})
 
 
 def check_messages(page, book):
