@@ -91,6 +91,7 @@ int ShowBook(const quire::ColourArgument& colour, uint32_t crc) {
     Complain("damaged book: " + problem);
     return 1;
   }
+  ScreenGlyphShapes.reserve(BookGlyphs.size());
   for (const BookGlyph& glyph : BookGlyphs) {
     ScreenGlyphShapes.push_back(
         {.Text = glyph.Text, .StandIn = glyph.StandIn, .Width = glyph.Width});

@@ -1,5 +1,7 @@
 #include "document/glyph_table.h"
 
+#include <algorithm>
+
 #include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/header_glyphs.h"
@@ -44,6 +46,10 @@ bool ShowableUtf8(std::string_view text) {
   return true;
 }
 
+// A width, three lengths, a character of text and of its folded form and
+// a stand-in.
+constexpr std::size_t MinGlyphBytes = 7;
+
 bool IsReferenceByte(uint8_t byte) {
   return byte >= 0x20 && byte < 0x7F;
 }
@@ -79,13 +85,17 @@ bool DecodeGlyphTable(std::span<const uint8_t> block,
     problem = "the glyph table has no count";
   } else if (count = ReadLe16(block.data()); count > MaxGlyphs) {
     problem = "the glyph table holds more glyphs than a book may";
+  } else {
+    // Moving thousands of entries at each growth cost more than reading
+    // them; a damaged count is held to what the bytes could hold.
+    glyphs->reserve(std::min(count, (block.size() - 2) / MinGlyphBytes));
   }
   for (std::size_t n = 1; problem == nullptr && n <= count; ++n) {
-    BookGlyph glyph;
     if (p >= block.size()) {
       problem = "the glyph table ends before its last glyph";
       break;
     }
+    BookGlyph& glyph = glyphs->emplace_back();  // Read in place.
     glyph.Width = block[p++];
     if (glyph.Width != 1 && glyph.Width != 2) {
       problem = "a glyph is neither one nor two columns wide";
@@ -96,8 +106,6 @@ bool DecodeGlyphTable(std::span<const uint8_t> block,
     } else if (!ShowableUtf8(glyph.Text) || !ShowableUtf8(glyph.Folded) ||
                glyph.StandIn.empty()) {
       problem = "a glyph is not a character to show";
-    } else {
-      glyphs->push_back(std::move(glyph));
     }
   }
   if (problem == nullptr && p != block.size()) {
