@@ -30,3 +30,13 @@ add_custom_target(bench_long_book
   DEPENDS reader_bench quire quire-bind
   USES_TERMINAL)
 add_dependencies(bench bench_long_book)
+
+# A Japanese book against less on its UTF-8 text: first screen, PgDn and the
+# bytes a PgDn sends.
+add_custom_target(bench_japanese_book
+  COMMAND reader_bench --japanese --quire $<TARGET_FILE:quire>
+          --bind $<TARGET_FILE:quire-bind>
+          --work ${CMAKE_CURRENT_BINARY_DIR}/japanese-book
+  DEPENDS reader_bench quire quire-bind
+  USES_TERMINAL)
+add_dependencies(bench bench_japanese_book)

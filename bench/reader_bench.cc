@@ -12,12 +12,19 @@
 // screen, of End against less's G, of a search through the whole book that
 // finds nothing, and the peak memory after End or G.
 //
+// With --japanese it measures a Japanese book (about 1,000 lines of kana
+// and some 2,500 distinct kanji, so that the book's glyph table is as large
+// as a real one's) against `less` on its UTF-8 text: the time to the first
+// complete screen, the time of a PgDn, and the bytes each sends to the
+// terminal for a PgDn.
+//
 // Timed figures are taken in rounds, one program after the other within a
 // round, so that a change in the machine's load meets all of them alike; a
 // ratio is the median of the ratios taken within each round.
 //
 //   reader_bench --quire BUILD/quire --bind BUILD/quire-bind --work DIR
 //                [--valgrind PATH] [--rounds N] [--long-book [--long-bytes N]]
+//                [--japanese]
 
 #include <curses.h>
 #include <poll.h>
@@ -61,6 +68,7 @@ struct Options {
   std::string Valgrind;
   int Rounds = 11;
   bool LongBook = false;
+  bool Japanese = false;
   std::size_t LongBytes = 4500000;  // Of text in the long book.
 };
 
@@ -460,6 +468,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->LongBook = true;
       continue;
     }
+    if (name == "--japanese") {
+      options->Japanese = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       return false;
     }
@@ -645,6 +657,156 @@ int RunLongBook(const Options& options) {
   return 0;
 }
 
+// A Japanese text of a fixed seed: sentences of common words, particles and
+// names of two kanji drawn from the first 2,500 of the CJK block, in lines
+// of 30 to 38 wide characters (60 to 76 columns).
+constexpr std::size_t JapaneseLines = 1000;
+
+void AppendUtf8(char32_t code, std::string& out) {
+  if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+std::size_t Utf8Characters(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(),
+      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string MakeJapaneseManuscript() {
+  static const char* const Words[] = {
+      "灯台",     "守り",   "は",   "階段", "を",   "上り",     "ました",
+      "嵐",       "が",     "西",   "から", "来て", "海",       "の",
+      "上",       "に",     "夜",   "は",   "長く", "船",       "が",
+      "岩",       "の",     "間",   "を",   "通り", "光",       "は",
+      "ゆっくり", "回って", "水",   "風",   "が",   "強く",     "吹き",
+      "灰色",     "でした", "朝",   "まで", "静か", "な",       "港",
+      "手紙",     "を",     "読み", "物語", "を",   "書きます", "そして",
+      "今日",     "も",     "明日", "も",   "仕事", "です"};
+  std::string manuscript =
+      "Banner: Japanese benchmark book\nCompression: on\n\n";
+  uint32_t seed = 24680;
+  for (std::size_t n = 0; n < JapaneseLines; ++n) {
+    seed = seed * 1103515245 + 12345;
+    const std::size_t width = 30 + (seed >> 16) % 9;
+    std::string line;
+    while (Utf8Characters(line) + 2 < width) {
+      seed = seed * 1103515245 + 12345;
+      if ((seed >> 16) % 6 == 0) {
+        for (int k = 0; k < 2; ++k) {
+          seed = seed * 1103515245 + 12345;
+          AppendUtf8(0x4E00 + (seed >> 16) % 2500, line);
+        }
+        line += "さん";
+      } else {
+        line += Words[(seed >> 16) % std::size(Words)];
+      }
+      if ((seed >> 20) % 7 == 0) {
+        line += "、";
+      }
+    }
+    manuscript += line + "。\n";
+  }
+  return manuscript;
+}
+
+// The time from `key` to the last byte of its answer, the median of
+// `presses`, and the bytes of all of them.
+void TimeKeys(PtySession& session, const std::string& key, int presses,
+              double* medianMs, double* bytesPerKey) {
+  std::vector<double> times;
+  std::size_t bytes = 0;
+  for (int i = 0; i < presses; ++i) {
+    Clock::time_point sent = Clock::now();
+    Clock::time_point last = sent;
+    session.Send(key);
+    bytes += session.ReadUntilQuiet(QuietMs, &last);
+    times.push_back(Ms(last - sent));
+  }
+  *medianMs = Median(times);
+  *bytesPerKey = static_cast<double>(bytes) / presses;
+}
+
+int RunJapanese(const Options& options) {
+  const std::string manuscript = options.Work + "/japanese.txt";
+  const std::string book = options.Work + "/japanese";
+  const std::string text = options.Work + "/japanese-plain.txt";
+  const std::string errors = options.Work + "/japanese-bind.txt";
+  const std::string mkdir = "mkdir -p " + Quoted(options.Work);
+  const std::string bind = Quoted(options.Bind) + " " + Quoted(manuscript) +
+                           " -o " + Quoted(book) + " --viewer " +
+                           Quoted(options.Quire) + " 2> " + Quoted(errors);
+  const std::string plain = Quoted(book) + " > " + Quoted(text);
+  const std::string source = MakeJapaneseManuscript();
+  if (std::system(mkdir.c_str()) != 0 || !WriteFile(manuscript, source)) {
+    std::fprintf(stderr, "reader_bench: could not write the Japanese text\n");
+    return 1;
+  }
+  if (std::system(bind.c_str()) != 0 || std::system(plain.c_str()) != 0) {
+    // A binder that cannot keep characters beyond code page 437 has no
+    // Japanese book to measure.
+    std::ifstream in(errors);
+    std::string first;
+    std::getline(in, first);
+    std::printf("The Japanese book did not bind, not measured: %s\n",
+                first.c_str());
+    return 0;
+  }
+  int error = 0;
+  if (setupterm(Term, STDOUT_FILENO, &error) != OK) {
+    std::fprintf(stderr, "reader_bench: no terminfo for %s\n", Term);
+    return 1;
+  }
+  const std::string pageDown = KeyString("knp", "\033[6~");
+  const std::vector<Program> programs = {
+      {.Name = "quire", .Argv = {book}, .SearchStart = {}, .SearchRest = {}},
+      {.Name = "less",
+       .Argv = {"less", text},
+       .SearchStart = {},
+       .SearchRest = {}},
+  };
+  std::vector<std::vector<double>> first, page;
+  std::vector<double> bytes(programs.size());
+  const int rounds = std::min(options.Rounds, 7);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<double> a, b;
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      a.push_back(FirstScreenMs(programs[p], 25));
+      PtySession session;
+      double ms = 0;
+      double perKey = 0;
+      if (session.Start(programs[p].Argv, 25)) {
+        session.ReadUntilQuiet(FirstQuietMs, nullptr);
+        TimeKeys(session, pageDown, PgDnPresses, &ms, &perKey);
+        session.Finish(programs[p].Quit, QuietMs);
+      }
+      b.push_back(ms);
+      bytes[p] = perKey;  // The same on every round: the same pages.
+    }
+    first.push_back(a);
+    page.push_back(b);
+  }
+  std::vector<Row> rows;
+  rows.push_back(WithTarget(RoundsRow("first complete screen 80x25, ms", first),
+                            "<= less", 1, true, 1));
+  rows.push_back(
+      WithTarget(RoundsRow("PgDn, ms", page), "<= less", 1, true, 1));
+  rows.push_back(PlainRow("bytes per PgDn", bytes));
+  std::printf(
+      "%d columns, TERM=%s, C.UTF-8; a Japanese book of %zu lines (%zu "
+      "characters, %zu bytes of UTF-8) against its plain text; %d rounds\n",
+      Columns, Term, JapaneseLines, Utf8Characters(source), source.size(),
+      rounds);
+  PrintTable(programs, rows);
+  std::fflush(stdout);
+  return 0;
+}
+
 int Run(const Options& options) {
   const std::string manuscript = options.Work + "/book.txt";
   const std::string book = options.Work + "/book";
@@ -772,9 +934,13 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: reader_bench --quire PATH --bind PATH --work DIR "
-        "[--valgrind PATH] [--rounds N] [--long-book [--long-bytes N]]\n");
+        "[--valgrind PATH] [--rounds N] [--long-book [--long-bytes N]] "
+        "[--japanese]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
+  if (options.Japanese) {
+    return quire::RunJapanese(options);
+  }
   return options.LongBook ? quire::RunLongBook(options) : quire::Run(options);
 }
