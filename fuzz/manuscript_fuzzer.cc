@@ -1,12 +1,15 @@
 // Any bytes as a manuscript or a Markdown document: the parser must refuse
-// or accept without harm,
-// whatever it accepts must bind into a book the reader accepts (or be
-// refused for a limit), every line must decode to what was parsed, and the
-// unbound manuscript must parse again.
+// or accept without harm, whatever it accepts must bind into a book the
+// reader accepts, of one volume or of many (or be refused for a limit),
+// every line must decode to what was parsed, and the unbound manuscript
+// must parse again.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "document/book_loading.h"
 #include "document/book_payload.h"
 #include "document/document_header.h"
+#include "document/glyph_table.h"
 #include "document/line_decoding.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
@@ -30,14 +34,17 @@ void Check(bool condition) {
   }
 }
 
-std::string Decode(uint32_t line, std::string* attrs) {
+std::string Decode(uint32_t line, std::string* attrs,
+                   std::vector<GlyphCell>* glyphs) {
+  glyphs->clear();
   const StoredLine stored = LocateLine(line);
   const TextStoreBlock& store = *stored.Store;
   const uint8_t first = store[stored.Start];
-  if (first != EscByte && first != NulByte) {
-    return GetLineText(line, true).Text;
-  }
   std::string chars;
+  if (first != EscByte && first != NulByte) {
+    GetLineTextInto(line, true, chars, *glyphs);
+    return chars;
+  }
   for (uint16_t p = stored.Start + 1; store[p] != CarriageReturn;) {
     const Run run = ReadRun(store, p, first == EscByte);
     chars.append(run.Count, static_cast<char>(run.Character));
@@ -77,38 +84,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   // A bounded search still gives a table that every line is encoded with;
-  // the book and payload buffers are kept from run to run.
+  // the payload's memory is kept from run to run.
   BindOptions quick;
   quick.Choice.PoolSize = FragmentCount;
   quick.Choice.SwapRounds = 0;
   quick.Choice.SampleBytes = 256;
-  static BoundBook book;
-  static std::vector<uint8_t> payload;
-  if (!BindManuscriptInto(manuscript, &book, &payload, &error, quick)) {
+  std::vector<std::unique_ptr<BoundBook>> volumes;
+  static std::vector<uint8_t> bytes;
+  if (!BindVolumes(manuscript, &volumes, &bytes, &error, quick)) {
     Check(error.find("report") == std::string::npos);
     return 0;
   }
-  payload.resize(PayloadSize);  // Checked by the binder as the reader checks.
-  InstallPayload(payload);
+  // Every volume was checked by the binder as the reader checks it. A
+  // payload alone is installed as it is; a book of volumes or with blocks
+  // (a glyph table) goes through the loader, which checks it as a whole.
+  const bool payloadAlone =
+      volumes.size() == 1 && bytes.size() == PayloadSize + TrailerSize;
+  if (payloadAlone) {
+    InstallPayload(std::span<const uint8_t>(bytes).first(PayloadSize));
+  } else {
+    Check(InstallBook(bytes).PayloadValid);
+  }
+  std::string problem;
+  Check(LoadBookGlyphs(&problem));
+  Check(BookHasGlyphTable == IsGlyphBook(manuscript));
+  Check(LineCount == manuscript.Lines.size());
+  Check(PictureLineCount() == manuscript.PictureLines.size());
   std::vector<const BookLine*> lines;
-  lines.reserve(manuscript.Lines.size() + manuscript.PictureLines.size());
-  for (const BookLine& line : manuscript.Lines)
+  for (const BookLine& line : manuscript.Lines) {
     lines.push_back(&line);
-  for (const BookLine& line : manuscript.PictureLines)
-    lines.push_back(&line);
-  Check(LineCount + PictureLineCount() == lines.size());
-  // GetLineText reads document lines: the picture's are taken for some
-  // while they are decoded (a book of one volume stores them after them).
-  LineCount = static_cast<uint32_t>(lines.size());
+  }
+  // GetLineText reads document lines: in a book of one volume the
+  // picture's, stored after them, are taken for some while they are
+  // decoded. (In a longer one they lie in the first volume just the same.)
+  if (volumes.size() == 1) {
+    for (const BookLine& line : manuscript.PictureLines) {
+      lines.push_back(&line);
+    }
+    LineCount = static_cast<uint32_t>(lines.size());
+  }
   std::string attrs;
+  std::vector<GlyphCell> glyphs;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     attrs.clear();
-    Check(Decode(static_cast<uint32_t>(i + 1), &attrs) == lines[i]->Chars);
-    if (lines[i]->Kind == LineKind::ColourRuns) {
-      Check(attrs == lines[i]->Attrs);
+    const BookLine& line = *lines[i];
+    Check(Decode(static_cast<uint32_t>(i + 1), &attrs, &glyphs) == line.Chars);
+    if (line.Kind == LineKind::ColourRuns) {
+      Check(attrs == line.Attrs);
+    }
+    for (std::size_t k = 0; k < std::max(glyphs.size(), line.Glyphs.size());
+         ++k) {
+      Check((k < glyphs.size() ? glyphs[k] : NoGlyph) ==
+            (k < line.Glyphs.size() ? line.Glyphs[k] : NoGlyph));
     }
   }
-  const std::string again = UnbindPayload(payload);
+  const std::string again = UnbindPayload(bytes);
   Manuscript reparsed;
   ManuscriptSource plain;
   plain.FileName = "unbound.txt";

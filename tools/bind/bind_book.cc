@@ -707,13 +707,18 @@ bool BindVolumes(const Manuscript& manuscript,
         EncodeLines(lines, encoder.get(), s, glyphs, &total);
     if (total <= TextStoreSize) {
       auto book = std::make_unique<BoundBook>();
-      payloads.emplace_back();
-      if (!FillVolume(manuscript, whole, stored, fragments, book.get(),
-                      &payloads.back(), error)) {
+      // A payload alone is the book as it is: written where it goes, with
+      // the memory that is already there.
+      const bool alone = blocks.empty();
+      std::vector<uint8_t>* payload = alone ? bytes : &payloads.emplace_back();
+      if (!FillVolume(manuscript, whole, stored, fragments, book.get(), payload,
+                      error)) {
         return false;
       }
       volumes->push_back(std::move(book));
-      *bytes = BookBytes(payloads, blocks);
+      if (!alone) {
+        *bytes = BookBytes(payloads, blocks);
+      }
       return true;
     }
   }

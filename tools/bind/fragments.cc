@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
-#include <unordered_map>
+#include <span>
 
 #include "document/line_decoding.h"
 
@@ -16,6 +15,17 @@ constexpr int NoCandidate = -1;
 constexpr int LiteralStep = -1;
 constexpr int TabStep = -2;
 
+// Lists of numbers kept one after another in one array: list i is
+// Items[Starts[i]] to Items[Starts[i + 1]] - 1. A vector of its own for each
+// would cost an allocation per candidate on every pass of the search.
+struct Lists {
+  std::vector<uint32_t> Starts;
+  std::vector<uint32_t> Items;
+  std::span<const uint32_t> operator[](std::size_t i) const {
+    return {Items.data() + Starts[i], Items.data() + Starts[i + 1]};
+  }
+};
+
 // Every distinct segment, the candidates that match at each of its
 // positions, and which segments each candidate occurs in.
 struct Pool {
@@ -24,8 +34,40 @@ struct Pool {
   std::vector<std::size_t> Weights;
   std::vector<std::size_t> Starts;  // Positions of segment k: Starts[k]...
   std::vector<std::array<int, LengthSlots>> Match;
-  std::vector<std::vector<uint32_t>> OccursIn;
+  Lists OccursIn;
 };
+
+// For each of `count` lists, the segments k (in order, each once) for which
+// `visit(k, add)` calls add(id) for the list's id.
+template <typename Visit>
+Lists GroupBySegment(std::size_t count, std::size_t segments, Visit visit) {
+  Lists lists;
+  lists.Starts.assign(count + 1, 0);
+  std::vector<uint32_t> last(count, UINT32_MAX);
+  for (std::size_t k = 0; k < segments; ++k) {
+    visit(k, [&](int id) {
+      if (last[id] != k) {
+        last[id] = static_cast<uint32_t>(k);
+        ++lists.Starts[id + 1];
+      }
+    });
+  }
+  for (std::size_t id = 0; id < count; ++id) {
+    lists.Starts[id + 1] += lists.Starts[id];
+  }
+  lists.Items.resize(lists.Starts[count]);
+  std::vector<uint32_t> next(lists.Starts.begin(), lists.Starts.end() - 1);
+  last.assign(count, UINT32_MAX);
+  for (std::size_t k = 0; k < segments; ++k) {
+    visit(k, [&](int id) {
+      if (last[id] != k) {
+        last[id] = static_cast<uint32_t>(k);
+        lists.Items[next[id]++] = static_cast<uint32_t>(k);
+      }
+    });
+  }
+  return lists;
+}
 
 // The state of the search: which candidates are in the table, what each
 // segment costs with them, and which candidates its parse uses.
@@ -96,20 +138,17 @@ struct Search {
   }
 
   // Segments whose parse uses each candidate.
-  std::vector<std::vector<uint32_t>> UsersOf() const {
-    std::vector<std::vector<uint32_t>> users(P.Candidates.size());
-    for (std::size_t k = 0; k < Used.size(); ++k) {
-      for (int id : Used[k]) {
-        if (users[id].empty() || users[id].back() != k) {
-          users[id].push_back(static_cast<uint32_t>(k));
-        }
-      }
-    }
-    return users;
+  Lists UsersOf() const {
+    return GroupBySegment(P.Candidates.size(), Used.size(),
+                          [&](std::size_t k, auto add) {
+                            for (int id : Used[k]) {
+                              add(id);
+                            }
+                          });
   }
 
   // What the total would grow by without candidate `id`.
-  std::size_t RemovalCost(int id, const std::vector<uint32_t>& users) {
+  std::size_t RemovalCost(int id, std::span<const uint32_t> users) {
     Active[id] = 0;
     std::size_t grows = 0;
     for (uint32_t k : users) {
@@ -150,32 +189,91 @@ struct Search {
   }
 };
 
+// The keys (PackFragment) of the fragments that start at `text[i]`, of each
+// length that fits, shortest first.
+template <typename Visit>
+void ForEachFragmentAt(std::string_view text, std::size_t i, Visit visit) {
+  uint64_t chars = static_cast<uint8_t>(text[i]);
+  for (std::size_t length = MinFragmentLength;
+       length <= MaxFragmentLength && i + length <= text.size(); ++length) {
+    chars |= static_cast<uint64_t>(static_cast<uint8_t>(text[i + length - 1]))
+             << (8 * (length - 1));
+    visit(length, chars | static_cast<uint64_t>(length) << 56);
+  }
+}
+
+// The candidates' ids by key: open addressing in a table of twice as many
+// slots or more (a key is never 0, its length is in it).
+class CandidateIds {
+ public:
+  explicit CandidateIds(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) {
+      size *= 2;
+    }
+    Slots.assign(size, {0, NoCandidate});
+    Mask = size - 1;
+  }
+  void Add(uint64_t key, int id) {
+    std::size_t slot = Hash(key);
+    while (Slots[slot].first != 0) {
+      slot = (slot + 1) & Mask;
+    }
+    Slots[slot] = {key, id};
+  }
+  int Find(uint64_t key) const {
+    for (std::size_t slot = Hash(key);; slot = (slot + 1) & Mask) {
+      if (Slots[slot].first == key || Slots[slot].first == 0) {
+        return Slots[slot].second;
+      }
+    }
+  }
+
+ private:
+  std::size_t Hash(uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & Mask;
+  }
+  std::vector<std::pair<uint64_t, int>> Slots;
+  std::size_t Mask = 0;
+};
+
 Pool BuildPool(const std::vector<Segment>& segments, std::size_t poolSize,
                std::size_t sampleBytes) {
   Pool pool;
-  // Equal segments are parsed once and weighted.
-  std::map<std::string_view, std::size_t> distinct;
-  std::size_t taken = 0;
+  // Equal segments are parsed once and weighted, in the order of their
+  // text.
+  std::vector<std::pair<std::string_view, std::size_t>> taken;
+  std::size_t bytes = 0;
   for (const Segment& s : segments) {
-    if (taken >= sampleBytes) {
+    if (bytes >= sampleBytes) {
       break;
     }
     if (!s.Text.empty() && s.Count > 0) {
-      taken += s.Text.size();
-      distinct[s.Text] += s.Count;
+      bytes += s.Text.size();
+      taken.push_back({s.Text, s.Count});
     }
+  }
+  std::sort(taken.begin(), taken.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < taken.size();) {
+    std::size_t weight = 0;
+    const std::string_view text = taken[i].first;
+    for (; i < taken.size() && taken[i].first == text; ++i) {
+      weight += taken[i].second;
+    }
+    pool.Texts.push_back(text);
+    pool.Weights.push_back(weight);
   }
   // Every occurrence as its key and weight, sorted, so that equal keys are
   // neighbours: one allocation instead of a node per fragment.
   std::vector<std::pair<uint64_t, std::size_t>> occurrences;
-  for (const auto& [text, weight] : distinct) {
-    pool.Texts.push_back(text);
-    pool.Weights.push_back(weight);
+  occurrences.reserve(bytes * LengthSlots);
+  for (std::size_t k = 0; k < pool.Texts.size(); ++k) {
+    const std::string_view text = pool.Texts[k];
     for (std::size_t i = 0; i < text.size(); ++i) {
-      for (std::size_t length = MinFragmentLength;
-           length <= MaxFragmentLength && i + length <= text.size(); ++length) {
-        occurrences.push_back({PackFragment(text.substr(i, length)), weight});
-      }
+      ForEachFragmentAt(text, i, [&](std::size_t, uint64_t key) {
+        occurrences.push_back({key, pool.Weights[k]});
+      });
     }
   }
   std::sort(occurrences.begin(), occurrences.end());
@@ -201,9 +299,9 @@ Pool BuildPool(const std::vector<Segment>& segments, std::size_t poolSize,
   if (scored.size() > poolSize) {
     scored.resize(poolSize);
   }
-  std::unordered_map<uint64_t, int> ids;
+  CandidateIds ids(scored.size());
   for (const Scored& s : scored) {
-    ids[s.Key] = static_cast<int>(pool.Candidates.size());
+    ids.Add(s.Key, static_cast<int>(pool.Candidates.size()));
     std::string text;
     const std::size_t length = s.Key >> 56;
     for (std::size_t i = 0; i < length; ++i) {
@@ -211,27 +309,31 @@ Pool BuildPool(const std::vector<Segment>& segments, std::size_t poolSize,
     }
     pool.Candidates.push_back(text);
   }
-  pool.OccursIn.resize(pool.Candidates.size());
+  pool.Match.reserve(bytes);
   for (std::size_t k = 0; k < pool.Texts.size(); ++k) {
     const std::string_view text = pool.Texts[k];
     pool.Starts.push_back(pool.Match.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
       std::array<int, LengthSlots> match;
       match.fill(NoCandidate);
-      for (std::size_t length = MinFragmentLength;
-           length <= MaxFragmentLength && i + length <= text.size(); ++length) {
-        const auto found = ids.find(PackFragment(text.substr(i, length)));
-        if (found != ids.end()) {
-          match[length - MinFragmentLength] = found->second;
-          auto& occurs = pool.OccursIn[found->second];
-          if (occurs.empty() || occurs.back() != k) {
-            occurs.push_back(static_cast<uint32_t>(k));
-          }
-        }
-      }
+      ForEachFragmentAt(text, i, [&](std::size_t length, uint64_t key) {
+        match[length - MinFragmentLength] = ids.Find(key);
+      });
       pool.Match.push_back(match);
     }
   }
+  pool.OccursIn = GroupBySegment(
+      pool.Candidates.size(), pool.Texts.size(), [&](std::size_t k, auto add) {
+        const std::size_t end =
+            k + 1 < pool.Starts.size() ? pool.Starts[k + 1] : pool.Match.size();
+        for (std::size_t p = pool.Starts[k]; p < end; ++p) {
+          for (int id : pool.Match[p]) {
+            if (id != NoCandidate) {
+              add(id);
+            }
+          }
+        }
+      });
   return pool;
 }
 
@@ -310,7 +412,8 @@ void Swap(Search& search, std::size_t rounds) {
       for (std::size_t r = 0; r < std::min<std::size_t>(3, removal.size());
            ++r) {
         const int out = removal[r].second;
-        std::vector<uint32_t> touched = search.P.OccursIn[id];
+        const std::span<const uint32_t> occurs = search.P.OccursIn[id];
+        std::vector<uint32_t> touched(occurs.begin(), occurs.end());
         for (std::size_t k = 0; k < search.Used.size(); ++k) {
           if (std::find(search.Used[k].begin(), search.Used[k].end(), out) !=
               search.Used[k].end()) {
@@ -365,10 +468,15 @@ FragmentList ChooseFragments(const std::vector<Segment>& segments,
   Eliminate(search);
   Swap(search, options.SwapRounds);
   // Entries the final parse never uses would only waste codes.
-  const auto users = search.UsersOf();
+  std::vector<uint8_t> used(pool.Candidates.size(), 0);
+  for (const std::vector<int>& ids : search.Used) {
+    for (int id : ids) {
+      used[id] = 1;
+    }
+  }
   FragmentList list;
   for (int id : ActiveIds(search)) {
-    if (!users[id].empty()) {
+    if (used[id] != 0) {
       list.push_back(pool.Candidates[id]);
     }
   }
