@@ -81,6 +81,9 @@ fuzz: deps
 	  corpus/manuscript-limits seeds/manuscript; tail -n 2 fuzz-*.log
 	cd build-fuzz && rm -f fuzz-*.log && ./book_file_fuzzer $(FUZZ_RUN) \
 	  corpus/book_file ../fuzz/corpus/payload; tail -n 2 fuzz-*.log
+	mkdir -p build-fuzz/corpus/glyph
+	cd build-fuzz && rm -f fuzz-*.log && ./glyph_fuzzer $(FUZZ_RUN) \
+	  corpus/glyph ../fuzz/corpus/glyph; tail -n 2 fuzz-*.log
 	mkdir -p build-fuzz/corpus/html build-fuzz/corpus/epub
 	cd build-fuzz && rm -f fuzz-*.log && ./html_fuzzer $(FUZZ_RUN) \
 	  corpus/html ../fuzz/corpus/html; tail -n 2 fuzz-*.log
