@@ -19,6 +19,7 @@
 #include "document/document_header.h"
 #include "document/glyph_table.h"
 #include "document/line_decoding.h"
+#include "document/payload_trailer.h"
 #include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/markdown.h"
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) {
     return 0;
   }
-  // The first byte picks the encoding and the format; the rest is the
+  // The first byte picks the encoding, the format and whether characters
+  // beyond code page 437 go into a glyph table; the rest is the
   // manuscript, and also the art file that an @ansi line names.
   const std::string_view text(reinterpret_cast<const char*>(data + 1),
                               size - 1);
@@ -69,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   source.FileName = markdown ? "fuzz.md" : "fuzz.txt";
   source.Cp437 = (data[0] & 1) != 0;
   source.Strict = (data[0] & 0x20) != 0;
+  source.Glyphs = (data[0] & 0x40) != 0;
   source.ReadInclude = [text](const std::string&, std::string* contents,
                               std::string*) {
     *contents = std::string(text);
