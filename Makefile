@@ -64,7 +64,12 @@ install: deps
 # of milliseconds each and would otherwise take most of the time.
 FUZZ_TIME ?= 60
 FUZZ_WORKERS ?= 4
-FUZZ_RUN = -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME)
+# The entropic schedule counts a feature as rare only up to 16 sightings
+# (not 255): past that it no longer looks each one up among the rarest on
+# every run, which took half of the manuscript fuzzer's time on a busy
+# machine, and the rarest still weigh the choice of input.
+FUZZ_RUN = -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) -max_total_time=$(FUZZ_TIME) \
+  -entropic_feature_frequency_threshold=16
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUIRE_WERROR=ON -DQUIRE_FUZZ=ON -DQUIRE_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
