@@ -137,8 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     for (std::size_t k = 0; k < std::max(glyphs.size(), line.Glyphs.size());
          ++k) {
-      Check((k < glyphs.size() ? glyphs[k] : NoGlyph) ==
-            (k < line.Glyphs.size() ? line.Glyphs[k] : NoGlyph));
+      const GlyphCell got = k < glyphs.size() ? glyphs[k] : NoGlyph;
+      const GlyphCell want = k < line.Glyphs.size() ? line.Glyphs[k] : NoGlyph;
+      if (want == NoGlyph && got != NoGlyph) {
+        // A glyph book stores a byte that would begin an escape as the
+        // glyph of its table that shows that byte.
+        const auto byte = static_cast<uint8_t>(line.Chars[k]);
+        const BookGlyph* glyph = GlyphOfCell(got);
+        Check(byte == CharacterEscape || byte == ShortGlyphReference ||
+              byte == LongGlyphReference);
+        Check(glyph != nullptr && glyph->StandIn == line.Chars.substr(k, 1));
+      } else {
+        Check(got == want);
+      }
     }
   }
   const std::string again = UnbindPayload(bytes);
