@@ -232,6 +232,10 @@ struct Wanted {
   // The characters every line that holds the text must show as bytes of
   // its own (upper-cased), for the lines that may be passed over.
   std::string KeyCharacters = {};
+  // Without them, in a book with glyphs: the scan of glyph references that
+  // passes lines over.
+  bool GlyphScan = false;
+  TextScan Glyphs = {};
 };
 
 // The ASCII letters and digits of the folded text that only themselves can
@@ -256,6 +260,62 @@ std::string KeyCharactersOf(std::string_view folded) {
   return key;
 }
 
+// Whether `folded` (one character's folded form) is a single code point
+// beyond ASCII that no code page character's folded form holds: then only
+// glyphs of the book's table can show it.
+bool OnlyGlyphsShow(std::string_view folded) {
+  std::size_t at = 0;
+  char32_t code = 0;
+  if (!DecodeUtf8(folded, &at, &code) || at != folded.size() || code < 0x80) {
+    return false;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    if (CodePageFolded(static_cast<uint8_t>(byte)).find(folded) !=
+        std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The last byte of the reference to glyph `number`.
+uint8_t LastReferenceByte(std::size_t number) {
+  const std::size_t digit = number <= ShortGlyphs
+                                ? number - 1
+                                : (number - ShortGlyphs - 1) % ReferenceDigits;
+  return static_cast<uint8_t>(0x20 + digit);
+}
+
+// For a text without key characters in a book with glyphs: a scan of the
+// lines' bytes for the characters of the text that only glyphs show. Each
+// gives the glyphs whose folded form holds it, and its bit is set by the
+// last byte of a reference to any of them: a line without one is passed
+// over. False when the text has no such character.
+bool GlyphScanOf(std::string_view typed, TextScan* scan) {
+  *scan = {};
+  std::size_t k = 0;
+  for (std::size_t at = 0; at < typed.size() && k < MaxScanCharacters;) {
+    const std::size_t length = CharacterLength(typed, at);
+    std::string folded;
+    AppendFoldedCharacter(typed.substr(at, length), folded);
+    at += length;
+    if (!OnlyGlyphsShow(folded)) {
+      continue;
+    }
+    const auto bit = static_cast<uint8_t>(1u << k++);
+    scan->All |= bit;
+    // A character no glyph shows leaves its bit unset: no line holds it.
+    for (std::size_t n = 1; n <= BookGlyphs.size(); ++n) {
+      if (BookGlyphs[n - 1].Folded.find(folded) != std::string::npos) {
+        scan->Shows[LastReferenceByte(n)] |= bit;
+      }
+    }
+  }
+  // The top bit ends a line's scan.
+  scan->Shows[CarriageReturn] = 0x80;
+  return k > 0;
+}
+
 Wanted WhatToFind() {
   Wanted wanted;
   wanted.Folded = BookHasGlyphTable || !IsAscii(Search.Text) ||
@@ -267,6 +327,8 @@ Wanted WhatToFind() {
   }
   wanted.Text = FoldedText(Search.Text);
   wanted.KeyCharacters = KeyCharactersOf(wanted.Text);
+  wanted.GlyphScan = wanted.KeyCharacters.empty() && BookHasGlyphTable &&
+                     GlyphScanOf(Search.Text, &wanted.Glyphs);
   return wanted;
 }
 
@@ -283,6 +345,18 @@ bool ShowProgressAndPoll(uint32_t line) {
     }
   }
   return false;
+}
+
+// The first line from `from` to `last` whose bytes pass `scan`, or
+// last + 1.
+uint32_t NextShowing(uint32_t from, uint32_t last, const TextScan& scan) {
+  const uint32_t stop = std::min(last, LineCount);
+  for (uint32_t line = from; line <= stop; ++line) {
+    if (LineMayShow(line, scan)) {
+      return line;
+    }
+  }
+  return last + 1;
 }
 
 // Looks for the text from Search.CurrentLine to the end of the range; on a
@@ -305,7 +379,10 @@ ScanResult Scan(const Wanted& wanted, HitPlace& hit) {
     poll += ProgressInterval;
   }
   while (line <= last) {
-    const uint32_t next = everyLine ? line : candidates.Next(line, last);
+    const uint32_t next = !everyLine ? candidates.Next(line, last)
+                          : wanted.GlyphScan
+                              ? NextShowing(line, last, wanted.Glyphs)
+                              : line;
     for (; poll <= next && poll <= last; poll += ProgressInterval) {
       Search.CurrentLine = static_cast<uint32_t>(poll);
       if (ShowProgressAndPoll(Search.CurrentLine)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/colour_schemes.h"
+#include "document/code_page_437.h"
 #include "document/glyph_table.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_memory.h"
@@ -48,6 +49,7 @@ enum Glyph : std::size_t {
   SmallOe,
   CapitalOe,
   Cluster,
+  Conjunct,
 };
 
 const std::vector<BookGlyph> Table = {
@@ -74,6 +76,9 @@ const std::vector<BookGlyph> Table = {
     {.Text = "\u0153", .Folded = "\u0153", .StandIn = "oe"},
     {.Text = "\u0152", .Folded = "\u0153", .StandIn = "OE"},
     {.Text = "o\u030B", .Folded = "o\u030B", .StandIn = "o"},
+    {.Text = "\u0915\u094D\u0937",
+     .Folded = "\u0915\u094D\u0937",
+     .StandIn = "?"},
 };
 
 std::string G(std::size_t number) {
@@ -207,6 +212,9 @@ TEST_F(FindGlyphsTest, EveryCasedScriptFoldsAndWideCharactersAreWhole) {
       {"PartOfAClusterIsNotFound", G(Cluster) + "x", "o", "o\u030Bx"},
       {"TheClusterIsFound", "a" + G(Cluster) + "x", "O\u030BX", "ao\u030Bx", 2,
        2},
+      // Typed as three code points, of which a line's bytes show none.
+      {"ConjunctTypedAsItsCodePoints", "- " + G(Conjunct) + "!",
+       "\u0915\u094D\u0937", "- \u0915\u094D\u0937!", 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -242,6 +250,30 @@ TEST_F(FindGlyphsTest, RepeatGoesOnToTheNextLineThatHoldsTheText) {
   Repeat();
   EXPECT_EQ(151, Search.ResumeLine);
   EXPECT_EQ(std::make_pair(3, 2), HighlightedColumns(12));
+}
+
+// Glyphs past the first 95 take references of three bytes: lines are
+// passed over on the last.
+TEST_F(FindGlyphsTest, GlyphsOfLongReferencesAreFound) {
+  TestBook book = LinesAt(300, {});
+  // Glyph 250's last reference byte is glyph 60's too, whose line does not
+  // hold it.
+  book.Lines[99] = G(60) + G(61);
+  book.Lines[199] = "[" + G(250) + "]";
+  UseGlyphBook(book);
+  for (char32_t code = 0x4E00; BookGlyphs.size() < 400; ++code) {
+    std::string text;
+    AppendUtf8(code, text);
+    BookGlyphs.push_back(
+        {.Text = text, .Folded = text, .StandIn = "?", .Width = 2});
+    ScreenGlyphShapes.push_back({.Text = text, .StandIn = "?", .Width = 2});
+  }
+  NewSearch(BookGlyphs[249].Text);
+  EXPECT_EQ(201, Search.ResumeLine);
+  EXPECT_EQ(std::make_pair(2, 2), HighlightedColumns(12));
+  ResetSearchState();
+  NewSearch(BookGlyphs[59].Text + BookGlyphs[60].Text);
+  EXPECT_EQ(101, Search.ResumeLine);
 }
 
 // A text with a key letter passes over lines on their bytes: a line whose

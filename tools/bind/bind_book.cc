@@ -22,6 +22,7 @@
 #include "document/payload_trailer.h"
 #include "platform/files.h"
 #include "platform/replaced_file.h"
+#include "tools/bind/case_partners.h"
 #include "tools/bind/characters_unicode.h"
 #include "tools/bind/header_text.h"
 
@@ -646,6 +647,8 @@ bool BindVolumes(const Manuscript& manuscript,
     if (!AddEscapeByteGlyphs(manuscript, &glyphs, &table, error)) {
       return false;
     }
+    // What find needs to fold a capital typed that the book never uses.
+    AddCasePartners(manuscript, &table);
     blocks.push_back(
         {.Tag = std::string(GlyphTableTag), .Bytes = EncodeGlyphTable(table)});
   }

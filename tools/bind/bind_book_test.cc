@@ -676,8 +676,9 @@ TEST(BindManuscript, AGlyphBookShowsItsLinesFromItsOwnBytes) {
   ASSERT_TRUE(check.PayloadValid) << check.Problem;
   ASSERT_TRUE(LoadBookGlyphs(&error)) << error;
   ASSERT_TRUE(BookHasGlyphTable);
-  // The manuscript's glyphs, then those of the escape bytes as first met.
-  ASSERT_EQ(m.Glyphs.size() + 3, BookGlyphs.size());
+  // The manuscript's glyphs, then those of the escape bytes as first met,
+  // then the other cased forms of its letters, for find.
+  ASSERT_LT(m.Glyphs.size() + 3, BookGlyphs.size());
   EXPECT_TRUE(std::equal(m.Glyphs.begin(), m.Glyphs.end(), BookGlyphs.begin()));
   EXPECT_EQ("♫", BookGlyphs[m.Glyphs.size()].Text);
   EXPECT_EQ("☻", BookGlyphs[m.Glyphs.size() + 1].Text);

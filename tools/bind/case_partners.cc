@@ -96,9 +96,9 @@ class Partners {
 
 }  // namespace
 
-std::vector<BookGlyph> WithCasePartners(const Manuscript& manuscript) {
-  std::vector<BookGlyph> glyphs = manuscript.Glyphs;
-  Partners partners(&glyphs);
+void AddCasePartners(const Manuscript& manuscript,
+                     std::vector<BookGlyph>* table) {
+  Partners partners(table);
   // The code page letters the lines use, from 80h: those the reader folds
   // itself, whose other forms may lie beyond the code page (à and À).
   std::array<bool, 256> used = {};
@@ -115,16 +115,16 @@ std::vector<BookGlyph> WithCasePartners(const Manuscript& manuscript) {
       partners.Of(Cp437ToUnicode(static_cast<uint8_t>(byte)));
     }
   }
-  const std::size_t own = manuscript.Glyphs.size();
+  const std::size_t own = table->size();
   for (std::size_t i = 0; i < own; ++i) {
     std::size_t at = 0;
     char32_t code = 0;
-    const std::string& text = manuscript.Glyphs[i].Text;
+    // A copy: the table grows under it.
+    const std::string text = (*table)[i].Text;
     if (DecodeUtf8(text, &at, &code) && at == text.size()) {
       partners.Of(code);
     }
   }
-  return glyphs;
 }
 
 }  // namespace quire

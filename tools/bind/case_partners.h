@@ -13,11 +13,13 @@
 
 namespace quire {
 
-// The manuscript's glyphs as they are (their numbers unchanged), then every
-// character beyond code page 437 that folds as one of them or as a code page
-// letter from 80h that the lines use, and is not in the table yet: its
-// capital, small or title form, a final sigma. Stops at MaxGlyphs.
-std::vector<BookGlyph> WithCasePartners(const Manuscript& manuscript);
+// Appends to `table` (the manuscript's glyphs and any the binder added,
+// whose numbers stay as they are) every character beyond code page 437 that
+// folds as one of them or as a code page letter from 80h that the lines
+// use, and is not in the table yet: its capital, small or title form, a
+// final sigma. Stops at MaxGlyphs.
+void AddCasePartners(const Manuscript& manuscript,
+                     std::vector<BookGlyph>* table);
 
 }  // namespace quire
 

@@ -17,7 +17,8 @@ std::vector<BookGlyph> PartneredTable(const std::string& text) {
   Manuscript m;
   std::string error;
   EXPECT_TRUE(ParseManuscript(text, source, &m, &error)) << error;
-  std::vector<BookGlyph> table = WithCasePartners(m);
+  std::vector<BookGlyph> table = m.Glyphs;
+  AddCasePartners(m, &table);
   // The lines' own glyphs first, their numbers unchanged.
   EXPECT_TRUE(std::equal(m.Glyphs.begin(), m.Glyphs.end(), table.begin()));
   return table;
@@ -33,7 +34,7 @@ const BookGlyph* Entry(const std::vector<BookGlyph>& table,
   return nullptr;
 }
 
-TEST(WithCasePartners, AddsTheOtherCasedFormsOfTheBooksLetters) {
+TEST(AddCasePartners, AddsTheOtherCasedFormsOfTheBooksLetters) {
   struct Case {
     const char* Name;
     std::string Line;
@@ -64,7 +65,7 @@ TEST(WithCasePartners, AddsTheOtherCasedFormsOfTheBooksLetters) {
   }
 }
 
-TEST(WithCasePartners, AddsNothingWithoutCaseOrTwice) {
+TEST(AddCasePartners, AddsNothingWithoutCaseOrTwice) {
   // Ideographs and kana have no case; the capital that a line uses is not
   // added again.
   const std::string text = "\u65E5\u672C\u8A9E\u306E \u041F\u043F\n";
@@ -72,7 +73,8 @@ TEST(WithCasePartners, AddsNothingWithoutCaseOrTwice) {
   Manuscript m;
   std::string error;
   ASSERT_TRUE(ParseManuscript(text, source, &m, &error)) << error;
-  const std::vector<BookGlyph> table = WithCasePartners(m);
+  std::vector<BookGlyph> table = m.Glyphs;
+  AddCasePartners(m, &table);
   EXPECT_EQ(m.Glyphs.size(), table.size());
   // A book of ASCII alone gets no table entries at all.
   EXPECT_TRUE(PartneredTable("Plain text\n").empty());

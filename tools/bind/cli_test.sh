@@ -417,8 +417,10 @@ tail -c "$(stat -c %s glyphs.payload)" glyphbook | cmp -s - glyphs.payload ||
 expect 0 "" "$BIND" --html -o glyphs.html glyphs.txt --viewer htmlreader.html
 unpacked glyphs.html >/dev/null
 cmp -s quire-book.unpacked glyphs.payload || fail "the page of glyphs.txt is another book"
+# The line's 10, and the 7 other cased forms of its Cyrillic letters that
+# find folds by (п for П, Р for р, ...).
 for form in glyphbook glyphs.payload glyphs.quire glyphs.html; do
-  expect 0 "glyphs: 10 characters beyond code page 437 in the table" \
+  expect 0 "glyphs: 17 characters beyond code page 437 in the table" \
     "$BIND" --info "$form"
 done
 expect 0 "glyphs: none, every character is code page 437" "$BIND" --info mybook
