@@ -10,9 +10,7 @@
 
 #include "app/reader_book.h"
 #include "document/book_loading.h"
-#include "document/code_page_437.h"
 #include "document/document_header.h"
-#include "document/glyph_table.h"
 #include "document/header_glyphs.h"
 #include "platform/input_file.h"
 #include "platform/web/page.h"
@@ -35,17 +33,7 @@ std::string PageBookTitle() {
     kind = HeaderString::TitleLine;
     title = Header.TitleLines[0].View();
   }
-  const std::vector<GlyphCell> glyphs = HeaderGlyphs(kind, 1, title.size());
-  std::string text;
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    const BookGlyph* glyph =
-        i < glyphs.size() ? GlyphOfCell(glyphs[i]) : nullptr;
-    if (glyph == nullptr) {
-      AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(title[i])), text);
-    } else if ((glyphs[i] & SecondHalfOfGlyph) == 0) {
-      text += glyph->Text;
-    }
-  }
+  const std::string text = HeaderStringUtf8(kind, 1, title);
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) {
     return {};

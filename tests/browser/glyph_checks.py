@@ -3,7 +3,9 @@ emoji sequences read cell for cell as the terminal edition shows them (a
 wide character once over its two columns; half of one cut by the right
 edge, the sideways view or a box as "?" or a blank), every character after
 a wide one stands in its own column, and the reader page without a book
-reads the same book from a .quire file; in Chromium and in Firefox."""
+reads the same book from a .quire file; in Chromium and in Firefox. Any
+character typed at a prompt, as keys, through an input method or pasted,
+finds what the terminal edition finds."""
 
 import json
 import os
@@ -243,3 +245,74 @@ def check_damaged_table(page, build, book, fail, scratch, page_with_book):
                           ".textContent", False)
     if shown != "damaged-table.quire: " + said:
         fail("the reader page, given a damaged glyph table, says %r" % shown)
+
+
+# What is typed at the find prompt, and how: as keys (a keyboard that has
+# the letters), as an input method hands over its words, or pasted (its
+# line break a blank); then Enter and G, the text found highlighted over
+# its columns, as the terminal edition finds it when the same characters
+# are typed as keys.
+TYPING = [
+    # how, text, the columns of the hit
+    ("keys", "café", 4),
+    ("keys", "мягких", 6),
+    ("input method", "булок", 5),
+    ("input method", "カタカナ", 8),
+    ("input method", THUMB, 2),
+    ("paste", "last\nline", 9),
+    # Letters the book does not hold: shown as typed, and found nowhere.
+    ("input method", "дюйм", 0),
+]
+
+# Text handed to the prompt's entry as the browser hands it a paste.
+PASTE = """((text) => {
+  const entry = document.getElementById('entry');
+  entry.value = entry.value + text;
+  entry.dispatchEvent(new InputEvent('input', {inputType: 'insertFromPaste',
+                                               data: text}));
+})(%s)"""
+
+
+def highlighted(screen):
+    """How many cells show in neither the text's colours nor the bars'."""
+    attrs = screen[1]
+    text = [a for row in attrs[1:-1] for a in row]
+    usual = {max(set(text), key=text.count), attrs[0][0], attrs[-1][0]}
+    return sum(a not in usual for row in attrs for a in row)
+
+
+def check_typing(page, book, fail, terminal_screens, scratch):
+    book_path, url = book
+    for how, text, columns in TYPING:
+        page.open_blank()
+        page.open(url)
+        for key in ["Enter", "F"]:
+            page.key(key)
+            page.idle()
+        if how == "keys":
+            for c in text:
+                page.key(c)
+        elif how == "input method":
+            page.send("Input.insertText", text=text)
+        else:
+            page.evaluate(PASTE % json.dumps(text), False)
+        page.idle()
+        typed = text.replace("\n", " ")
+        prompt = page.screen()[0][-1]
+        if not prompt.startswith(" Text to find: " + typed + " "):
+            fail("typing %r (%s): the prompt shows %r" % (text, how, prompt))
+        for key in ["Enter", "G"]:
+            page.key(key)
+            page.idle()
+        keys = ["Enter", "F"] + list(typed) + ["Enter", "G"]
+        shown = page.screen() + (page.cursor(),)
+        expected = terminal_screens(book_path, [("key", k) for k in keys],
+                                    [shown] * (len(keys) + 1), "",
+                                    tempfile.mkdtemp(dir=scratch))
+        if len(expected) <= len(keys) or shown[:2] != expected[-1][:2]:
+            fail("typing %r (%s), then a global find: the page shows\n%s\n"
+                 "not\n%s" % (text, how, "\n".join(shown[0]),
+                              "\n".join(expected[-1][0]) if expected else ""))
+        elif highlighted(shown) != columns:
+            fail("typing %r (%s): the hit is %d cells, not %d" %
+                 (text, how, highlighted(shown), columns))

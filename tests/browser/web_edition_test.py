@@ -84,8 +84,11 @@ def type_key(page, name):
 def pc_item(name):
     if name in PC:
         ascii_code, scan = PC[name]
+    elif ord(name) > 0x7F:
+        # As the page hands it over: a character of its own.
+        return "c:%d" % ord(name)
     else:
-        ascii_code, scan = ord(name.encode("cp437")), 0
+        ascii_code, scan = ord(name), 0
     return "k:%d:%d" % (ascii_code, scan)
 
 
@@ -295,6 +298,8 @@ def main():
             ("glyphs", lambda: glyph_checks.check_glyphs(
                 page, BUILD, alphabets(), fail, screens_after,
                 terminal_screens, steps_of, SCRATCH)),
+            ("typing", lambda: glyph_checks.check_typing(
+                page, alphabets(), fail, terminal_screens, SCRATCH)),
             ("damaged glyph table", lambda: glyph_checks.check_damaged_table(
                 page, BUILD, alphabets(), fail, SCRATCH, page_with_book)),
             ("firefox", lambda: firefox_checks.check_firefox(

@@ -3,7 +3,8 @@
 // waited on to standard output, as the terminal edition's screen memory
 // holds it. Files it sends go to the current directory.
 //   quire_screen_dump BOOK ROWS [COLOUR] -- ITEM...
-// Each ITEM is k:ASCII:SCAN (a key, both numbers decimal) or r:ROWS (the
+// Each ITEM is k:ASCII:SCAN (a key, both numbers decimal), c:CODE (a
+// character typed beyond ASCII, its code point decimal) or r:ROWS (the
 // window resized). Each screen is "screen ROWS ROW,COLUMN" (where the cursor
 // shows; "-" when it is hidden), then ROWS rows of glyphs (UTF-8, 0 and 255
 // as blanks; a glyph of the book's table as its text, once, and half of a
@@ -106,6 +107,10 @@ bool ParseItem(std::string_view text, Item* item) {
   if (std::sscanf(copy.c_str(), "k:%u:%u", &a, &b) == 2 && a < 256 && b < 256) {
     item->Key = {.Ascii = static_cast<uint8_t>(a),
                  .ScanCode = static_cast<uint8_t>(b)};
+    return true;
+  }
+  if (std::sscanf(copy.c_str(), "c:%u", &a) == 1 && a > 0x7F && a <= 0x10FFFF) {
+    item->Key = CharacterKey(a);
     return true;
   }
   if (std::sscanf(copy.c_str(), "r:%u", &a) == 1 && a >= 1 && a <= 50) {
