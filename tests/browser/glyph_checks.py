@@ -255,7 +255,7 @@ def check_damaged_table(page, build, book, fail, scratch, page_with_book):
 TYPING = [
     # how, text, the columns of the hit
     ("keys", "café", 4),
-    ("keys", "мягких", 6),
+    ("keys", "МЯГКИХ", 6),
     ("input method", "булок", 5),
     ("input method", "カタカナ", 8),
     ("input method", THUMB, 2),
