@@ -135,7 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (line.Kind == LineKind::ColourRuns) {
       Check(attrs == line.Attrs);
     }
-    for (std::size_t k = 0; k < std::max(glyphs.size(), line.Glyphs.size());
+    // Glyphs are a text line's: a line of runs is stored with its code page
+    // 437 characters alone.
+    for (std::size_t k = 0; line.Kind == LineKind::Text &&
+                            k < std::max(glyphs.size(), line.Glyphs.size());
          ++k) {
       const GlyphCell got = k < glyphs.size() ? glyphs[k] : NoGlyph;
       const GlyphCell want = k < line.Glyphs.size() ? line.Glyphs[k] : NoGlyph;
@@ -153,15 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   const std::string again = UnbindPayload(bytes);
-  // The unbinder writes a glyph book's escapes back as the bytes they are
-  // stored as, not as its characters: its manuscript is unbound (for the
-  // sanitizers) but not read again until it does.
-  if (BookHasGlyphTable) {
-    return 0;
-  }
   Manuscript reparsed;
   ManuscriptSource plain;
   plain.FileName = "unbound.txt";
+  plain.Glyphs = BookHasGlyphTable;  // Its characters come back in UTF-8.
   Check(ParseManuscript(again, plain, &reparsed, &error));
   Check(reparsed.Lines.size() == manuscript.Lines.size());
   return 0;
