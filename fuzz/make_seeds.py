@@ -1,8 +1,9 @@
 """Writes the seeds that take the manuscript fuzzer to every limit of a
-book: more lines than fit, a store past its size, more sections, title and
-information lines than a book holds, the longest line and the widest menu
-picture, in both formats. Each file starts with the fuzzer's choice byte
-(0x00: a manuscript in UTF-8; 0x10: Markdown).
+book and of one volume: more lines, a longer store and more sections than
+one volume holds (bound into two), title and information lines past what a
+book holds, the longest line and the widest menu picture, in both formats.
+Each file starts with the fuzzer's choice byte (0x00: a manuscript in
+UTF-8; 0x10: Markdown).
 
     python3 make_seeds.py DIRECTORY"""
 
