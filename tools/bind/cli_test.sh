@@ -428,7 +428,7 @@ expect 1 "glyphs.txt:2:1: character \"П\" U+041F has no code page 437 form" \
   "$BIND" glyphs.txt -o cp437book --cp437-only --viewer "$VIEWER"
 [ ! -e cp437book ] || fail "--cp437-only wrote a book of glyphs"
 # Unbound, a book of glyphs is its characters in UTF-8, and binds back to
-# the same book, from a manuscript and from Markdown.
+# the same book, from a manuscript, from Markdown and from a web page.
 cat >glyphs.md <<'EOF'
 # Глава первая
 
@@ -440,7 +440,8 @@ cat >glyphs.md <<'EOF'
 |-------|------|
 | да    | はい |
 EOF
-for source in glyphs.txt glyphs.md; do
+printf '<html><head><title>Страница</title></head><body><h1>Глава</h1><p>Привет, <b>мир</b>! 日本語 &mdash; &#x1F4DA; caf&eacute;</p></body></html>' >glyphs.html
+for source in glyphs.txt glyphs.md glyphs.html; do
   expect 0 "" "$BIND" "$source" --payload first.payload
   expect 0 "" "$BIND" --unbind first.payload -o unbound.txt
   grep -q 'Привет, ' unbound.txt || fail "$source unbinds to: $(cat unbound.txt)"
@@ -448,7 +449,7 @@ for source in glyphs.txt glyphs.md; do
   cmp -s first.payload second.payload ||
     fail "the manuscript unbound from $source binds to another book"
 done
-expect 0 "banner: Глава первая" "$BIND" --info first.payload
+expect 0 "banner: Страница" "$BIND" --info first.payload
 # A book of code page 437 alone is the book it always was.
 printf '@picture\n{white on blue}  Menu  \n@end\n' >picture.txt
 cat book.txt >>picture.txt
