@@ -351,6 +351,16 @@ void ParseReport::AppendCell(char32_t code, int line, int column, Piece piece,
   }
 }
 
+void ParseReport::ForgetLastGlyph() {
+  if (Glyphs.empty()) {
+    return;
+  }
+  const std::size_t last = Glyphs.size();
+  std::erase_if(GlyphNumbers,
+                [last](const auto& entry) { return entry.second == last; });
+  Glyphs.pop_back();
+}
+
 void ParseReport::PutStandIns(SourceText* text, int line) {
   // A line of ASCII alone, the usual one, has nothing to replace and keeps
   // its memory for the next.

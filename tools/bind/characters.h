@@ -105,6 +105,9 @@ class ParseReport {
   // The glyph table the cells name, glyph n at n - 1.
   std::vector<BookGlyph> TakeGlyphs() { return std::move(Glyphs); }
   const std::vector<BookGlyph>& GlyphTable() const { return Glyphs; }
+  // Takes the last glyph out of the table again, for a glyph that the text
+  // no longer names.
+  void ForgetLastGlyph();
 
   // The warnings and replacements of the run into `warnings` and
   // `replacements`; returns the errors, one a line, or "" when there are

@@ -449,9 +449,12 @@ void Layout::EmitCodeLine(const Pieces& line) {
 
 // A line of code or of a table is never wrapped: one longer than a stored
 // line goes on in the next, the continuation marked at its start.
+std::size_t Layout::UnwrappedRoom() const {
+  return MaxLineLength > PrefixWidth() + 8 ? MaxLineLength - PrefixWidth() : 8;
+}
+
 void Layout::EmitUnwrapped(const Pieces& content, int sourceLine) {
-  const std::size_t room =
-      MaxLineLength > PrefixWidth() + 8 ? MaxLineLength - PrefixWidth() : 8;
+  const std::size_t room = UnwrappedRoom();
   std::size_t visible = 0;
   for (const Piece& p : content) {
     visible += p.Style ? 0 : 1;
@@ -482,10 +485,7 @@ void Layout::EmitUnwrapped(const Pieces& content, int sourceLine) {
     if (!p.Style && (shown == room || (wide && shown + 1 == room))) {
       emit();
       marked = true;
-      part.assign(1, Piece{.Byte = ContinuationMark,
-                           .Escaped = true,
-                           .Column = p.Column,
-                           .Line = p.Line});
+      part.assign(1, ContinuationPiece(p));
       for (int s : open) {
         part.push_back({.Byte = StyleOnCodes[s], .Style = true});
       }
@@ -504,34 +504,93 @@ void Layout::EmitUnwrapped(const Pieces& content, int sourceLine) {
   emit();
 }
 
-// Called once the whole text is read: only then is it known whether the
-// book holds glyphs.
+// The mark in front of the rest of a line, at `at`: where glyphs may be,
+// the glyph ↪, numbered where it is first used as any glyph is, so that
+// the manuscript --unbind writes numbers it the same.
+Piece Layout::ContinuationPiece(const Piece& at) {
+  Piece mark{.Byte = ContinuationMark,
+             .Escaped = true,
+             .Column = at.Column,
+             .Line = at.Line};
+  if (Report.GlyphsAllowed && Arrow.Glyph == 0) {
+    const std::size_t before = Report.GlyphTable().size();
+    Pieces arrow;
+    Report.AppendCell(GlyphContinuationMark, at.Line, at.Column, Piece{},
+                      &arrow);
+    Arrow.Glyph = arrow.front().Glyph;
+    Arrow.Byte = arrow.front().Byte;
+    Arrow.Added = Report.GlyphTable().size() > before;
+  }
+  if (Arrow.Glyph != 0) {
+    mark.Byte = Arrow.Byte;
+    mark.Glyph = Arrow.Glyph;
+  }
+  return mark;
+}
+
+// Called once the whole text is read: a book whose only glyph is the mark
+// is a book of code page 437, which keeps » and its bytes.
 void Layout::MarkContinuations() {
-  if (ContinuedLines.empty() || Report.GlyphTable().empty()) {
+  if (Arrow.Glyph == 0 || !Arrow.Added || Report.GlyphTable().size() != 1) {
     return;
   }
-  Pieces arrow;
-  Report.AppendCell(GlyphContinuationMark, Continued.First.Line,
-                    Continued.First.Column, Piece{}, &arrow);
-  for (const std::size_t index : ContinuedLines) {
-    BookLine& line = Out->Lines[index];
-    if (line.Kind != LineKind::Text) {
-      continue;
-    }
-    line.Glyphs.resize(line.Chars.size(), 0);
-    for (std::size_t k = 0; k < line.Chars.size(); ++k) {
-      if (static_cast<uint8_t>(line.Chars[k]) == ContinuationMark &&
-          line.Glyphs[k] == 0) {
-        line.Chars[k] = static_cast<char>(arrow.front().Byte);
-        line.Glyphs[k] = arrow.front().Glyph;
-        break;
-      }
+  // Unless the text has ↪ of its own.
+  std::size_t uses = 0;
+  for (const std::vector<BookLine>* lines : {&Out->Lines, &Out->PictureLines}) {
+    for (const BookLine& line : *lines) {
+      uses += static_cast<std::size_t>(
+          std::count(line.Glyphs.begin(), line.Glyphs.end(), Arrow.Glyph));
     }
   }
-  ContinuedLines.clear();
+  std::string mark;
+  AppendGlyphMark(Arrow.Glyph, &mark);
+  const BookSettings& s = Out->Settings;
+  bool inStrings = s.Banner.find(mark) != std::string::npos;
+  for (const std::vector<std::string>* strings :
+       {&s.TitleLines, &s.InfoLines}) {
+    for (const std::string& text : *strings) {
+      inStrings = inStrings || text.find(mark) != std::string::npos;
+    }
+  }
+  for (const BookSection& section : Out->Sections) {
+    inStrings = inStrings || section.Title.find(mark) != std::string::npos;
+  }
+  std::size_t marks = 0;
+  for (const std::size_t index : ContinuedLines) {
+    marks += Out->Lines[index].Kind == LineKind::Text ? 1 : 0;
+  }
+  if (inStrings || uses != marks) {
+    return;
+  }
+  for (const std::size_t index : ContinuedLines) {
+    BookLine& line = Out->Lines[index];
+    const auto at =
+        std::find(line.Glyphs.begin(), line.Glyphs.end(), Arrow.Glyph);
+    if (at != line.Glyphs.end()) {
+      line.Chars[static_cast<std::size_t>(at - line.Glyphs.begin())] =
+          static_cast<char>(ContinuationMark);
+      *at = 0;
+    }
+    if (std::all_of(line.Glyphs.begin(), line.Glyphs.end(),
+                    [](uint16_t g) { return g == 0; })) {
+      line.Glyphs.clear();
+    }
+  }
+  Report.ForgetLastGlyph();
+  Arrow = {};
 }
 
 void Layout::EndCodeLine() {
+  // The mark of a line too long is numbered where the line ends, before the
+  // glyphs of the lines after it, as a manuscript of the book numbers it.
+  if (!CodeLines.empty() && Report.GlyphsAllowed && Arrow.Glyph == 0) {
+    const Pieces& line = CodeLines.back();
+    const auto shown = static_cast<std::size_t>(std::count_if(
+        line.begin(), line.end(), [](const Piece& p) { return !p.Style; }));
+    if (shown + 4 > UnwrappedRoom()) {
+      ContinuationPiece(Piece{});
+    }
+  }
   // Every line but the one now ended is out: only the last of the block
   // can be the empty one its end leaves.
   if (CodeLines.size() > 1) {
@@ -623,8 +682,8 @@ void Layout::EndTable() {
 void Layout::EndDocument() {
   Boundary();
   EmitAddresses();
-  const bool arrow = !ContinuedLines.empty() && !Report.GlyphTable().empty();
   MarkContinuations();
+  const bool arrow = Arrow.Glyph != 0;
   if (Continued.Count > 0) {
     Report.Warning(Continued.First.Line, Continued.First.Column,
                    "a line of code or of a table is longer than the " +

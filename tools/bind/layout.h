@@ -223,6 +223,8 @@ class Layout {
   void TrimTrailingBlanks();
   void EmitPieces(const Pieces& content, const Pieces& tag, int sourceLine);
   void EmitUnwrapped(const Pieces& content, int sourceLine);
+  Piece ContinuationPiece(const Piece& at);
+  std::size_t UnwrappedRoom() const;  // Columns of a line of code or table.
   void MarkContinuations();
   void EmitBlank();
   void EmitParagraph(Pieces content, const std::vector<std::size_t>& breaks);
@@ -285,6 +287,11 @@ class Layout {
   } Continued;  // Lines of code and tables that go on in the next.
   // The lines of Out that begin, after their prefix, with the mark.
   std::vector<std::size_t> ContinuedLines;
+  struct {
+    uint16_t Glyph = 0;  // ↪'s, once a mark has taken it.
+    uint8_t Byte = 0;    // Its stand-in.
+    bool Added = false;  // It came into the table as the mark.
+  } Arrow;
   // Of this section's links, numbered: an address, or a note's text; a
   // deque, whose strings stay where they are for the map's keys to name
   // them.

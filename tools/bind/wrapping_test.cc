@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "document/code_page_437.h"
+#include "tools/bind/bind_book.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/markdown.h"
+#include "tools/bind/unbind.h"
 
 namespace quire {
 namespace {
@@ -151,6 +153,12 @@ TEST(ContinuationMark, IsAnArrowInABookOfGlyphs) {
        {"\u0416", "", "    " + ascii.substr(0, 251),
         "\u21AA" + ascii.substr(251)},
        1},
+      // A book of code page 437 whose text has ↪ of its own.
+      {"OwnArrow",
+       "\u21AA\n\n```\n" + ascii + "\n```\n",
+       {"\u21AA", "", "    " + ascii.substr(0, 251),
+        "\u21AA" + ascii.substr(251)},
+       1},
       {"WideCharactersKeptWhole",
        "```\n" + ideographs + "\n```\n",
        {"    " + ideographs.substr(0, 125 * 3),
@@ -171,6 +179,41 @@ TEST(ContinuationMark, IsAnArrowInABookOfGlyphs) {
               m.Warnings.back().find("marked " + mark + " at its start"))
         << c.Name << ": " << m.Warnings.back();
   }
+}
+
+std::vector<uint8_t> Bound(const Manuscript& m) {
+  std::vector<std::unique_ptr<BoundBook>> volumes;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(BindVolumes(m, &volumes, &bytes, &error)) << error;
+  return bytes;
+}
+
+// Wrapped CJK, titles and marked code lines come back from --unbind as a
+// manuscript that binds to the same bytes, glyph numbers included.
+TEST(ContinuationMark, AWrappedBookOfGlyphsUnbindsToTheSameBook) {
+  const std::string sentence =
+      "\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3092\u66F8\u304D\u307E\u3057"
+      "\u305F\u3002";
+  const std::string text =
+      "# " + Ten + "\n\n## \u7B2C\u4E00\u7AE0\n\n" + Repeated(sentence, 10) +
+      "\n\n```\n" + std::string(300, 'x') + "\n" + Repeated("\u4E2D", 130) +
+      "\n```\n\n## \u0413\u043B\u0430\u0432\u0430\n\n"
+      "\u0422\u0435\u043A\u0441\u0442 \u00E9\n";
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(
+      ParseMarkdown(text, {.FileName = "book.md", .Glyphs = true}, &m, &error))
+      << error;
+  const std::vector<uint8_t> bytes = Bound(m);
+  std::vector<uint8_t> payload;
+  ASSERT_TRUE(ReadBookPayload(bytes, &payload, &error)) << error;
+  const std::string manuscript = UnbindPayload(payload);
+  Manuscript again;
+  ASSERT_TRUE(ParseManuscript(
+      manuscript, {.FileName = "book.txt", .Glyphs = true}, &again, &error))
+      << error;
+  EXPECT_EQ(bytes, Bound(again));
 }
 
 }  // namespace
