@@ -131,14 +131,21 @@ Shown ShownWidth(const std::u32string& codes) {
   if (codes.size() > 1 && std::any_of(codes.begin(), codes.end(), MakesEmoji)) {
     return Shown::Wide;
   }
-  switch (utf8proc_charwidth(first)) {
-    case 1:
-      return Shown::Narrow;
-    case 2:
-      return Shown::Wide;
-    default:
-      return Shown::Unknown;
+  // A terminal gives each code point its own width: a spacing mark (an
+  // Indic vowel sign such as U+093F) takes a column, though utf8proc counts
+  // it as none. More than two columns is held to two: a terminal that
+  // disagrees costs the glyph's own cells, never the rest of its row.
+  int columns = utf8proc_charwidth(first);
+  if (columns <= 0) {
+    return Shown::Unknown;
   }
+  for (std::size_t i = 1; i < codes.size(); ++i) {
+    const auto code = static_cast<utf8proc_int32_t>(codes[i]);
+    columns += utf8proc_category(code) == UTF8PROC_CATEGORY_MC
+                   ? 1
+                   : utf8proc_charwidth(code);
+  }
+  return columns == 1 ? Shown::Narrow : Shown::Wide;
 }
 
 std::string Utf8Of(const std::u32string& codes) {

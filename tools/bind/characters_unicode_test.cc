@@ -83,6 +83,8 @@ TEST(ShownWidth, AsATerminalShowsIt) {
       {"TextSymbolAsEmoji", U"\u2665\uFE0F", Shown::Wide},
       {"JoinedEmoji", U"\U0001F469\u200D\U0001F4BB", Shown::Wide},
       {"LetterWithMark", U"\u1EA1\u0308", Shown::Narrow},
+      {"LetterWithSpacingMark", U"\u0928\u093F", Shown::Wide},
+      {"OldHangulSyllable", U"\u1100\u1161\u11A8", Shown::Wide},
       {"PrivateUse", U"\uE000", Shown::Unknown},
       {"Unassigned", U"\u0378", Shown::Unknown},
       {"Control", U"\u0085", Shown::Unknown},
