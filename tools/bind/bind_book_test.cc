@@ -659,6 +659,8 @@ TEST(BindManuscript, AGlyphBookShowsItsLinesFromItsOwnBytes) {
       {"a\\x0Eb\\x02c\\x0Fd ☻", "a♫b☻c☼d ☻", 9},
       {"DEL \\x7F ⌂ and é", "DEL ⌂ ⌂ and é", 13},
       {"\\x01 at the start", "☺ at the start", 14},
+      // Drawn alike in code page 437, kept as themselves: β is not ß.
+      {"βιβλίο, μ, ß and µ", "βιβλίο, μ, ß and µ", 18},
   };
   std::string text;
   for (const auto& line : lines) {

@@ -304,7 +304,10 @@ void ParseReport::AppendCell(char32_t code, int line, int column, Piece piece,
                              std::vector<Piece>* to) {
   uint8_t byte = 0;
   const bool single = !IsClusterCode(code);
-  if (single && UnicodeToCp437(code, &byte)) {
+  // A character the code page only draws alike (Greek beta as the sharp s)
+  // keeps its own code point where a glyph can hold it.
+  if (single && UnicodeToCp437(code, &byte) &&
+      (!GlyphsAllowed || Cp437ToUnicode(byte) == code)) {
     CodePageLetters = CodePageLetters || (code >= 0x80 && IsFragmentCode(byte));
     piece.Byte = byte;
     to->push_back(piece);
