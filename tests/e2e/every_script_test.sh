@@ -249,4 +249,34 @@ expect_rows 3 "1:????a ????? ?u" "1:????, ?????" "1:I ?  tea" "1:our ?  home" \
   "1:abcde$(repeat '? ' 37)>"
 e2e_keys q
 e2e_expect_exit 0
+# Banner, title lines, section titles and information lines in their own
+# letters: centred by their columns in the menu, the banner and the section
+# title in the top bar, the information line in its box.
+{
+  echo "Banner: Война и мир 中文"
+  echo "Title: 日本語の本"
+  echo "Title: Σοφία"
+  echo "Info: 作者 Лев Толстой"
+  echo
+  echo "# Глава первая"
+  echo "text"
+  echo "# 第二章 見出し"
+  echo "text"
+} | e2e_manuscript titles.txt
+e2e_bind titles.txt titles
+e2e_start_shell
+e2e_launch "./titles"
+e2e_wait_for "Select with arrow keys"
+SHADE="░░░░░░░░░░░▒▒▒▒▒▓▓▓█"
+EDGE="█▓▓▓▒▒▒▒▒░░░░░░░░░░"
+expect_rows 2 "1:$SHADE|36:日本語の本|62:$EDGE" "1:$SHADE|38:Σοφία|62:$EDGE"
+expect_rows 13 "1:│|35:Глава первая|80:│" "1:│|35:第二章 見出し|80:│"
+e2e_keys Down Enter
+expect_rows 1 "1:Война и мир 中文|32:§-第二章 見出し|62:F1, <M>enu, <I>nfo"
+e2e_keys i
+expect_rows 8 "1:        │|32:作者 Лев Толстой|71:│"
+e2e_keys Escape
+e2e_wait_gone "作者"
+e2e_keys q
+e2e_expect_exit 0
 echo "every script: ok"
