@@ -84,11 +84,15 @@ std::vector<std::string> FullSearchPlaces;
 
 void (*AfterFirstScreen)() = nullptr;
 
+// The full search for the help file waits for the next wait for a key, so
+// that what the first wait adds (the remembered place, offered) is shown
+// first: reading every directory along PATH takes longer than the rest of
+// the start.
 void FinishStart() {
-  FinishHelpFileSearch();
   if (AfterFirstScreen != nullptr) {
     AfterFirstScreen();
   }
+  FirstWaitHook = FinishHelpFileSearch;
 }
 
 }  // namespace
@@ -187,14 +191,10 @@ void FinishHelpFileSearch() {
   if (found.empty() || found == HelpFilePath) {
     return;
   }
-  const bool wasFound = HelpFound;
+  // The bars name F1 whether or not a file was found, so nothing on screen
+  // changes (and the offer of the remembered place stays).
   HelpFilePath = found;
   HelpFound = !HelpFilePath.empty();
-  // The first wait for a key is the command loop's, under the bars, or the
-  // section menu's, which shows no bars.
-  if (HelpFound != wasFound && BookSectionCount() <= 1) {
-    DrawBars();
-  }
 }
 
 void PrepareSectionTitles() {

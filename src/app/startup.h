@@ -59,8 +59,8 @@ void ApplyColourArgument(const ColourArgument& argument);
 std::string FindHelpFile();
 
 // HelpFilePath and HelpFound as FindHelpFile gives them, along the
-// directories StartViewer read, with the bars drawn again when HelpFound
-// changes under them. StartViewer leaves it to the first wait for a key.
+// directories StartViewer read. StartViewer leaves it to the second wait
+// for a key.
 void FinishHelpFileSearch();
 
 // Trailing blanks off every section title, TitleWidth the longest that is
@@ -70,9 +70,9 @@ void PrepareSectionTitles();
 // Everything the viewer sets up before the reader sees a screen, ending with
 // the first screen: the section menu with more than one section, else the
 // bars and the first page. Sets ResizeHook to RedrawViewer, and
-// FirstWaitHook to FinishHelpFileSearch followed by `afterFirstScreen`
-// (when given): until then the help file is the first of HELP.DOC's usual
-// forms along the search.
+// FirstWaitHook to `afterFirstScreen` (when given), which leaves it to
+// FinishHelpFileSearch: until then the help file is the first of HELP.DOC's
+// usual forms along the search.
 void StartViewer(const ColourArgument& argument,
                  void (*afterFirstScreen)() = nullptr);
 

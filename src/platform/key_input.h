@@ -63,7 +63,7 @@ WaitEnd WaitForDescriptorOrKey(int fd, short events, int timeoutMs);
 // Called once, the first time ReadPcKey would wait, once the screen it
 // waits on has reached the terminal: work that the first screen need not
 // wait for. What it draws is presented before the wait. Cleared before it
-// runs.
+// runs; it may set another, which runs once that is presented.
 extern void (*FirstWaitHook)();
 
 // Called after a resize has changed Console.Rows, so that whoever owns the

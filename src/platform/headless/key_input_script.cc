@@ -134,8 +134,9 @@ void ScriptResize(uint8_t rows) {
 
 PcKey ReadPcKey() {
   // Nothing here waits, so the first screen is presented with the hook's
-  // work done, once, as every other.
-  if (FirstWaitHook != nullptr) {
+  // work done, once, as every other; a hook may leave another for the
+  // next wait, which is this one too.
+  while (FirstWaitHook != nullptr) {
     void (*hook)() = FirstWaitHook;
     FirstWaitHook = nullptr;
     hook();
