@@ -250,11 +250,12 @@ uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
   const std::u32string codes =
       IsClusterCode(code) ? Clusters.CodesOf(code) : std::u32string(1, code);
   if (GlyphsAllowed && ShownWidth(codes) != Shown::Unknown) {
-    // Where only code page 437 can go: titles, tags and coloured lines.
+    // Where only code page 437 can go: tags and coloured lines (the menu
+    // picture's too).
     const std::string standIn = StandInOf(codes);
     Warning(line, column,
             "character " + CharacterName(codes) +
-                " cannot be in a title, a program tag or a coloured line, "
+                " cannot be in a program tag or a coloured line, "
                 "which hold code page 437 only; it is shown as \"" +
                 standIn.substr(0, 1) + "\"");
     Unknown.push_back({.Code = code, .Message = SIZE_MAX});
