@@ -286,7 +286,7 @@ uint8_t LastReferenceByte(std::size_t number) {
   return static_cast<uint8_t>(0x20 + digit);
 }
 
-// For a text without key characters in a book with glyphs: a scan of the
+// For a text without key characters: a scan of the
 // lines' bytes for the characters of the text that only glyphs show. Each
 // gives the glyphs whose folded form holds it, and its bit is set by the
 // last byte of a reference to any of them: a line without one is passed
@@ -327,8 +327,10 @@ Wanted WhatToFind() {
   }
   wanted.Text = FoldedText(Search.Text);
   wanted.KeyCharacters = KeyCharactersOf(wanted.Text);
-  wanted.GlyphScan = wanted.KeyCharacters.empty() && BookHasGlyphTable &&
-                     GlyphScanOf(Search.Text, &wanted.Glyphs);
+  // In a book without glyphs no plain line passes it: a text of such
+  // characters is not looked for line by line.
+  wanted.GlyphScan =
+      wanted.KeyCharacters.empty() && GlyphScanOf(Search.Text, &wanted.Glyphs);
   return wanted;
 }
 

@@ -428,6 +428,22 @@ TEST_F(FindTest, LettersFoldAndNothingElseDoes) {
   }
 }
 
+// A character beyond the code page is in no line of a book without glyphs,
+// not even as the "?" the prompt's cells show for it.
+TEST_F(FindTest, CharacterBeyondTheCodePageIsNotInABookWithoutGlyphs) {
+  UseBook(LinesAt(200, {{100, "What?"},
+                        {150, Esc + "\x1E"
+                                    "?"
+                                    "\x03"}}));
+  ScriptUtf8("\u043F");
+  ScriptKeys({Key(KeyEnter), Key('g')});
+  FindText();
+  EXPECT_EQ(0, Search.ResumeLine);
+  EXPECT_EQ(1500u, VirtualClockMs);
+  EXPECT_EQ("\u043F", Search.Text);
+  EXPECT_FALSE(KeyScriptRanOut);
+}
+
 // An accented letter typed at the prompt is part of the text looked for:
 // "café" is found, not "caf" in "cafe" before it.
 TEST_F(FindTest, AccentedLetterTypedAtThePromptIsFound) {
