@@ -1,6 +1,7 @@
 #include "tools/bind/bind_book.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -572,24 +573,39 @@ constexpr std::size_t VolumeSampleBytes = 32 * 1024;
 constexpr std::size_t BookSampleBytes = 64 * 1024;
 
 // Runs `work(k)` for k from 0 to `count` - 1, as many at once as the
-// machine has processors.
+// machine has processors, or as many threads as the system lets start:
+// each takes up address space, and under a memory limit a thread that
+// cannot start is no reason to stop (std::thread would abort).
 template <typename Work>
 void InParallel(std::size_t count, Work work) {
   const std::size_t workers = std::clamp<std::size_t>(
       std::thread::hardware_concurrency(), 1, std::max<std::size_t>(count, 1));
-  std::atomic<std::size_t> next = 0;
-  const auto run = [&] {
-    for (std::size_t k = next++; k < count; k = next++) {
-      work(k);
+  struct Shared {
+    std::atomic<std::size_t> Next = 0;
+    std::size_t Count;
+    Work* Job;
+    void Run() {
+      for (std::size_t k = Next++; k < Count; k = Next++) {
+        (*Job)(k);
+      }
     }
+  } shared{.Count = count, .Job = &work};
+  const auto start = [](void* state) -> void* {
+    static_cast<Shared*>(state)->Run();
+    return nullptr;
   };
-  std::vector<std::thread> threads;
+  std::vector<pthread_t> threads;
+  threads.reserve(workers);
   for (std::size_t t = 1; t < workers; ++t) {
-    threads.emplace_back(run);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, start, &shared) != 0) {
+      break;
+    }
+    threads.push_back(thread);
   }
-  run();
-  for (std::thread& thread : threads) {
-    thread.join();
+  shared.Run();
+  for (pthread_t thread : threads) {
+    pthread_join(thread, nullptr);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/document_header.h"
 #include "tools/bind/front_matter.h"
@@ -161,8 +162,7 @@ class EpubReader {
   void ReadNavList(xmlNode* list, int depth, const std::string& base);
   void ReadNcx(const std::string& path);
   void ReadNavPoints(xmlNode* parent, int depth, const std::string& base);
-  void CollectIds(const xmlNode* node, const std::string& path,
-                  std::vector<std::string>* refs);
+  bool ReadText(std::size_t d, std::string* bytes, std::string* error);
   void OpenSections(const std::string& key);
 
   std::string_view Bytes;
@@ -181,7 +181,7 @@ class EpubReader {
   std::string Cover;
   std::vector<TocEntry> Toc;
 
-  std::unordered_map<std::string, const xmlNode*> Ids;  // "path#id".
+  std::unordered_set<std::string> Ids;  // "path#id".
   std::map<std::string, std::vector<std::size_t>> SectionsAt;
   int TopDepth = 0;
   int DeepestShown = 0;
@@ -483,21 +483,12 @@ void EpubReader::ReadNcx(const std::string& path) {
   }
 }
 
-void EpubReader::CollectIds(const xmlNode* node, const std::string& path,
-                            std::vector<std::string>* refs) {
-  for (const xmlNode* n = node; n != nullptr; n = n->next) {
-    if (n->type != XML_ELEMENT_NODE) {
-      continue;
-    }
-    const std::string id = Attribute(n, "id");
-    if (!id.empty()) {
-      Ids.emplace(path + "#" + id, n);
-    }
-    if (IsNoteRef(n)) {
-      refs->push_back(Resolved(path, Attribute(n, "href")));
-    }
-    CollectIds(n->children, path, refs);
-  }
+// A document of the spine, read again for each look at it: one document's
+// bytes at a time.
+bool EpubReader::ReadText(std::size_t d, std::string* bytes,
+                          std::string* error) {
+  std::string problem;
+  return Read(Spine[d], bytes, &problem) || Fail(problem, error);
 }
 
 void EpubReader::OpenSections(const std::string& key) {
@@ -543,11 +534,15 @@ bool EpubReader::Parse(std::string* error) {
     ReadNcx(Manifest[NcxId].Path);
   }
 
-  // Every document first: a note may stand in another than its mark.
-  std::vector<DocPtr> docs;
+  // A first look at every document, one at a time as it is parsed: its
+  // ids, the marks of its notes (a note may stand in another document than
+  // its mark) and its outline.
+  std::vector<bool> parsed(Spine.size(), false);
+  std::vector<Outline> outlines(Spine.size());
   std::size_t total = 0;
   std::vector<std::string> refs;
-  for (const std::string& path : Spine) {
+  for (std::size_t d = 0; d < Spine.size(); ++d) {
+    const std::string& path = Spine[d];
     std::string bytes;
     if (!Read(path, &bytes, &problem)) {
       return Fail(problem, error);
@@ -556,16 +551,103 @@ bool EpubReader::Parse(std::string* error) {
     if (total > MaxSpineBytes) {
       return Fail("the documents unpack to more than a book's text is", error);
     }
-    docs.emplace_back(ParseHtmlDocument(bytes));
-    if (docs.back()) {
-      CollectIds(xmlDocGetRootElement(docs.back().get()), path, &refs);
+    PageLook look;
+    look.Prefix = path;
+    look.Resolve = [&path](std::string_view href) {
+      return Resolved(path, href);
+    };
+    const xmlNode* streamed = nullptr;
+    const DocPtr doc(ParseHtmlStream(bytes, &look, &streamed));
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!doc) {
+      continue;
     }
+    parsed[d] = true;
+    if (streamed != nullptr) {
+      // The rest of the document was kept whole: all but the body's
+      // children, which the look has had.
+      for (const xmlNode* n = root; n != nullptr; n = n->next) {
+        std::vector<const xmlNode*> stack{n};
+        while (!stack.empty()) {
+          const xmlNode* e = stack.back();
+          stack.pop_back();
+          if (e == streamed) {
+            continue;
+          }
+          look.CollectOne(e);
+          std::vector<const xmlNode*> children;
+          for (const xmlNode* c = e->children; c != nullptr; c = c->next) {
+            children.push_back(c);
+          }
+          stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+      }
+      outlines[d] = look.Shape;
+    } else {
+      if (root != nullptr) {
+        look.Collect(root);
+        for (const xmlNode* n = root->next; n != nullptr; n = n->next) {
+          look.Collect(n);
+        }
+      }
+      outlines[d] = OutlineOf(FindElement(root, "body"));
+    }
+    Ids.insert(look.Ids.begin(), look.Ids.end());
+    refs.insert(refs.end(), look.Refs.begin(), look.Refs.end());
   }
   HtmlWalker walker(&Lay);
   walker.LinksWithinBook = true;
   walker.CoverImage = Cover;
+  // The notes' texts, from the documents that hold them.
+  std::unordered_set<std::string> needed;
   for (const std::string& ref : refs) {
-    if (const auto at = Ids.find(ref); at != Ids.end()) {
+    if (Ids.contains(ref)) {
+      needed.insert(ref);
+    }
+  }
+  std::unordered_map<std::string, std::string> texts;
+  for (std::size_t d = 0; d < Spine.size() && !needed.empty(); ++d) {
+    const std::string prefix = Spine[d] + "#";
+    if (!parsed[d] ||
+        std::none_of(needed.begin(), needed.end(), [&](const std::string& k) {
+          return k.starts_with(prefix);
+        })) {
+      continue;
+    }
+    std::string bytes;
+    if (!ReadText(d, &bytes, error)) {
+      return false;
+    }
+    NoteTexts notes(Spine[d], &needed, &texts);
+    const xmlNode* streamed = nullptr;
+    const DocPtr doc(ParseHtmlStream(bytes, &notes, &streamed));
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (streamed == nullptr) {
+      for (const xmlNode* n = root; n != nullptr; n = n->next) {
+        notes.Whole(n);
+      }
+    } else if (notes.Wanted(streamed) || notes.Wanted(root)) {
+      // A note that is a whole body: the document is read whole.
+      const DocPtr whole(ParseHtmlDocument(bytes));
+      for (const xmlNode* n = whole ? xmlDocGetRootElement(whole.get())
+                                    : nullptr;
+           n != nullptr; n = n->next) {
+        notes.Whole(n);
+      }
+    } else {
+      // The head and what follows the body were kept whole.
+      for (const xmlNode* n = root->children; n != nullptr; n = n->next) {
+        if (n != streamed) {
+          notes.Whole(n);
+        }
+      }
+      for (const xmlNode* n = root->next; n != nullptr; n = n->next) {
+        notes.Whole(n);
+      }
+    }
+  }
+  for (const std::string& ref : refs) {
+    if (const auto at = texts.find(ref); at != texts.end()) {
       walker.Notes.emplace(ref, at->second);
     }
   }
@@ -596,13 +678,11 @@ bool EpubReader::Parse(std::string* error) {
     }
   } else {
     Outline shape;
-    for (const DocPtr& doc : docs) {
-      if (!doc) {
+    for (std::size_t d = 0; d < Spine.size(); ++d) {
+      if (!parsed[d]) {
         continue;
       }
-      const xmlNode* body =
-          FindElement(xmlDocGetRootElement(doc.get()), "body");
-      const Outline part = OutlineOf(body);
+      const Outline& part = outlines[d];
       shape.TextBeforeH1 |= shape.TopH1 == 0 && part.TextBeforeH1;
       shape.TopH1 += part.TopH1;
       shape.TopH2 += part.TopH2;
@@ -617,11 +697,11 @@ bool EpubReader::Parse(std::string* error) {
     Lay.EndImage();
     Lay.EndParagraph();
   }
-  for (std::size_t d = 0; d < docs.size() && !Lay.Stopped(); ++d) {
+  for (std::size_t d = 0; d < Spine.size() && !Lay.Stopped(); ++d) {
     const std::string& path = Spine[d];
     messages.Part = path;
     OpenSections(path);
-    if (!docs[d]) {
+    if (!parsed[d]) {
       continue;
     }
     walker.Resolve = [&path](std::string_view href) {
@@ -630,9 +710,18 @@ bool EpubReader::Parse(std::string* error) {
     walker.OnId = [&](const std::string& id, const xmlNode*) {
       OpenSections(path + "#" + id);
     };
-    xmlNode* root = xmlDocGetRootElement(docs[d].get());
-    const xmlNode* body = FindElement(root, "body");
-    walker.WalkChildren(body == nullptr ? root : body);
+    std::string bytes;
+    if (!ReadText(d, &bytes, error)) {
+      return false;
+    }
+    // The body is walked as it is parsed; a document without one whole.
+    const xmlNode* streamed = nullptr;
+    const DocPtr doc(ParseHtmlStream(bytes, &walker, &streamed));
+    if (streamed == nullptr && doc) {
+      xmlNode* root = xmlDocGetRootElement(doc.get());
+      const xmlNode* body = FindElement(root, "body");
+      walker.WalkChildren(body == nullptr ? root : body);
+    }
     Lay.Boundary();
   }
   messages.Part.clear();

@@ -128,6 +128,47 @@ TEST(ParseEpub, SpineInOrderSectionsFromTheTableOfContents) {
       (std::vector<std::string>{"A Small Book", "A. Writer", "Language: en"}));
 }
 
+// Each document's body is walked as it is parsed, one document at a time:
+// the book must be the one whole trees give, with notes in a document
+// before or after their marks, inside blocks and inside other notes.
+TEST(ParseEpub, DocumentsReadAsTheyAreParsedGiveTheWholeTreesBook) {
+  Files notesFirst = Epub3();
+  notesFirst[6].second = Page(
+      "<div><aside epub:type=\"footnote\" id=\"early\"><p>Early "
+      "<span id=\"inner\">inner</span>.</p></aside></div><p>Mark<a "
+      "epub:type=\"noteref\" href=\"#early\">1</a><a epub:type=\"noteref\" "
+      "href=\"one.xhtml#late\">2</a><a epub:type=\"noteref\" "
+      "href=\"#inner\">3</a></p><section><h2 id=\"p2\">Part</h2>"
+      "<p>x<br></p>y<br></section>");
+  notesFirst[5].second = Page(
+      "<h1>One</h1><blockquote><p>q</p><aside epub:type=\"footnote\" "
+      "id=\"late\">Late.</aside></blockquote>");
+  const std::pair<const char*, Files> books[] = {{"Epub3", Epub3()},
+                                                 {"NotesFirst", notesFirst}};
+  const auto everything = [](const Files& files) {
+    Manuscript m;
+    std::string error;
+    const bool ok = ParseEpub(MakeZip(files), Source(), &m, &error);
+    std::string all = (ok ? "ok " : "no ") + error + "\n" + LinesOf(m);
+    for (const BookSection& s : m.Sections) {
+      all += s.Title + " at " + std::to_string(s.FirstLine) + "\n";
+    }
+    for (const std::string& w : m.Warnings) {
+      all += w + "\n";
+    }
+    return all;
+  };
+  for (const auto& [name, files] : books) {
+    SCOPED_TRACE(name);
+    HtmlStreaming = false;
+    const std::string whole = everything(files);
+    HtmlStreaming = true;
+    EXPECT_EQ(everything(files), whole);
+    EXPECT_NE(whole.find("ok"), std::string::npos) << whole;
+  }
+  HtmlStreaming = true;
+}
+
 TEST(ParseEpub, Epub2TableOfContentsFromTheNcx) {
   Files files = Epub3();
   files[2].second = Package(

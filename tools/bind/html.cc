@@ -3,6 +3,8 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "document/code_page_437.h"
 #include "document/document_header.h"
@@ -16,8 +18,11 @@ namespace {
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-void CollectNotes(const xmlNode* node, HtmlWalker* walker,
+// The notes of a whole page: its elements by id, and the marks that lead
+// to one.
+void CollectNotes(const xmlNode* node,
                   std::unordered_map<std::string, const xmlNode*>* ids,
                   std::vector<std::string>* refs) {
   for (const xmlNode* n = node; n != nullptr; n = n->next) {
@@ -29,9 +34,9 @@ void CollectNotes(const xmlNode* node, HtmlWalker* walker,
       ids->emplace("#" + id, n);
     }
     if (IsNoteRef(n) && Attribute(n, "href").starts_with("#")) {
-      refs->push_back(walker->Resolve(Attribute(n, "href")));
+      refs->push_back(Attribute(n, "href"));
     }
-    CollectNotes(n->children, walker, ids, refs);
+    CollectNotes(n->children, ids, refs);
   }
 }
 
@@ -73,7 +78,13 @@ bool ParseHtml(std::string_view bytes, const ManuscriptSource& source,
   }
   Layout layout(source, out);
   ParseReport& messages = layout.Messages();
-  const std::unique_ptr<xmlDoc, DocFree> doc(ParseHtmlDocument(bytes));
+  // A first look at the body as it is parsed: its outline and notes decide
+  // how the walk that follows lays it out.
+  PageLook look;
+  look.HashOnly = true;
+  look.Resolve = [](std::string_view href) { return std::string(href); };
+  const xmlNode* streamed = nullptr;
+  DocPtr doc(ParseHtmlStream(bytes, &look, &streamed));
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (root == nullptr) {
     messages.Error(source.FileName + ": the page holds no HTML");
@@ -99,21 +110,62 @@ bool ParseHtml(std::string_view bytes, const ManuscriptSource& source,
     }
   }
   FillBanner(&messages, &out->Settings);
-  const xmlNode* body = FindElement(root, "body");
-  body = body == nullptr ? root : body;
-  layout.SetOutline(OutlineOf(body));
 
   HtmlWalker walker(&layout);
   walker.Resolve = [](std::string_view href) { return std::string(href); };
-  std::unordered_map<std::string, const xmlNode*> ids;
-  std::vector<std::string> refs;
-  CollectNotes(body, &walker, &ids, &refs);
-  for (const std::string& ref : refs) {
-    if (const auto at = ids.find(ref); at != ids.end()) {
-      walker.Notes.emplace(ref, at->second);
+  bool whole = streamed == nullptr;
+  if (!whole) {
+    // What follows the body was kept whole.
+    for (const xmlNode* n = streamed->next; n != nullptr; n = n->next) {
+      look.Collect(n);
+    }
+    std::unordered_set<std::string> needed;
+    for (const std::string& ref : look.Refs) {
+      if (look.Ids.contains(ref)) {
+        needed.insert(ref);
+      }
+    }
+    const std::string bodyId = Attribute(streamed, "id");
+    if (!bodyId.empty() && needed.contains("#" + bodyId)) {
+      // A note that is the whole body: the page is read whole.
+      whole = true;
+      doc.reset(ParseHtmlDocument(bytes));
+      root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    } else if (!needed.empty()) {
+      std::unordered_map<std::string, std::string> texts;
+      NoteTexts notes("", &needed, &texts);
+      const xmlNode* again = nullptr;
+      const DocPtr second(ParseHtmlStream(bytes, &notes, &again));
+      for (const xmlNode* n = again == nullptr ? nullptr : again->next;
+           n != nullptr; n = n->next) {
+        notes.Whole(n);
+      }
+      for (const std::string& ref : look.Refs) {
+        if (const auto at = texts.find(ref); at != texts.end()) {
+          walker.Notes.emplace(ref, at->second);
+        }
+      }
     }
   }
-  walker.WalkChildren(body);
+  if (!whole) {
+    layout.SetOutline(look.Shape);
+    doc.reset();
+    const xmlNode* body = nullptr;
+    doc.reset(ParseHtmlStream(bytes, &walker, &body));
+  } else {
+    const xmlNode* body = root == nullptr ? nullptr : FindElement(root, "body");
+    body = body == nullptr ? root : body;
+    layout.SetOutline(OutlineOf(body));
+    std::unordered_map<std::string, const xmlNode*> ids;
+    std::vector<std::string> refs;
+    CollectNotes(body, &ids, &refs);
+    for (const std::string& ref : refs) {
+      if (const auto at = ids.find(ref); at != ids.end()) {
+        walker.Notes.emplace(ref, TextOf(at->second));
+      }
+    }
+    walker.WalkChildren(body);
+  }
   layout.EndDocument();
   FillInformation(author, &messages, &out->Settings);
   return FinishParse(out, "the page has no text", messages, error);

@@ -1,11 +1,14 @@
 #include "tools/bind/html_layout.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "tools/bind/characters.h"
+#include "tools/bind/out_of_memory.h"
 
 namespace quire {
 namespace {
@@ -151,6 +154,9 @@ int NumberAttribute(const xmlNode* node, const char* name, int low, int high,
   return static_cast<int>(std::clamp<long>(value, low, high));
 }
 
+constexpr int ParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR |
+                             HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+
 bool ValidUtf8(std::string_view bytes) {
   for (std::size_t p = 0; p < bytes.size();) {
     char32_t code = 0;
@@ -169,9 +175,7 @@ xmlDoc* ParseHtmlDocument(std::string_view bytes) {
   }
   const bool utf8 = ValidUtf8(bytes);
   return htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                        utf8 ? "UTF-8" : nullptr,
-                        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR |
-                            HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+                        utf8 ? "UTF-8" : nullptr, ParseOptions);
 }
 
 std::string Attribute(const xmlNode* node, const char* name) {
@@ -235,33 +239,35 @@ bool IsNoteRef(const xmlNode* node) {
 
 namespace {
 
-void CountOutline(const xmlNode* node, int depth, Outline* shape) {
-  for (const xmlNode* n = node; n != nullptr; n = n->next) {
-    if (n->type == XML_TEXT_NODE && shape->TopH1 == 0 &&
-        n->content != nullptr) {
-      for (const xmlChar* c = n->content; *c != 0; ++c) {
-        shape->TextBeforeH1 |= !IsBlank(static_cast<char>(*c));
-      }
+bool IsContainer(std::string_view name) {
+  return IsOneOf(name, {"blockquote", "li", "table", "dd", "dt", "p", "pre"});
+}
+
+void CountNode(const xmlNode* n, int depth, Outline* shape) {
+  if (n->type == XML_TEXT_NODE && shape->TopH1 == 0 && n->content != nullptr) {
+    for (const xmlChar* c = n->content; *c != 0; ++c) {
+      shape->TextBeforeH1 |= !IsBlank(static_cast<char>(*c));
     }
-    if (n->type != XML_ELEMENT_NODE || IsLeftOut(NameOf(n))) {
-      continue;
-    }
-    const int level = HeadingLevelOf(NameOf(n));
-    if (level == 1 && depth == 0) {
-      ++shape->TopH1;
-      continue;
-    }
-    if (level == 2 && depth == 0) {
-      shape->TopH2 += 1;
-      shape->TextBeforeH1 |= shape->TopH1 == 0;
-      continue;
-    }
-    if (NameOf(n) == "img" && shape->TopH1 == 0) {
-      shape->TextBeforeH1 = true;
-    }
-    const bool container = IsOneOf(
-        NameOf(n), {"blockquote", "li", "table", "dd", "dt", "p", "pre"});
-    CountOutline(n->children, depth + container, shape);
+  }
+  if (n->type != XML_ELEMENT_NODE || IsLeftOut(NameOf(n))) {
+    return;
+  }
+  const int level = HeadingLevelOf(NameOf(n));
+  if (level == 1 && depth == 0) {
+    ++shape->TopH1;
+    return;
+  }
+  if (level == 2 && depth == 0) {
+    shape->TopH2 += 1;
+    shape->TextBeforeH1 |= shape->TopH1 == 0;
+    return;
+  }
+  if (NameOf(n) == "img" && shape->TopH1 == 0) {
+    shape->TextBeforeH1 = true;
+  }
+  const int inner = depth + (IsContainer(NameOf(n)) ? 1 : 0);
+  for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
+    CountNode(c, inner, shape);
   }
 }
 
@@ -270,9 +276,273 @@ void CountOutline(const xmlNode* node, int depth, Outline* shape) {
 Outline OutlineOf(const xmlNode* body) {
   Outline shape;
   if (body != nullptr) {
-    CountOutline(body->children, 0, &shape);
+    for (const xmlNode* n = body->children; n != nullptr; n = n->next) {
+      CountNode(n, 0, &shape);
+    }
   }
   return shape;
+}
+
+namespace {
+
+// The state of a parse that hands its body over (ParseHtmlStream), kept in
+// the parser's context.
+struct Stream {
+  HtmlReader* Reader;
+  startElementSAXFunc Start;
+  endElementSAXFunc End;
+  xmlNode* Root = nullptr;
+  xmlNode* Body = nullptr;
+  struct Frame {
+    xmlNode* Node = nullptr;
+    // The child handed over last, left empty in the tree while it is the
+    // last: the parser looks at the last child it appends to.
+    xmlNode* Kept = nullptr;
+  };
+  std::vector<Frame> Open = {};  // Taken open, the body first.
+};
+
+Stream* StreamOf(void* context) {
+  return static_cast<Stream*>(
+      static_cast<htmlParserCtxtPtr>(context)->_private);
+}
+
+void Free(xmlNode* node) {
+  xmlUnlinkNode(node);
+  xmlFreeNode(node);
+}
+
+// Hands over the children of the innermost open element that are done: up
+// to `until` (a child just begun), or all when the element ends.
+void Drain(Stream* stream, const xmlNode* until, bool ending) {
+  Stream::Frame& frame = stream->Open.back();
+  while (xmlNode* n = frame.Node->children) {
+    if (n == until) {
+      return;
+    }
+    if (n == frame.Kept) {
+      if (n->next == nullptr && !ending) {
+        return;
+      }
+      frame.Kept = nullptr;
+      Free(n);
+      continue;
+    }
+    if (!ending && n->type == XML_ELEMENT_NODE && NameOf(n) == "br" &&
+        LastInParent(n)) {
+      return;  // A line break waits for what follows it.
+    }
+    if (!ending && n->next == nullptr && n->type != XML_ELEMENT_NODE) {
+      return;  // Text may still grow.
+    }
+    stream->Reader->Whole(n);
+    if (!ending && n->next == nullptr) {
+      xmlFreeNodeList(n->children);
+      n->children = nullptr;
+      n->last = nullptr;
+      frame.Kept = n;
+      return;
+    }
+    Free(n);
+  }
+}
+
+void StreamStart(void* context, const xmlChar* name, const xmlChar** atts) {
+  auto* parser = static_cast<htmlParserCtxtPtr>(context);
+  Stream* stream = StreamOf(context);
+  const xmlNode* before = parser->node;
+  stream->Start(context, name, atts);
+  xmlNode* node = parser->node;
+  if (node == nullptr || node == before || node->type != XML_ELEMENT_NODE) {
+    return;  // Nothing was made.
+  }
+  if (stream->Root == nullptr &&
+      node->parent == reinterpret_cast<xmlNode*>(parser->myDoc)) {
+    stream->Root = node;
+  }
+  if (stream->Open.empty()) {
+    if (stream->Body == nullptr && stream->Root != nullptr &&
+        node->parent == stream->Root && NameOf(node) == "body") {
+      stream->Body = node;
+      stream->Open.push_back({.Node = node});
+      stream->Reader->Open(node, true);
+    }
+    return;
+  }
+  xmlNode* parent = stream->Open.back().Node;
+  if (node->parent != parent) {
+    return;  // Within a child held whole.
+  }
+  Drain(stream, node, false);
+  if (parent->children == node && stream->Reader->Open(node, false)) {
+    stream->Open.push_back({.Node = node});
+  }
+}
+
+void Finish(Stream* stream) {
+  Drain(stream, nullptr, true);
+  xmlNode* node = stream->Open.back().Node;
+  stream->Reader->Close(node, node == stream->Body);
+  stream->Open.pop_back();
+  if (!stream->Open.empty()) {
+    stream->Open.back().Kept = node;
+  }
+}
+
+void StreamEnd(void* context, const xmlChar* name) {
+  auto* parser = static_cast<htmlParserCtxtPtr>(context);
+  Stream* stream = StreamOf(context);
+  const xmlNode* node = parser->node;
+  stream->End(context, name);
+  if (stream->Open.empty() || node == nullptr || parser->node == node) {
+    return;
+  }
+  if (node == stream->Open.back().Node) {
+    Finish(stream);
+  } else if (node->parent == stream->Open.back().Node) {
+    Drain(stream, nullptr, false);
+  }
+}
+
+}  // namespace
+
+xmlDoc* ParseHtmlStream(std::string_view bytes, HtmlReader* reader,
+                        const xmlNode** body) {
+  *body = nullptr;
+  if (!HtmlStreaming || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+    return ParseHtmlDocument(bytes);
+  }
+  // As htmlReadMemory, with the parser's element events seen first.
+  xmlInitParser();
+  htmlParserCtxtPtr parser =
+      htmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+  if (parser == nullptr) {
+    return nullptr;
+  }
+  Stream stream{reader, parser->sax->startElement, parser->sax->endElement};
+  parser->sax->startElement = StreamStart;
+  parser->sax->endElement = StreamEnd;
+  parser->_private = &stream;
+  htmlCtxtUseOptions(parser, ParseOptions);
+  if (ValidUtf8(bytes)) {
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
+      xmlSwitchToEncoding(parser, utf8);
+      if (parser->input->encoding != nullptr) {
+        xmlFree(const_cast<xmlChar*>(parser->input->encoding));
+      }
+      parser->input->encoding =
+          xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    }
+  }
+  htmlParseDocument(parser);
+  while (!stream.Open.empty()) {
+    Finish(&stream);  // A parse given up: what it held open ends.
+  }
+  xmlDoc* doc = parser->myDoc;
+  parser->myDoc = nullptr;
+  const bool noMemory = parser->errNo == XML_ERR_NO_MEMORY;
+  if (parser->dictNames != 0 && doc != nullptr && doc->dict == parser->dict) {
+    parser->dict = nullptr;
+  }
+  htmlFreeParserCtxt(parser);
+  if (noMemory) {
+    OutOfMemory();
+  }
+  *body = stream.Body;
+  return doc;
+}
+
+bool PageLook::Open(const xmlNode* node, bool body) {
+  CollectOne(node);
+  if (body) {
+    Levels.push_back({0, true});
+    return true;
+  }
+  Level level = Levels.back();
+  if (level.Counted) {
+    // As CountNode, before the children.
+    const std::string_view name = NameOf(node);
+    const int heading = HeadingLevelOf(name);
+    if (IsLeftOut(name)) {
+      level.Counted = false;
+    } else if (heading == 1 && level.Depth == 0) {
+      ++Shape.TopH1;
+      level.Counted = false;
+    } else if (heading == 2 && level.Depth == 0) {
+      Shape.TopH2 += 1;
+      Shape.TextBeforeH1 |= Shape.TopH1 == 0;
+      level.Counted = false;
+    } else {
+      if (name == "img" && Shape.TopH1 == 0) {
+        Shape.TextBeforeH1 = true;
+      }
+      level.Depth += IsContainer(name) ? 1 : 0;
+    }
+  }
+  Levels.push_back(level);
+  return true;
+}
+
+void PageLook::Close(const xmlNode*, bool) {
+  Levels.pop_back();
+}
+
+void PageLook::Whole(const xmlNode* node) {
+  Collect(node);
+  if (Levels.back().Counted) {
+    CountNode(node, Levels.back().Depth, &Shape);
+  }
+}
+
+void PageLook::CollectOne(const xmlNode* node) {
+  if (node->type != XML_ELEMENT_NODE) {
+    return;
+  }
+  const std::string id = Attribute(node, "id");
+  if (!id.empty()) {
+    Ids.insert(Prefix + "#" + id);
+  }
+  if (IsNoteRef(node)) {
+    const std::string href = Attribute(node, "href");
+    if (!HashOnly || href.starts_with("#")) {
+      Refs.push_back(Resolve(href));
+    }
+  }
+}
+
+void PageLook::Collect(const xmlNode* node) {
+  if (node->type != XML_ELEMENT_NODE) {
+    return;
+  }
+  CollectOne(node);
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    Collect(n);
+  }
+}
+
+bool NoteTexts::Wanted(const xmlNode* node) const {
+  if (node->type != XML_ELEMENT_NODE) {
+    return false;
+  }
+  const std::string id = Attribute(node, "id");
+  if (id.empty()) {
+    return false;
+  }
+  const std::string key = Prefix + "#" + id;
+  return Needed->contains(key) && !Texts->contains(key);
+}
+
+bool NoteTexts::Open(const xmlNode* node, bool body) {
+  return body || !Wanted(node);
+}
+
+void NoteTexts::Whole(const xmlNode* node) {
+  if (Wanted(node)) {
+    Texts->emplace(Prefix + "#" + Attribute(node, "id"), TextOf(node));
+  }
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    Whole(n);
+  }
 }
 
 SourcePlace HtmlWalker::PlaceOf(const xmlNode* node) const {
@@ -588,8 +858,7 @@ void HtmlWalker::Link(const xmlNode* node) {
   if (IsNoteRef(node) && Resolve) {
     const auto note = Notes.find(Resolve(href));
     if (note != Notes.end()) {
-      std::string text = TextOf(note->second);
-      Lay->NoteRef(text, where);
+      Lay->NoteRef(note->second, where);
       LastBlank = false;
       return;
     }
@@ -603,6 +872,152 @@ void HtmlWalker::Link(const xmlNode* node) {
   Lay->BeginLink(href);
   WalkChildren(node);
   Lay->EndLink();
+}
+
+HtmlWalker::Kind HtmlWalker::KindOf(const xmlNode* node) {
+  const std::string_view name = NameOf(node);
+  if (HeadingLevelOf(name) > 0) {
+    return Kind::Heading;
+  }
+  if (name == "p" || name == "address" || name == "figcaption") {
+    return Kind::Paragraph;
+  }
+  if (name == "blockquote") {
+    return Kind::Quote;
+  }
+  if (name == "ul" || name == "ol" || name == "menu" || name == "dir") {
+    return Kind::List;
+  }
+  if (name == "li") {
+    return Kind::Item;
+  }
+  if (name == "dt" || name == "summary" || name == "caption") {
+    return Kind::Term;
+  }
+  if (name == "dd") {
+    return Kind::Indent;
+  }
+  if (name == "pre" || name == "listing" || name == "xmp" ||
+      name == "plaintext") {
+    return Kind::Pre;
+  }
+  if (name == "hr") {
+    return Kind::Rule;
+  }
+  if (name == "table") {
+    return Kind::Table;
+  }
+  if (IsGrouping(name)) {
+    return Kind::Block;
+  }
+  if (name == "br") {
+    return Kind::Break;
+  }
+  if (name == "img") {
+    return Kind::Image;
+  }
+  if (name == "a") {
+    return Kind::Link;
+  }
+  if (IsOneOf(name, {"b", "strong"})) {
+    return Kind::Bold;
+  }
+  if (IsOneOf(name, {"i", "em", "cite", "var", "dfn"})) {
+    return Kind::Italic;
+  }
+  if (IsOneOf(name, {"u", "ins", "code", "kbd", "samp", "tt"})) {
+    return Kind::Underline;
+  }
+  if (name == "q") {
+    return Kind::Quotation;
+  }
+  if (name == "math" && !Attribute(node, "alttext").empty()) {
+    return Kind::Math;
+  }
+  return Kind::Children;  // Any other element gives its text.
+}
+
+bool HtmlWalker::Frames(Kind kind) {
+  return kind == Kind::Quote || kind == Kind::Item || kind == Kind::Indent ||
+         kind == Kind::Block || kind == Kind::Children;
+}
+
+// A block of the layout around the node: the walker is at a line's start
+// on either side of it.
+void HtmlWalker::Begin(Kind kind) {
+  switch (kind) {
+    case Kind::Block:
+      Lay->Boundary();
+      break;
+    case Kind::Quote:
+      Lay->BeginQuote();
+      break;
+    case Kind::Item:
+      Lay->BeginItem(0);
+      break;
+    case Kind::Indent:
+      Lay->BeginIndent();
+      break;
+    default:
+      return;
+  }
+  LastBlank = true;
+}
+
+void HtmlWalker::End(Kind kind) {
+  switch (kind) {
+    case Kind::Block:
+      Lay->Boundary();
+      break;
+    case Kind::Quote:
+      Lay->EndQuote();
+      break;
+    case Kind::Item:
+      Lay->EndItem();
+      break;
+    case Kind::Indent:
+      Lay->EndIndent();
+      break;
+    default:
+      return;
+  }
+  LastBlank = true;
+}
+
+bool HtmlWalker::Open(const xmlNode* node, bool body) {
+  if (body) {
+    return true;  // Its children are walked, as WalkChildren walks them.
+  }
+  // As Element, up to the walk of the children.
+  if (Lay->Stopped() || FlatDepth > 0 || PreDepth > 0 ||
+      IsLeftOut(NameOf(node))) {
+    return false;
+  }
+  const std::string id = Attribute(node, "id");
+  if (!id.empty() && Resolve && Notes.contains(Resolve("#" + id))) {
+    return false;
+  }
+  const Kind kind = KindOf(node);
+  if (!Frames(kind)) {
+    return false;
+  }
+  if (OnId && !id.empty()) {
+    OnId(id, node);
+  }
+  Begin(kind);
+  return true;
+}
+
+void HtmlWalker::Close(const xmlNode* node, bool body) {
+  if (!body) {
+    End(KindOf(node));
+  }
+}
+
+void HtmlWalker::Whole(const xmlNode* node) {
+  if (!Lay->Stopped()) {
+    Walk(node);
+  }
 }
 
 void HtmlWalker::Element(const xmlNode* node) {
@@ -621,9 +1036,8 @@ void HtmlWalker::Element(const xmlNode* node) {
     WalkChildren(node);
     return;
   }
-  const int level = HeadingLevelOf(name);
-  const bool grouping = IsGrouping(name);
-  if (FlatDepth > 0 && grouping && name != "table") {
+  const Kind kind = KindOf(node);
+  if (FlatDepth > 0 && IsGrouping(name) && name != "table") {
     // A block inside a leaf is set off by blanks; a line break only where
     // the leaf keeps them.
     if (name == "br" || name == "p" || name == "div") {
@@ -637,82 +1051,90 @@ void HtmlWalker::Element(const xmlNode* node) {
     Characters(" ", PlaceOf(node));
     return;
   }
-  // A block of the layout around the node: the walker is at a line's start
-  // on either side of it.
-  const auto block = [this](auto begin, auto body, auto end) {
+  if (Frames(kind)) {
+    Begin(kind);
+    WalkChildren(node);
+    End(kind);
+    return;
+  }
+  const auto leaf = [this, node](auto begin, bool breaks, auto end) {
     begin();
     LastBlank = true;
-    body();
+    Flat(node, breaks);
     end();
     LastBlank = true;
   };
-  const auto flat = [this, node](bool breaks) {
-    return [this, node, breaks] { Flat(node, breaks); };
-  };
-  const auto children = [this, node] { WalkChildren(node); };
-  if (level > 0) {
-    if (HasContent(node)) {
-      block([&] { Lay->BeginHeading(level); }, flat(false),
-            [&] { Lay->EndHeading(); });
-    }
-  } else if (name == "p" || name == "address" || name == "figcaption") {
-    if (HasContent(node)) {
-      block([&] { Lay->BeginParagraph(); }, flat(true),
-            [&] { Lay->EndParagraph(); });
-    }
-  } else if (name == "blockquote") {
-    block([&] { Lay->BeginQuote(); }, children, [&] { Lay->EndQuote(); });
-  } else if (name == "ul" || name == "ol" || name == "menu" || name == "dir") {
-    List(node, name == "ol");
-  } else if (name == "li") {
-    block([&] { Lay->BeginItem(0); }, children, [&] { Lay->EndItem(); });
-  } else if (name == "dt" || name == "summary" || name == "caption") {
-    if (HasContent(node)) {
-      block([&] { Lay->BeginTerm(); }, flat(false), [&] { Lay->EndTerm(); });
-    }
-  } else if (name == "dd") {
-    block([&] { Lay->BeginIndent(); }, children, [&] { Lay->EndIndent(); });
-  } else if (name == "pre" || name == "listing" || name == "xmp" ||
-             name == "plaintext") {
-    Preformatted(node);
-  } else if (name == "hr") {
-    Lay->Rule();
-    LastBlank = true;
-  } else if (name == "table") {
-    Table(node);
-  } else if (grouping) {
-    Block(node);
-  } else if (name == "br") {
-    if (FlatDepth > 0 && !FlatBreaks) {
-      Characters(" ", PlaceOf(node));
-    } else if (!LastInParent(node) || !Lay->InText()) {
-      Lay->HardBreak();
+  switch (kind) {
+    case Kind::Heading:
+      if (HasContent(node)) {
+        const int level = HeadingLevelOf(name);
+        leaf([&] { Lay->BeginHeading(level); }, false,
+             [&] { Lay->EndHeading(); });
+      }
+      break;
+    case Kind::Paragraph:
+      if (HasContent(node)) {
+        leaf([&] { Lay->BeginParagraph(); }, true,
+             [&] { Lay->EndParagraph(); });
+      }
+      break;
+    case Kind::List:
+      List(node, name == "ol");
+      break;
+    case Kind::Term:
+      if (HasContent(node)) {
+        leaf([&] { Lay->BeginTerm(); }, false, [&] { Lay->EndTerm(); });
+      }
+      break;
+    case Kind::Pre:
+      Preformatted(node);
+      break;
+    case Kind::Rule:
+      Lay->Rule();
       LastBlank = true;
-    }
-  } else if (name == "img") {
-    Image(node);
-  } else if (name == "a") {
-    Link(node);
-  } else if (IsOneOf(name, {"b", "strong"})) {
-    Lay->BeginStyle(Style::Bold);
-    WalkChildren(node);
-    Lay->EndStyle(Style::Bold);
-  } else if (IsOneOf(name, {"i", "em", "cite", "var", "dfn"})) {
-    Lay->BeginStyle(Style::Italic);
-    WalkChildren(node);
-    Lay->EndStyle(Style::Italic);
-  } else if (IsOneOf(name, {"u", "ins", "code", "kbd", "samp", "tt"})) {
-    Lay->BeginStyle(Style::Underline);
-    WalkChildren(node);
-    Lay->EndStyle(Style::Underline);
-  } else if (name == "q") {
-    Characters("\"", PlaceOf(node));
-    WalkChildren(node);
-    Characters("\"", PlaceOf(node));
-  } else if (name == "math" && !Attribute(node, "alttext").empty()) {
-    Characters(Attribute(node, "alttext").c_str(), PlaceOf(node));
-  } else {
-    WalkChildren(node);  // Any other element gives its text.
+      break;
+    case Kind::Table:
+      Table(node);
+      break;
+    case Kind::Break:
+      if (FlatDepth > 0 && !FlatBreaks) {
+        Characters(" ", PlaceOf(node));
+      } else if (!LastInParent(node) || !Lay->InText()) {
+        Lay->HardBreak();
+        LastBlank = true;
+      }
+      break;
+    case Kind::Image:
+      Image(node);
+      break;
+    case Kind::Link:
+      Link(node);
+      break;
+    case Kind::Bold:
+      Lay->BeginStyle(Style::Bold);
+      WalkChildren(node);
+      Lay->EndStyle(Style::Bold);
+      break;
+    case Kind::Italic:
+      Lay->BeginStyle(Style::Italic);
+      WalkChildren(node);
+      Lay->EndStyle(Style::Italic);
+      break;
+    case Kind::Underline:
+      Lay->BeginStyle(Style::Underline);
+      WalkChildren(node);
+      Lay->EndStyle(Style::Underline);
+      break;
+    case Kind::Quotation:
+      Characters("\"", PlaceOf(node));
+      WalkChildren(node);
+      Characters("\"", PlaceOf(node));
+      break;
+    case Kind::Math:
+      Characters(Attribute(node, "alttext").c_str(), PlaceOf(node));
+      break;
+    default:
+      break;  // Framing kinds were walked above.
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/bind/layout.h"
@@ -21,6 +22,30 @@ namespace quire {
 // network; read as UTF-8 when the bytes are UTF-8. Null when libxml2 makes
 // nothing of them.
 xmlDoc* ParseHtmlDocument(std::string_view bytes);
+
+// What reads a page's body while libxml2 parses it: each child of an
+// element it holds open is handed over whole once it has ended, or, where
+// the reader takes the child open at its start, its own children are handed
+// over in turn until it closes. What has been handed over is freed, so that
+// a long page costs the largest element held whole, not its whole tree.
+class HtmlReader {
+ public:
+  virtual ~HtmlReader() = default;
+  // An element of the body starts, its attributes read (or the body
+  // itself, which is always taken open): true takes it open.
+  virtual bool Open(const xmlNode* node, bool body) = 0;
+  virtual void Close(const xmlNode* node, bool body) = 0;
+  virtual void Whole(const xmlNode* node) = 0;
+};
+
+// Parses as ParseHtmlDocument does, the body handed to `reader` as it
+// comes; `*body` is then the body, left in the tree without its children.
+// A page without a body is returned whole, nothing handed over, and
+// `*body` is null; so is every page while HtmlStreaming is off (tests
+// compare the two). Out of memory in libxml2 is the binder's OutOfMemory.
+xmlDoc* ParseHtmlStream(std::string_view bytes, HtmlReader* reader,
+                        const xmlNode** body);
+inline bool HtmlStreaming = true;
 
 // The value of an attribute, "" when it is missing.
 std::string Attribute(const xmlNode* node, const char* name);
@@ -40,7 +65,60 @@ bool IsNoteRef(const xmlNode* node);
 // document's do.
 Outline OutlineOf(const xmlNode* body);
 
-class HtmlWalker {
+// What a page's body holds that its layout needs before the first line:
+// its outline, the ids of its elements and the marks of its notes, as key
+// and reference for the walker's Notes. `Prefix` and `Resolve` make keys
+// and references absolute (an EPUB's document); `HashOnly` takes only
+// marks that lead to "#id" (a page).
+class PageLook : public HtmlReader {
+ public:
+  std::string Prefix;
+  std::function<std::string(std::string_view href)> Resolve;
+  bool HashOnly = false;
+
+  Outline Shape;
+  std::unordered_set<std::string> Ids;
+  std::vector<std::string> Refs;
+
+  bool Open(const xmlNode* node, bool body) override;
+  void Close(const xmlNode* node, bool body) override;
+  void Whole(const xmlNode* node) override;
+  // The ids and marks of `node` and its subtree (all of it: the tree is
+  // whole), and the outline of what lies under `body` when it is whole.
+  void Collect(const xmlNode* node);
+  void CollectOne(const xmlNode* node);
+
+ private:
+  struct Level {
+    int Depth = 0;
+    bool Counted = true;  // Within what the outline counts.
+  };
+  std::vector<Level> Levels;
+};
+
+// The texts of the notes that `needed` names (keys as PageLook's), the
+// first element of each id: those elements are held whole, the rest of
+// the body streams past.
+class NoteTexts : public HtmlReader {
+ public:
+  NoteTexts(std::string prefix, const std::unordered_set<std::string>* needed,
+            std::unordered_map<std::string, std::string>* texts)
+      : Prefix(std::move(prefix)), Needed(needed), Texts(texts) {}
+  bool Open(const xmlNode* node, bool body) override;
+  void Close(const xmlNode*, bool) override {}
+  void Whole(const xmlNode* node) override;
+  // Whether `node` is a note still to be read.
+  bool Wanted(const xmlNode* node) const;
+
+ private:
+  std::string Prefix;
+  const std::unordered_set<std::string>* Needed;
+  std::unordered_map<std::string, std::string>* Texts;
+};
+
+// Walks a tree, or a body as it is parsed (as an HtmlReader), into the
+// layout.
+class HtmlWalker : public HtmlReader {
  public:
   explicit HtmlWalker(Layout* layout) : Lay(layout) {}
 
@@ -52,13 +130,19 @@ class HtmlWalker {
   std::string CoverImage = {};
   // Called before an element with an id: a section may start there.
   std::function<void(const std::string& id, const xmlNode* node)> OnId = {};
-  // The notes that marks lead to, by what Resolve gives for "#id": shown
-  // after the section, not where they stand.
-  std::unordered_map<std::string, const xmlNode*> Notes = {};
+  // The texts of the notes that marks lead to, by what Resolve gives for
+  // "#id": shown after the section, not where they stand.
+  std::unordered_map<std::string, std::string> Notes = {};
 
   // The children of `node`, each in turn.
   void WalkChildren(const xmlNode* node);
   void Walk(const xmlNode* node);
+
+  // A body as it is parsed: what Walk would do, a node or its start and
+  // end at a time.
+  bool Open(const xmlNode* node, bool body) override;
+  void Close(const xmlNode* node, bool body) override;
+  void Whole(const xmlNode* node) override;
 
   // One tag of HTML inside a Markdown paragraph: an element parsed from its
   // start tag, or the end of one.
@@ -71,6 +155,33 @@ class HtmlWalker {
   int LineOffset = 0;
 
  private:
+  enum class Kind {
+    Heading,
+    Paragraph,
+    Quote,
+    List,
+    Item,
+    Term,
+    Indent,
+    Pre,
+    Rule,
+    Table,
+    Block,
+    Break,
+    Image,
+    Link,
+    Bold,
+    Italic,
+    Underline,
+    Quotation,
+    Math,
+    Children
+  };
+  static Kind KindOf(const xmlNode* node);
+  // Kinds that only frame their children: they can be walked open.
+  static bool Frames(Kind kind);
+  void Begin(Kind kind);
+  void End(Kind kind);
   void Element(const xmlNode* node);
   void Characters(const char* text, const SourcePlace& where);
   void Preformatted(const xmlNode* node);

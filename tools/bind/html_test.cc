@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/bind/bind_book.h"
+#include "tools/bind/html_layout.h"
 #include "tools/bind/unbind.h"
 
 namespace quire {
@@ -186,6 +187,96 @@ TEST(ParseHtml, ReportsWhatABookCannotHold) {
     EXPECT_FALSE(ParseHtml(c.Html, Source(), &m, &error));
     EXPECT_EQ(error, c.Error);
   }
+}
+
+// Everything a parse gives: its result, messages, lines (style codes and
+// source lines with them), sections and settings.
+std::string Everything(const std::string& html) {
+  Manuscript m;
+  std::string error;
+  std::string all = ParseHtml(html, Source(), &m, &error) ? "ok\n" : "no\n";
+  all += error + "\n";
+  for (const std::string& w : m.Warnings) {
+    all += "warning " + w + "\n";
+  }
+  for (const BookLine& line : m.Lines) {
+    all += std::to_string(line.SourceLine) + ": " + line.Chars + "\n";
+  }
+  for (const BookSection& s : m.Sections) {
+    all += "section " + s.Title + " at " + std::to_string(s.FirstLine) + "\n";
+  }
+  all += "banner " + m.Settings.Banner + "\n";
+  for (const std::string& info : m.Settings.InfoLines) {
+    all += "info " + info + "\n";
+  }
+  return all;
+}
+
+// A body is walked as it is parsed, what has been walked freed: the book
+// must be the one the whole tree gives, where a line break waits for what
+// follows it, where blanks follow what was freed, where notes stand before
+// or after their marks, where the parse is given up.
+TEST(ParseHtml, ABodyReadAsItIsParsedIsTheWholeTreesBook) {
+  std::string manyRefused = "<div>";
+  for (int i = 0; i < 60; ++i) {
+    manyRefused += "<p>a \xE4\xB8\xAD</p>\n";
+  }
+  manyRefused += "</div><p>after</p>";
+  const struct {
+    const char* Name;
+    std::string Html;
+  } cases[] = {
+      {"BreaksInTheBody",
+       "<body>a<br>b<br>  <div>c</div>d<br>\n<span></span> <br>"
+       "<img alt=i><br></body>"},
+      {"BreaksBeforeBlocksAndEmptyElements",
+       "<div>x<br><span></span> <img alt=i> </div><div>y<br></div>z<br>"
+       "<!-- c --><p>p</p>"},
+      {"BlanksAfterImagesAndBlocks",
+       "<div><img alt=a> <b>b</b></div> text <img alt=c>\n <p>p</p>"
+       "<div><hr> <table><tr><td>t</td></tr></table> <b>x</b></div>"},
+      {"FramesWithinFrames",
+       "<body><section id=s><article><blockquote><div>q1</div><p>q2</p>"
+       "</blockquote><li>loose item</li><dd>def</dd></article></section>"
+       "<font>plain <b>x</b> <center>c</center></font></body>"},
+      {"BlocksInFrames",
+       "<div><ul><li>a</li><li><p>b</p></li></ul><table><tr><th>h</th></tr>"
+       "<tr><td>c</td></tr></table><pre>\nx\n y</pre><hr><dl><dt>t</dt>"
+       "<dd>d</dd></dl><h3>h3</h3></div>"},
+      {"NotesAfterTheirMarks",
+       "<p>Mark<a epub:type=\"noteref\" href=\"#n1\">1</a> and "
+       "<a role=\"doc-noteref\" href=\"#n2\">2</a></p><div><aside "
+       "id=\"n1\">First <b>note</b><span id=n2>inner</span></aside></div>"
+       "<aside id=\"n2\">Second</aside><p id=\"n1\">dup</p>"},
+      {"ANoteBeforeItsMark",
+       "<div><aside id=n>Early</aside></div><p>x<a role=doc-noteref "
+       "href=\"#n\">*</a></p>"},
+      {"ANoteThatIsTheBody",
+       "<body id=b><p>x<a role=doc-noteref href=\"#b\">*</a></p></body>"},
+      {"TextAfterTheBody",
+       "<html><body><p>in</p></body></html>after<p>more</p>"},
+      {"NoBody", "<html><head><title>T</title></head></html>"},
+      {"TitleAndSections",
+       "<title>The Page</title><meta name=author content=Me><h1>Title</h1>"
+       "<div><h2>A</h2><p>a</p><blockquote><h2>q</h2></blockquote><h2>B</h2>"
+       "<p>b</p></div>"},
+      {"TextBeforeTheFirstHeading",
+       "<div>text</div><h1>A</h1><p>a</p><h1>B</h1><p>b</p>"},
+      {"UnclosedElements",
+       "<div><p>one<div>two<li>three</div>four<blockquote>five"},
+      {"CommentsAndScriptsBetween",
+       "<body><!-- c --><script>x</script>a<!-- d --><br><!-- e -->b"
+       "<style>s</style></body>"},
+      {"GivenUpAfterTooManyProblems", manyRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HtmlStreaming = false;
+    const std::string whole = Everything(c.Html);
+    HtmlStreaming = true;
+    EXPECT_EQ(Everything(c.Html), whole);
+  }
+  HtmlStreaming = true;
 }
 
 TEST(ParseHtml, APageTheBinderWroteIsABook) {

@@ -599,6 +599,7 @@ int main(int argc, char** argv) {
   // A manuscript larger than the memory the binder may take is refused
   // with a message, as any other.
   std::set_new_handler(quire::OutOfMemory);
+  quire::EndOnLibraryOutOfMemory();
 #if defined(__GLIBC__)
   // Large blocks come from the system and go back to it when freed. Left to
   // itself, glibc raises this threshold to 32 MB once the manuscript's

@@ -1,7 +1,10 @@
 #include "tools/bind/out_of_memory.h"
 
+#include <libxml/xmlmemory.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/files.h"
@@ -15,6 +18,38 @@ void OutOfMemory() {
       "system gives the binder\n";
   WriteAll(STDERR_FILENO, Message);
   _exit(1);
+}
+
+namespace {
+
+void* MallocOrEnd(std::size_t size) {
+  void* block = std::malloc(size);
+  if (block == nullptr && size > 0) {
+    OutOfMemory();
+  }
+  return block;
+}
+
+void* ReallocOrEnd(void* block, std::size_t size) {
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr && size > 0) {
+    OutOfMemory();
+  }
+  return moved;
+}
+
+char* StrdupOrEnd(const char* text) {
+  char* copy = strdup(text);
+  if (copy == nullptr) {
+    OutOfMemory();
+  }
+  return copy;
+}
+
+}  // namespace
+
+void EndOnLibraryOutOfMemory() {
+  xmlMemSetup(std::free, MallocOrEnd, ReallocOrEnd, StrdupOrEnd);
 }
 
 }  // namespace quire

@@ -9,6 +9,11 @@ namespace quire {
 
 [[noreturn]] void OutOfMemory();
 
+// libxml2 allocates through functions that end in OutOfMemory when memory
+// runs out: left to itself it gives up the parse and hands back the part of
+// the tree it had, which would make a book of what it had read.
+void EndOnLibraryOutOfMemory();
+
 }  // namespace quire
 
 #endif  // QUIRE_TOOLS_BIND_OUT_OF_MEMORY_H_
