@@ -184,7 +184,6 @@ class EpubReader {
   std::unordered_set<std::string> Ids;  // "path#id".
   std::map<std::string, std::vector<std::size_t>> SectionsAt;
   int TopDepth = 0;
-  int DeepestShown = 0;
 };
 
 bool EpubReader::Fail(const std::string& problem, std::string* error) {
@@ -498,9 +497,7 @@ void EpubReader::OpenSections(const std::string& key) {
   }
   for (std::size_t i : at->second) {
     const TocEntry& entry = Toc[i];
-    if (entry.Depth <= DeepestShown) {
-      Lay.Section(entry.Title, entry.Depth - TopDepth, Lay.LastPlace());
-    }
+    Lay.Section(entry.Title, entry.Depth - TopDepth, Lay.LastPlace());
   }
   SectionsAt.erase(at);
 }
@@ -652,22 +649,13 @@ bool EpubReader::Parse(std::string* error) {
     }
   }
 
-  // The table of contents as deep as the menu can hold.
+  // The table of contents, every entry of it: the menu scrolls, and a
+  // book's volumes hold any number of sections.
   if (!Toc.empty()) {
     Lay.SetSectionsGiven();
     TopDepth = Toc[0].Depth;
     for (const TocEntry& e : Toc) {
       TopDepth = std::min(TopDepth, e.Depth);
-    }
-    DeepestShown = TopDepth;
-    for (int depth = TopDepth + 1; depth < TopDepth + 8; ++depth) {
-      const auto count =
-          std::count_if(Toc.begin(), Toc.end(),
-                        [&](const TocEntry& e) { return e.Depth <= depth; });
-      if (static_cast<std::size_t>(count) > MaxSections) {
-        break;
-      }
-      DeepestShown = depth;
     }
     for (std::size_t i = 0; i < Toc.size(); ++i) {
       const std::string& target = Toc[i].Target;

@@ -169,6 +169,38 @@ TEST(ParseEpub, DocumentsReadAsTheyAreParsedGiveTheWholeTreesBook) {
   HtmlStreaming = true;
 }
 
+// More entries than a volume's menu holds: every one is a section, at its
+// level (the binder spreads them over volumes).
+TEST(ParseEpub, EveryEntryOfTheTableOfContentsIsASection) {
+  Files files = Epub3();
+  std::string nav = "<nav epub:type=\"toc\"><ol>";
+  std::string one = "<h1>One</h1>";
+  for (int c = 1; c <= 3; ++c) {
+    nav += "<li><a href=\"text/one.xhtml#c" + std::to_string(c) +
+           "\">Chapter " + std::to_string(c) + "</a><ol>";
+    one += "<h2 id=\"c" + std::to_string(c) + "\">C</h2>";
+    for (int p = 1; p <= 25; ++p) {
+      const std::string id = std::to_string(c) + "-" + std::to_string(p);
+      nav += "<li><a href=\"text/one.xhtml#p" + id + "\">Part " + id +
+             "</a><ol><li><a href=\"text/one.xhtml#p" + id + "\">Deep " + id +
+             "</a></li></ol></li>";
+      one += "<p id=\"p" + id + "\">Text of " + id + ".</p>";
+    }
+    nav += "</ol></li>";
+  }
+  files[3].second = Page(nav + "</ol></nav>");
+  files[5].second = Page(one);
+  Manuscript m;
+  std::string error;
+  ASSERT_TRUE(ParseEpub(MakeZip(files), Source(), &m, &error)) << error;
+  ASSERT_EQ(m.Sections.size(), 3u + 3 * 25 * 2);
+  EXPECT_EQ(m.Sections[0].Title, "Chapter 1");
+  EXPECT_EQ(m.Sections[1].Title, "  Part 1-1");
+  EXPECT_EQ(m.Sections[2].Title, "    Deep 1-1");
+  EXPECT_EQ(m.Sections.back().Title, "    Deep 3-25");
+  EXPECT_EQ(m.Lines[m.Sections.back().FirstLine].Chars, "Text of 3-25.");
+}
+
 TEST(ParseEpub, Epub2TableOfContentsFromTheNcx) {
   Files files = Epub3();
   files[2].second = Package(
@@ -282,9 +314,14 @@ TEST(ParseEpub, TheLiveManual) {
   Manuscript m;
   std::string error;
   ASSERT_TRUE(ParseEpub(bytes, Source(), &m, &error)) << error;
-  EXPECT_TRUE(m.Warnings.empty()) << m.Warnings[0];
-  // The menu: the table of contents three levels deep, as much as fits.
-  ASSERT_GE(m.Sections.size(), 40u);
+  // The menu: the table of contents, every entry; the long titles of its
+  // deeper levels cut, with one warning for them all.
+  ASSERT_EQ(m.Warnings.size(), 1u);
+  EXPECT_NE(m.Warnings[0].find(" titles of the table of contents are longer "
+                               "than the menu's 40 characters"),
+            std::string::npos)
+      << m.Warnings[0];
+  ASSERT_GE(m.Sections.size(), 100u);
   EXPECT_EQ(m.Sections[0].Title, "Table of Contents");
   EXPECT_EQ(m.Sections[1].Title, "Live Systems Manual");
   EXPECT_EQ(m.Sections[2].Title, "  About");

@@ -1,6 +1,7 @@
 #include "tools/bind/layout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/document_header.h"
 #include "tools/bind/header_text.h"
@@ -15,15 +16,12 @@ constexpr uint8_t Bullet = 0x07;
 
 }  // namespace
 
-std::string Fitted(std::string text, std::size_t limit,
-                   const SourcePlace& where, const char* what,
-                   ParseReport* messages, const char* advice) {
-  // Columns count, and a glyph is cut whole: a blank is never part of one.
-  const std::span<const BookGlyph> glyphs = messages->GlyphTable();
-  const std::size_t columns = HeaderColumns(text, glyphs);
-  if (columns <= limit) {
-    return text;
-  }
+namespace {
+
+// `text` cut at a word to `limit` columns: a glyph is cut whole, and a
+// blank is never part of one.
+std::string CutAtWord(const std::string& text, std::size_t limit,
+                      std::span<const BookGlyph> glyphs) {
   const std::size_t within = HeaderBytesWithin(text, limit, glyphs);
   std::size_t cut = text.rfind(' ', within);
   if (cut == std::string::npos ||
@@ -35,6 +33,21 @@ std::string Fitted(std::string text, std::size_t limit,
   while (!kept.empty() && kept.back() == ' ') {
     kept.pop_back();
   }
+  return kept;
+}
+
+}  // namespace
+
+std::string Fitted(std::string text, std::size_t limit,
+                   const SourcePlace& where, const char* what,
+                   ParseReport* messages, const char* advice) {
+  // Columns count.
+  const std::span<const BookGlyph> glyphs = messages->GlyphTable();
+  const std::size_t columns = HeaderColumns(text, glyphs);
+  if (columns <= limit) {
+    return text;
+  }
+  std::string kept = CutAtWord(text, limit, glyphs);
   messages->Warning(where.Line, where.Column,
                     std::string(what) + " is " + Grouped(columns) +
                         " characters long, more than " + Grouped(limit) +
@@ -694,6 +707,18 @@ void Layout::EndDocument() {
                        " at its start (" + Grouped(Continued.Count) +
                        (Continued.Count == 1 ? " time)" : " times)"));
   }
+  if (CutTitles.Count > 0) {
+    const bool one = CutTitles.Count == 1;
+    const std::string part = std::exchange(Report.Part, CutTitles.Part);
+    Report.Warning(CutTitles.First.Line, CutTitles.First.Column,
+                   Grouped(CutTitles.Count) +
+                       (one ? " title of the table of contents is"
+                            : " titles of the table of contents are") +
+                       " longer than the menu's " + Grouped(TitleLength) +
+                       " characters with " + (one ? "its" : "their") +
+                       " indent: cut at a word");
+    Report.Part = part;
+  }
 }
 
 bool Layout::HeadingIsTitle() const {
@@ -782,20 +807,30 @@ void Layout::EndHeading() {
 
 void Layout::StartSection(const std::string& title, bool sub,
                           const SourcePlace& where) {
-  OpenSection(title, sub ? 2 : 0, where);
+  OpenSection(title, sub ? 2 : 0, where, false);
 }
 
 // `title` is code page 437 already.
 void Layout::OpenSection(const std::string& title, std::size_t indent,
-                         const SourcePlace& where) {
+                         const SourcePlace& where, bool given) {
   // The text before ends with an empty line, as the page scrolls on.
   if (!Out->Lines.empty()) {
     EmitBlank();
   }
   BookSection section;
-  section.Title =
-      std::string(indent, ' ') +
-      Fitted(title, TitleLength - indent, where, "the section title", &Report);
+  const std::size_t room = TitleLength - indent;
+  section.Title = std::string(indent, ' ');
+  const std::span<const BookGlyph> glyphs = Report.GlyphTable();
+  if (given && HeaderColumns(title, glyphs) > room) {
+    // A book's own table of contents: one warning for all its long titles.
+    if (CutTitles.Count++ == 0) {
+      CutTitles.First = where;
+      CutTitles.Part = Report.Part;
+    }
+    section.Title += CutAtWord(title, room, glyphs);
+  } else {
+    section.Title += Fitted(title, room, where, "the section title", &Report);
+  }
   section.FirstLine = Out->Lines.size();
   section.SourceLine = where.Line;
   Out->Sections.push_back(std::move(section));
@@ -811,7 +846,7 @@ void Layout::Section(const std::string& title, int level,
   const std::string text = Cp437Text(title, where);
   const std::size_t indent = std::min<std::size_t>(
       2 * static_cast<std::size_t>(std::max(level, 0)), TitleLength / 2);
-  OpenSection(text, indent, where);
+  OpenSection(text, indent, where, true);
 }
 
 void Layout::BeginIndent() {

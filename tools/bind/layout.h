@@ -233,8 +233,9 @@ class Layout {
   void StartSection(const std::string& title, bool sub,
                     const SourcePlace& where);
   std::string HeadingTitle() const;
+  // `given`: from a table of contents, whose long titles are counted.
   void OpenSection(const std::string& title, std::size_t indent,
-                   const SourcePlace& where);
+                   const SourcePlace& where, bool given);
   bool HeadingIsTitle() const;
   std::size_t PageWidth() const;
   std::size_t PrefixWidth() const;
@@ -292,6 +293,11 @@ class Layout {
     uint8_t Byte = 0;    // Its stand-in.
     bool Added = false;  // It came into the table as the mark.
   } Arrow;
+  struct {
+    std::size_t Count = 0;
+    SourcePlace First = {};
+    std::string Part = {};
+  } CutTitles;  // Of a table of contents, longer than the menu shows.
   // Of this section's links, numbered: an address, or a note's text; a
   // deque, whose strings stay where they are for the map's keys to name
   // them.

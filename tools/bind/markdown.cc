@@ -166,6 +166,12 @@ class MarkdownReader {
   void NoteHtml(const char* text, std::size_t size);
   bool IsTextless(std::string_view html) const;
   void HtmlBlock();
+  void EndHtmlBlock();
+  bool TableClosedLater(const char* after) const;
+  void GatherEnter(MD_BLOCKTYPE type, void* detail);
+  void GatherLeave(MD_BLOCKTYPE type);
+  void GatherSpan(MD_SPANTYPE type, void* detail, bool enter);
+  void GatherText(MD_TEXTTYPE type, const char* text, std::size_t size);
   void InlineHtml(const char* text, std::size_t size);
   void AppendCode(const char* text, std::size_t size);
   void CodeIndentFromSource(const char* text);
@@ -185,6 +191,16 @@ class MarkdownReader {
   SourcePlace HtmlPlace = {};
   HtmlWalker Walker{&Lay};
   std::map<std::string, HtmlTally> Html;
+  // A table that an HTML block leaves open, its cells written in Markdown
+  // between blocks of HTML (as READMEs do): its blocks and the Markdown
+  // between them, as HTML, read as one block once the table closes.
+  bool Gathering = false;
+  std::string Gathered;
+  SourcePlace GatheredPlace = {};
+  const char* HtmlEnd = nullptr;  // Of the block's text in the document.
+  int GatheredHeading = 0;
+  std::size_t ImageAlt = 0;  // Where an image's text begins in Gathered.
+  std::string ImageSource;
 };
 
 SourcePlace MarkdownReader::PlaceOf(const char* text) {
@@ -320,6 +336,260 @@ bool MarkdownReader::IsTextless(std::string_view html) const {
          kind == "<noscript>";
 }
 
+namespace {
+
+// Tables the HTML opens and does not close.
+int OpenTables(std::string_view html) {
+  int open = 0;
+  const std::string lower = Lower(html);
+  for (std::size_t at = lower.find("table"); at != std::string::npos;
+       at = lower.find("table", at + 5)) {
+    const bool named = at + 5 >= lower.size() ||
+                       std::string_view(" \t\r\n>/").find(lower[at + 5]) !=
+                           std::string_view::npos;
+    if (named && at >= 1 && lower[at - 1] == '<') {
+      ++open;
+    } else if (named && at >= 2 && lower.compare(at - 2, 2, "</") == 0) {
+      --open;
+    }
+  }
+  return open;
+}
+
+void AppendEscaped(std::string_view text, std::string* html) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        *html += "&amp;";
+        break;
+      case '<':
+        *html += "&lt;";
+        break;
+      case '>':
+        *html += "&gt;";
+        break;
+      case '"':
+        *html += "&quot;";
+        break;
+      default:
+        *html += c;
+    }
+  }
+}
+
+}  // namespace
+
+// Whether the document closes a table somewhere after `after`.
+bool MarkdownReader::TableClosedLater(const char* after) const {
+  const auto from = static_cast<std::size_t>(
+      std::clamp(after, Document.data(), Document.data() + Document.size()) -
+      Document.data());
+  return OpenTables(Document.substr(from)) < 0;
+}
+
+// The end of an HTML block: read now, or gathered with what follows while
+// it leaves a table open that the document closes later.
+void MarkdownReader::EndHtmlBlock() {
+  if (!Gathering) {
+    if (OpenTables(HtmlText) > 0 && HtmlEnd != nullptr &&
+        TableClosedLater(HtmlEnd)) {
+      Gathering = true;
+      Gathered = HtmlText;
+      GatheredPlace = HtmlPlace;
+      return;
+    }
+    HtmlBlock();
+    return;
+  }
+  Gathered += HtmlText;
+  if (OpenTables(Gathered) <= 0) {
+    Gathering = false;
+    HtmlText = std::move(Gathered);
+    Gathered.clear();
+    HtmlPlace = GatheredPlace;
+    HtmlBlock();
+  }
+}
+
+void MarkdownReader::GatherEnter(MD_BLOCKTYPE type, void* detail) {
+  switch (type) {
+    case MD_BLOCK_QUOTE:
+      Gathered += "<blockquote>";
+      break;
+    case MD_BLOCK_UL:
+      Gathered += "<ul>";
+      break;
+    case MD_BLOCK_OL:
+      Gathered +=
+          "<ol start=\"" +
+          std::to_string(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start) +
+          "\">";
+      break;
+    case MD_BLOCK_LI: {
+      const auto* d = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
+      Gathered += "<li>";
+      if (d->is_task) {
+        Gathered += d->task_mark == ' ' ? "<input type=\"checkbox\">"
+                                        : "<input type=\"checkbox\" checked>";
+      }
+      break;
+    }
+    case MD_BLOCK_HR:
+      Gathered += "<hr>";
+      break;
+    case MD_BLOCK_H:
+      GatheredHeading =
+          static_cast<int>(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
+      Gathered += "<h" + std::to_string(GatheredHeading) + ">";
+      break;
+    case MD_BLOCK_CODE:
+      Gathered += "<pre>\n";
+      break;
+    case MD_BLOCK_HTML:
+      InHtmlBlock = true;
+      HtmlText.clear();
+      HtmlEnd = nullptr;
+      break;
+    case MD_BLOCK_P:
+      Gathered += "<p>";
+      break;
+    case MD_BLOCK_TABLE:
+      Gathered += "<table>";
+      break;
+    case MD_BLOCK_THEAD:
+      Gathered += "<thead>";
+      break;
+    case MD_BLOCK_TBODY:
+      Gathered += "<tbody>";
+      break;
+    case MD_BLOCK_TR:
+      Gathered += "<tr>";
+      break;
+    case MD_BLOCK_TH:
+      Gathered += "<th>";
+      break;
+    case MD_BLOCK_TD:
+      Gathered += "<td>";
+      break;
+    default:
+      break;
+  }
+}
+
+void MarkdownReader::GatherLeave(MD_BLOCKTYPE type) {
+  switch (type) {
+    case MD_BLOCK_QUOTE:
+      Gathered += "</blockquote>";
+      break;
+    case MD_BLOCK_UL:
+      Gathered += "</ul>";
+      break;
+    case MD_BLOCK_OL:
+      Gathered += "</ol>";
+      break;
+    case MD_BLOCK_LI:
+      Gathered += "</li>";
+      break;
+    case MD_BLOCK_CODE:
+      Gathered += "</pre>";
+      break;
+    case MD_BLOCK_HTML:
+      InHtmlBlock = false;
+      EndHtmlBlock();
+      break;
+    case MD_BLOCK_P:
+      Gathered += "</p>";
+      break;
+    case MD_BLOCK_TABLE:
+      Gathered += "</table>";
+      break;
+    case MD_BLOCK_THEAD:
+      Gathered += "</thead>";
+      break;
+    case MD_BLOCK_TBODY:
+      Gathered += "</tbody>";
+      break;
+    case MD_BLOCK_TR:
+      Gathered += "</tr>";
+      break;
+    case MD_BLOCK_TH:
+      Gathered += "</th>";
+      break;
+    case MD_BLOCK_TD:
+      Gathered += "</td>";
+      break;
+    case MD_BLOCK_H:
+      Gathered += "</h" + std::to_string(GatheredHeading) + ">";
+      break;
+    default:
+      break;
+  }
+}
+
+void MarkdownReader::GatherSpan(MD_SPANTYPE type, void* detail, bool enter) {
+  switch (type) {
+    case MD_SPAN_STRONG:
+      Gathered += enter ? "<strong>" : "</strong>";
+      break;
+    case MD_SPAN_EM:
+      Gathered += enter ? "<em>" : "</em>";
+      break;
+    case MD_SPAN_CODE:
+      Gathered += enter ? "<code>" : "</code>";
+      break;
+    case MD_SPAN_DEL:
+      Gathered += enter ? "<s>" : "</s>";
+      break;
+    case MD_SPAN_A:
+      if (enter) {
+        Gathered += "<a href=\"";
+        AppendEscaped(Address(static_cast<MD_SPAN_A_DETAIL*>(detail)->href),
+                      &Gathered);
+        Gathered += "\">";
+      } else {
+        Gathered += "</a>";
+      }
+      break;
+    case MD_SPAN_IMG:
+      // Its text is its alt, gathered first and then put in the tag.
+      if (enter) {
+        ImageSource = Address(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src);
+        ImageAlt = Gathered.size();
+      } else {
+        std::string alt = Gathered.substr(ImageAlt);
+        Gathered.resize(ImageAlt);
+        Gathered += "<img src=\"";
+        AppendEscaped(ImageSource, &Gathered);
+        Gathered += "\" alt=\"" + alt + "\">";
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void MarkdownReader::GatherText(MD_TEXTTYPE type, const char* text,
+                                std::size_t size) {
+  const std::string_view part(text, size);
+  switch (type) {
+    case MD_TEXT_NULLCHAR:
+      break;
+    case MD_TEXT_BR:
+      Gathered += "<br>";
+      break;
+    case MD_TEXT_SOFTBR:
+      Gathered += '\n';
+      break;
+    case MD_TEXT_HTML:
+    case MD_TEXT_ENTITY:
+      Gathered += part;  // HTML already.
+      break;
+    default:
+      AppendEscaped(part, &Gathered);
+      break;
+  }
+}
+
 // A block of HTML goes through the HTML reader as a page's body does; one
 // that begins with a comment may go on with text.
 void MarkdownReader::HtmlBlock() {
@@ -370,6 +640,10 @@ void MarkdownReader::InlineHtml(const char* text, std::size_t size) {
 }
 
 int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
+  if (Gathering) {
+    GatherEnter(type, detail);
+    return Result();
+  }
   Walker.CloseAllInline();
   switch (type) {
     case MD_BLOCK_DOC:
@@ -434,6 +708,18 @@ int MarkdownReader::EnterBlock(MD_BLOCKTYPE type, void* detail) {
 }
 
 int MarkdownReader::LeaveBlock(MD_BLOCKTYPE type, void*) {
+  if (Gathering && type != MD_BLOCK_DOC) {
+    GatherLeave(type);
+    return Result();
+  }
+  if (Gathering) {
+    // The document ends first: what was gathered is read as it is.
+    Gathering = false;
+    HtmlText = std::move(Gathered);
+    Gathered.clear();
+    HtmlPlace = GatheredPlace;
+    HtmlBlock();
+  }
   Walker.CloseAllInline();
   switch (type) {
     case MD_BLOCK_DOC:
@@ -458,7 +744,7 @@ int MarkdownReader::LeaveBlock(MD_BLOCKTYPE type, void*) {
     case MD_BLOCK_HTML:
       Lay.Boundary();
       InHtmlBlock = false;
-      HtmlBlock();
+      EndHtmlBlock();
       break;
     case MD_BLOCK_P:
       Lay.EndParagraph();
@@ -482,6 +768,10 @@ int MarkdownReader::LeaveBlock(MD_BLOCKTYPE type, void*) {
 }
 
 int MarkdownReader::EnterSpan(MD_SPANTYPE type, void* detail) {
+  if (Gathering) {
+    GatherSpan(type, detail, true);
+    return 0;
+  }
   switch (type) {
     case MD_SPAN_STRONG:
       Lay.BeginStyle(Style::Bold);
@@ -505,7 +795,11 @@ int MarkdownReader::EnterSpan(MD_SPANTYPE type, void* detail) {
   return 0;
 }
 
-int MarkdownReader::LeaveSpan(MD_SPANTYPE type, void*) {
+int MarkdownReader::LeaveSpan(MD_SPANTYPE type, void* detail) {
+  if (Gathering) {
+    GatherSpan(type, detail, false);
+    return 0;
+  }
   switch (type) {
     case MD_SPAN_STRONG:
       Lay.EndStyle(Style::Bold);
@@ -538,8 +832,16 @@ int MarkdownReader::Text(MD_TEXTTYPE type, const char* text, std::size_t size) {
     // Each line of the block comes as a text of its own; the block is one.
     if (HtmlText.empty()) {
       HtmlPlace = PlaceOf(text);
+      HtmlEnd = nullptr;
+    }
+    if (text >= Document.data() && text <= end) {
+      HtmlEnd = text + size;
     }
     HtmlText.append(text, size);
+    return 0;
+  }
+  if (Gathering) {
+    GatherText(type, text, size);
     return 0;
   }
   if (Lay.InCode()) {

@@ -142,15 +142,16 @@ std::string ValueText(std::string_view value,
   return quote ? "\"" + out + "\"" : out;
 }
 
-// A header string as --info shows it.
+// A header string as --info shows it: a book may come from anywhere, so
+// its controls show as "?", as in every message.
 std::string ShownText(std::string_view value, const BookGlyphsOf* glyphs,
                       HeaderString kind, uint32_t number) {
-  return HeaderUtf8(HeaderOf(value, glyphs, kind, number), glyphs,
-                    [](uint8_t byte) {
-                      std::string out;
-                      AppendUtf8(Cp437ToUnicode(byte), out);
-                      return out;
-                    });
+  return WithControlsShownAsQuestionMarks(HeaderUtf8(
+      HeaderOf(value, glyphs, kind, number), glyphs, [](uint8_t byte) {
+        std::string out;
+        AppendUtf8(Cp437ToUnicode(byte), out);
+        return out;
+      }));
 }
 
 std::string Hex(uint8_t byte) {

@@ -327,5 +327,28 @@ TEST(DescribePayload, NamesLinesSectionsSizeAndCompression) {
   EXPECT_NE(std::string::npos, info.find("banner: Tiny")) << info;
 }
 
+// A book's titles and banner come from whoever made it: a control byte in
+// them shows as "?", as in every message, and the list goes on past it.
+TEST(DescribePayload, ShowsControlsOfTitlesAndBannerAsQuestionMarks) {
+  std::string error;
+  ManuscriptSource source;
+  source.FileName = "book.txt";
+  Manuscript m;
+  ASSERT_TRUE(ParseManuscript("# One\nx\n# Two\ny\n", source, &m, &error))
+      << error;
+  m.Settings.Banner = std::string("Ti\0ny", 5);
+  m.Sections[0].Title = std::string("O\0ne", 4);
+  BindOptions quick;
+  quick.Choice.SwapRounds = 1;
+  const auto book = BindManuscript(m, &error, quick);
+  ASSERT_NE(book, nullptr) << error;
+  const std::string info = DescribePayload(BookPayload(*book));
+  EXPECT_EQ(info.find('\0'), std::string::npos);
+  EXPECT_NE(info.find("  1. O?ne (line 1)\n  2. Two (line 2)\n"),
+            std::string::npos)
+      << info;
+  EXPECT_NE(info.find("banner: Ti?ny\n"), std::string::npos) << info;
+}
+
 }  // namespace
 }  // namespace quire
