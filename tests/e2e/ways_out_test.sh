@@ -40,10 +40,16 @@ reader_pid() {
     e2e_fail "no reader process"
   echo "$pid"
 }
-# The terminal's modes as the shell in the pane has them now, in file $1.
+# The terminal's modes as the shell in the pane has them now, in file $1:
+# waited for by the mark the command prints when it has ended, not by a
+# prompt, which the screen may show before the shell has read the line.
+shell_modes() {
+  e2e_run_to_end "stty -g >$E2E_TMP/$1"
+  [ "$E2E_STATUS" == 0 ] || e2e_fail "stty -g in the shell: exit code $E2E_STATUS"
+}
 save_modes() {
-  e2e_run "clear; stty -g >$E2E_TMP/$1"
-  e2e_wait_row 1 '$'
+  e2e_run "clear"
+  shell_modes "$1"
 }
 same_modes() {
   cmp -s "$E2E_TMP/$1" "$E2E_TMP/$2" || e2e_fail "$3: $(cat "$E2E_TMP/$2")"
@@ -81,11 +87,12 @@ e2e_keys C-z
 e2e_wait_match 'Stopped'
 e2e_wait_format '#{cursor_flag}' 1
 e2e_wait_format '#{alternate_on}' 0
-e2e_run "stty -g >$E2E_TMP/stopped"
-e2e_wait_for "stty"
-sleep 0.3
+shell_modes stopped
 same_modes shell stopped "Ctrl+Z at the return prompt left the modes"
+# The prompt the reader writes again, not the one still on the screen
+# before clear has run.
 e2e_launch "clear; fg"
+e2e_wait_gone 'Stopped'
 e2e_wait_for "$prompt"
 e2e_wait_format '#{cursor_flag}' 0
 e2e_keys Space
