@@ -19,7 +19,7 @@ printf '# A book\n\nShort enough for any limit.\n' >short.md
 # 3 MB of elements with little text: libxml2's whole tree of it is about
 # 80 MB, the page walked as it is parsed a few; an EPUB of 100 such
 # chapters likewise, whole trees of every chapter or one at a time. A
-# table is laid out whole: 3 MB of one is past the limit.
+# table is laid out whole: 12 MB of one needs more than 100 MB.
 python3 - <<'EOF'
 import zipfile
 empty = '<div><span class="a"></span><span class="b"></span></div>\n'
@@ -27,7 +27,7 @@ with open("sparse.html", "w") as f:
     f.write("<html><body>" + empty * (3000000 // len(empty)) +
             "<p>The end.</p></body></html>\n")
 with open("table.html", "w") as f:
-    f.write("<table>" + "<tr><td>a</td><td>b</td></tr>\n" * 100000 +
+    f.write("<table>" + "<tr><td>a</td><td>b</td></tr>\n" * 400000 +
             "</table>\n")
 book = zipfile.ZipFile("sparse.epub", "w", zipfile.ZIP_DEFLATED)
 book.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip")

@@ -536,6 +536,8 @@ bool EpubReader::Parse(std::string* error) {
   // its mark) and its outline.
   std::vector<bool> parsed(Spine.size(), false);
   std::vector<Outline> outlines(Spine.size());
+  // Each document's lists and tables, for its walk.
+  std::vector<PageLook> shapes(Spine.size());
   std::size_t total = 0;
   std::vector<std::string> refs;
   for (std::size_t d = 0; d < Spine.size(); ++d) {
@@ -591,6 +593,10 @@ bool EpubReader::Parse(std::string* error) {
     }
     Ids.insert(look.Ids.begin(), look.Ids.end());
     refs.insert(refs.end(), look.Refs.begin(), look.Refs.end());
+    if (streamed != nullptr) {
+      shapes[d].LooseLists = std::move(look.LooseLists);
+      shapes[d].Tables = std::move(look.Tables);
+    }
   }
   HtmlWalker walker(&Lay);
   walker.LinksWithinBook = true;
@@ -703,6 +709,7 @@ bool EpubReader::Parse(std::string* error) {
       return false;
     }
     // The body is walked as it is parsed; a document without one whole.
+    walker.Shapes = &shapes[d];
     const xmlNode* streamed = nullptr;
     const DocPtr doc(ParseHtmlStream(bytes, &walker, &streamed));
     if (streamed == nullptr && doc) {

@@ -149,6 +149,7 @@ bool ParseHtml(std::string_view bytes, const ManuscriptSource& source,
   }
   if (!whole) {
     layout.SetOutline(look.Shape);
+    walker.Shapes = &look;
     doc.reset();
     const xmlNode* body = nullptr;
     doc.reset(ParseHtmlStream(bytes, &walker, &body));

@@ -300,6 +300,7 @@ struct Stream {
     xmlNode* Kept = nullptr;
   };
   std::vector<Frame> Open = {};  // Taken open, the body first.
+  uint32_t Elements = 0;         // Started so far.
 };
 
 Stream* StreamOf(void* context) {
@@ -356,6 +357,9 @@ void StreamStart(void* context, const xmlChar* name, const xmlChar** atts) {
   if (node == nullptr || node == before || node->type != XML_ELEMENT_NODE) {
     return;  // Nothing was made.
   }
+  node->_private =
+      reinterpret_cast<void*>(static_cast<uintptr_t>(++stream->Elements));
+  stream->Reader->Started(node);
   if (stream->Root == nullptr &&
       node->parent == reinterpret_cast<xmlNode*>(parser->myDoc)) {
     stream->Root = node;
@@ -450,6 +454,81 @@ xmlDoc* ParseHtmlStream(std::string_view bytes, HtmlReader* reader,
   }
   *body = stream.Body;
   return doc;
+}
+
+uint32_t HtmlOrdinal(const xmlNode* node) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node->_private));
+}
+
+namespace {
+
+bool IsListName(std::string_view name) {
+  return name == "ul" || name == "ol" || name == "menu" || name == "dir";
+}
+
+bool IsRowGroup(std::string_view name) {
+  return name == "thead" || name == "tbody" || name == "tfoot";
+}
+
+bool IsElement(const xmlNode* node, std::string_view name) {
+  return node != nullptr && node->type == XML_ELEMENT_NODE &&
+         NameOf(node) == name;
+}
+
+// The table whose rows `row` is one of (as the walk of a whole table
+// gathers them: under the table and its thead, tbody and tfoot), and
+// whether it is a head row; null when it is no row.
+const xmlNode* TableOfRow(const xmlNode* row, bool* head) {
+  const xmlNode* p = row->parent;
+  *head = IsElement(p, "thead");
+  while (p != nullptr && p->type == XML_ELEMENT_NODE && IsRowGroup(NameOf(p))) {
+    p = p->parent;
+  }
+  return IsElement(p, "table") ? p : nullptr;
+}
+
+}  // namespace
+
+void PageLook::Started(const xmlNode* node) {
+  const std::string_view name = NameOf(node);
+  const xmlNode* parent = node->parent;
+  if (name == "p" && parent != nullptr && parent->parent != nullptr &&
+      parent->parent->type == XML_ELEMENT_NODE &&
+      IsListName(NameOf(parent->parent))) {
+    LooseLists.insert(HtmlOrdinal(parent->parent));
+  }
+  bool head = false;
+  if (name == "tr") {
+    if (const xmlNode* table = TableOfRow(node, &head)) {
+      TableShape& shape = Tables[HtmlOrdinal(table)];
+      if (shape.Rows++ == 0) {
+        shape.FirstRow = HtmlOrdinal(node);
+      }
+      shape.AnyHead |= head;
+    }
+  }
+  if (name == "caption" && IsElement(parent, "table")) {
+    Tables[HtmlOrdinal(parent)].CaptionAfterRow |=
+        Tables[HtmlOrdinal(parent)].Rows > 0;
+  }
+  if (IsElement(parent, "tr")) {
+    if (const xmlNode* table = TableOfRow(parent, &head)) {
+      TableShape& shape = Tables[HtmlOrdinal(table)];
+      if (shape.FirstRow == HtmlOrdinal(parent) && name != "th") {
+        shape.FirstAllHeaders = false;
+      }
+    }
+  }
+  if (name == "td" || name == "th") {
+    // A cell anywhere under a row gives that row's table a cell.
+    for (const xmlNode* p = parent; p != nullptr; p = p->parent) {
+      if (IsElement(p, "tr")) {
+        if (const xmlNode* table = TableOfRow(p, &head)) {
+          Tables[HtmlOrdinal(table)].AnyCell = true;
+        }
+      }
+    }
+  }
 }
 
 bool PageLook::Open(const xmlNode* node, bool body) {
@@ -687,36 +766,40 @@ void HtmlWalker::List(const xmlNode* node, bool ordered) {
   LastBlank = true;
   for (const xmlNode* n = node->children; n != nullptr && !Lay->Stopped();
        n = n->next) {
-    if (n->type == XML_ELEMENT_NODE && NameOf(n) == "li") {
-      // A checkbox first makes a task.
-      char task = 0;
-      const xmlNode* first = n->children;
-      while (first != nullptr && first->type == XML_TEXT_NODE &&
-             TextOf(first).empty()) {
-        first = first->next;
-      }
-      if (first != nullptr && first->type == XML_ELEMENT_NODE &&
-          NameOf(first) == "input" &&
-          Lower(Attribute(first, "type")) == "checkbox") {
-        task = xmlHasProp(const_cast<xmlNode*>(first),
-                          reinterpret_cast<const xmlChar*>("checked"))
-                   ? 'x'
-                   : ' ';
-      }
-      Lay->BeginItem(task);
-      LastBlank = true;
-      if (OnId && !Attribute(n, "id").empty()) {
-        OnId(Attribute(n, "id"), n);
-      }
-      WalkChildren(n);
-      Lay->EndItem();
-      LastBlank = true;
-    } else {
-      Walk(n);
-    }
+    ListChild(n);
   }
   Lay->EndList();
   LastBlank = true;
+}
+
+void HtmlWalker::ListChild(const xmlNode* n) {
+  if (n->type == XML_ELEMENT_NODE && NameOf(n) == "li") {
+    // A checkbox first makes a task.
+    char task = 0;
+    const xmlNode* first = n->children;
+    while (first != nullptr && first->type == XML_TEXT_NODE &&
+           TextOf(first).empty()) {
+      first = first->next;
+    }
+    if (first != nullptr && first->type == XML_ELEMENT_NODE &&
+        NameOf(first) == "input" &&
+        Lower(Attribute(first, "type")) == "checkbox") {
+      task = xmlHasProp(const_cast<xmlNode*>(first),
+                        reinterpret_cast<const xmlChar*>("checked"))
+                 ? 'x'
+                 : ' ';
+    }
+    Lay->BeginItem(task);
+    LastBlank = true;
+    if (OnId && !Attribute(n, "id").empty()) {
+      OnId(Attribute(n, "id"), n);
+    }
+    WalkChildren(n);
+    Lay->EndItem();
+    LastBlank = true;
+  } else {
+    Walk(n);
+  }
 }
 
 void HtmlWalker::Row(const xmlNode* row, bool head, std::vector<int>* spans) {
@@ -782,6 +865,15 @@ void HtmlWalker::Rows(const xmlNode* node, bool head, std::vector<int>* spans,
   }
 }
 
+void HtmlWalker::Caption(const xmlNode* n) {
+  if (n->type == XML_ELEMENT_NODE && NameOf(n) == "caption" && HasContent(n)) {
+    Lay->BeginTerm();
+    LastBlank = true;
+    Flat(n, false);
+    Lay->EndTerm();
+  }
+}
+
 void HtmlWalker::Table(const xmlNode* node) {
   if (FlatDepth > 0) {
     Characters(" ", PlaceOf(node));
@@ -790,13 +882,7 @@ void HtmlWalker::Table(const xmlNode* node) {
     return;
   }
   for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
-    if (n->type == XML_ELEMENT_NODE && NameOf(n) == "caption" &&
-        HasContent(n)) {
-      Lay->BeginTerm();
-      LastBlank = true;
-      Flat(n, false);
-      Lay->EndTerm();
-    }
+    Caption(n);
   }
   std::vector<int> spans;
   std::vector<const xmlNode*> rows;
@@ -986,11 +1072,27 @@ void HtmlWalker::End(Kind kind) {
 
 bool HtmlWalker::Open(const xmlNode* node, bool body) {
   if (body) {
-    return true;  // Its children are walked, as WalkChildren walks them.
+    // Its children are walked, as WalkChildren walks them.
+    TakenOpen.push_back({});
+    return true;
+  }
+  const Taken& in = TakenOpen.back();
+  if (in.What == Taken::List || Lay->Stopped()) {
+    return false;  // Items are walked whole.
+  }
+  if (in.What == Taken::Table || in.What == Taken::Section) {
+    // Row groups go open; rows, captions and the rest are walked whole.
+    if (node->type != XML_ELEMENT_NODE || !IsRowGroup(NameOf(node))) {
+      return false;
+    }
+    TakenOpen.push_back(
+        {.What = Taken::Section,
+         .Head = NameOf(node) == "thead",
+         .InTable = in.What == Taken::Table ? Tables.size() - 1 : in.InTable});
+    return true;
   }
   // As Element, up to the walk of the children.
-  if (Lay->Stopped() || FlatDepth > 0 || PreDepth > 0 ||
-      IsLeftOut(NameOf(node))) {
+  if (FlatDepth > 0 || PreDepth > 0 || IsLeftOut(NameOf(node))) {
     return false;
   }
   const std::string id = Attribute(node, "id");
@@ -998,25 +1100,104 @@ bool HtmlWalker::Open(const xmlNode* node, bool body) {
     return false;
   }
   const Kind kind = KindOf(node);
-  if (!Frames(kind)) {
+  const uint32_t ordinal = HtmlOrdinal(node);
+  const PageLook::TableShape* table = nullptr;
+  if (kind == Kind::Table && Shapes != nullptr && ordinal != 0) {
+    const auto at = Shapes->Tables.find(ordinal);
+    table = at == Shapes->Tables.end() || !at->second.AnyCell ||
+                    at->second.CaptionAfterRow
+                ? nullptr
+                : &at->second;
+  }
+  const bool list = kind == Kind::List && Shapes != nullptr && ordinal != 0;
+  if (!Frames(kind) && !list && table == nullptr) {
     return false;
   }
   if (OnId && !id.empty()) {
     OnId(id, node);
   }
-  Begin(kind);
+  if (list) {
+    const bool ordered = NameOf(node) == "ol";
+    const int start =
+        ordered ? NumberAttribute(node, "start", 0, 999'999'999, 1) : 1;
+    Lay->BeginList(ordered, static_cast<unsigned>(start),
+                   !Shapes->LooseLists.contains(ordinal));
+    LastBlank = true;
+    TakenOpen.push_back({.What = Taken::List});
+  } else if (table != nullptr) {
+    // Its captions come first, then its rows: it begins at its first row.
+    Tables.push_back({.Shape = *table});
+    TakenOpen.push_back({.What = Taken::Table, .InTable = Tables.size() - 1});
+  } else {
+    Begin(kind);
+    TakenOpen.push_back({.What = Taken::Framing, .Framed = kind});
+  }
   return true;
 }
 
-void HtmlWalker::Close(const xmlNode* node, bool body) {
-  if (!body) {
-    End(KindOf(node));
+void HtmlWalker::Close(const xmlNode*, bool) {
+  const Taken taken = TakenOpen.back();
+  TakenOpen.pop_back();
+  switch (taken.What) {
+    case Taken::Framing:
+      End(taken.Framed);
+      break;
+    case Taken::List:
+      Lay->EndList();
+      LastBlank = true;
+      break;
+    case Taken::Table:
+      if (!Tables.back().Begun) {
+        Lay->BeginTable();
+      }
+      Lay->EndTable();
+      LastBlank = true;
+      Tables.pop_back();
+      break;
+    default:
+      break;
+  }
+}
+
+void HtmlWalker::TableRow(const xmlNode* row, bool head) {
+  TableWalk& table = Tables.back();
+  if (!table.Begun) {
+    Lay->BeginTable();
+    table.Begun = true;
+  }
+  // Without a head, a first row of header cells alone is one.
+  if (table.Row++ == 0 && !table.Shape.AnyHead) {
+    head = table.Shape.FirstAllHeaders;
+  }
+  if (!Lay->Stopped()) {
+    Row(row, head, &table.Spans);
   }
 }
 
 void HtmlWalker::Whole(const xmlNode* node) {
-  if (!Lay->Stopped()) {
-    Walk(node);
+  const Taken& in = TakenOpen.back();
+  switch (in.What) {
+    case Taken::List:
+      if (!Lay->Stopped()) {
+        ListChild(node);
+      }
+      break;
+    case Taken::Table:
+      if (IsElement(node, "tr")) {
+        TableRow(node, false);
+      } else if (!Tables.back().Begun) {
+        Caption(node);
+      }
+      break;
+    case Taken::Section:
+      if (IsElement(node, "tr")) {
+        TableRow(node, in.Head);
+      }
+      break;
+    default:
+      if (!Lay->Stopped()) {
+        Walk(node);
+      }
   }
 }
 

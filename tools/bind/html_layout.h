@@ -6,6 +6,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -36,7 +37,14 @@ class HtmlReader {
   virtual bool Open(const xmlNode* node, bool body) = 0;
   virtual void Close(const xmlNode* node, bool body) = 0;
   virtual void Whole(const xmlNode* node) = 0;
+  // Every element as it starts, wherever it stands, its ordinal set.
+  virtual void Started(const xmlNode*) {}
 };
+
+// The place of an element among the page's elements in the order they
+// start, from 1, the same in every parse of one page; 0 for a tree that
+// was not parsed by ParseHtmlStream.
+uint32_t HtmlOrdinal(const xmlNode* node);
 
 // Parses as ParseHtmlDocument does, the body handed to `reader` as it
 // comes; `*body` is then the body, left in the tree without its children.
@@ -79,10 +87,24 @@ class PageLook : public HtmlReader {
   Outline Shape;
   std::unordered_set<std::string> Ids;
   std::vector<std::string> Refs;
+  // What a list or table needs to know before its first item or row, so
+  // that the walk can take it open: by ordinal, the lists with an item
+  // that holds a paragraph (loose), and each table's shape.
+  std::unordered_set<uint32_t> LooseLists;
+  struct TableShape {
+    bool AnyCell = false;
+    bool AnyHead = false;  // A row in a thead.
+    bool FirstAllHeaders = true;
+    bool CaptionAfterRow = false;
+    uint32_t Rows = 0;
+    uint32_t FirstRow = 0;  // Its ordinal.
+  };
+  std::unordered_map<uint32_t, TableShape> Tables;
 
   bool Open(const xmlNode* node, bool body) override;
   void Close(const xmlNode* node, bool body) override;
   void Whole(const xmlNode* node) override;
+  void Started(const xmlNode* node) override;
   // The ids and marks of `node` and its subtree (all of it: the tree is
   // whole), and the outline of what lies under `body` when it is whole.
   void Collect(const xmlNode* node);
@@ -128,6 +150,9 @@ class HtmlWalker : public HtmlReader {
   std::function<std::string(std::string_view href)> Resolve = {};
   // The image that is the book's cover (as Resolve gives it): "cover".
   std::string CoverImage = {};
+  // The shapes of the page's lists and tables, from a first look at it:
+  // with them the walk takes lists and tables open as they are parsed.
+  const PageLook* Shapes = nullptr;
   // Called before an element with an id: a section may start there.
   std::function<void(const std::string& id, const xmlNode* node)> OnId = {};
   // The texts of the notes that marks lead to, by what Resolve gives for
@@ -186,6 +211,24 @@ class HtmlWalker : public HtmlReader {
   void Characters(const char* text, const SourcePlace& where);
   void Preformatted(const xmlNode* node);
   void List(const xmlNode* node, bool ordered);
+  void ListChild(const xmlNode* n);
+  void Caption(const xmlNode* n);
+  // What the walk has taken open, innermost last.
+  struct TableWalk {
+    std::vector<int> Spans = {};
+    std::size_t Row = 0;
+    bool Begun = false;
+    PageLook::TableShape Shape = {};
+  };
+  struct Taken {
+    enum { Body, Framing, List, Table, Section } What = Body;
+    Kind Framed = Kind::Children;
+    bool Head = false;        // A section's rows.
+    std::size_t InTable = 0;  // Of a section: its table, in Tables.
+  };
+  std::vector<Taken> TakenOpen;
+  std::vector<TableWalk> Tables;
+  void TableRow(const xmlNode* row, bool head);
   void Table(const xmlNode* node);
   void Rows(const xmlNode* node, bool head, std::vector<int>* spans,
             std::vector<const xmlNode*>* rows, std::vector<bool>* heads);

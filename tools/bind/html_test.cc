@@ -268,6 +268,33 @@ TEST(ParseHtml, ABodyReadAsItIsParsedIsTheWholeTreesBook) {
        "<body><!-- c --><script>x</script>a<!-- d --><br><!-- e -->b"
        "<style>s</style></body>"},
       {"GivenUpAfterTooManyProblems", manyRefused},
+      {"ListsTightLooseAndTasks",
+       "<ul><li>a</li><li>b<ul><li>in</li></ul></li></ul><ol start=7><li>"
+       "<p>p</p></li><li>q</li>x<div><p>not an item's</p></div></ol><ul><li>"
+       " <input type=checkbox checked> done</li><li id=i>plain</li></ul>"
+       "<menu><li>m</li></menu>"},
+      {"ListsInFramesAndAfterBreaks",
+       "<div>t<br><ul><li>a</li></ul><section><ol><li>b</li><li>c<br>d</li>"
+       "</ol></section></div>"},
+      {"TablesWithGroupsAndCaptions",
+       "<table><caption>Cap</caption><thead><tr><th>h</th><th>i</th></tr>"
+       "</thead><tbody><tr><td rowspan=2>a</td><td>b</td></tr><tr><td>c</td>"
+       "</tr></tbody><tfoot><tr><td colspan=2 align=right>f</td></tr></tfoot>"
+       "</table><table><tr><th>x</th><th>y</th></tr><tr><td>1</td><td>2</td>"
+       "</tr></table><table><tr><th>x</th><td>y</td></tr></table>"
+       "<table><tr><th>top</th></tr><thead><tr><th>h</th></tr></thead><tr>"
+       "<td>x</td></tr></table>"},
+      {"TablesThatCannotGoOpen",
+       "<table><tr><td>a</td></tr><caption>late</caption></table>"
+       "<table><tr><td><table><tr><td>in</td></tr></table></td></tr></table>"
+       "<table><caption>no cells</caption><tr></tr></table>"
+       "<table>text<colgroup></colgroup><tbody><tbody><tr><td>deep</td></tr>"
+       "</tbody></tbody></table>"},
+      {"GivenUpInAListAndATable", "<ul><li>\xE4\xB8\xAD</li>" +
+                                      std::string(60 * 18, ' ') +
+                                      manyRefused.substr(5, 900) +
+                                      "</ul><table><tr><td>t</td></tr>"
+                                      "</table>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
