@@ -185,6 +185,17 @@ def check_glyphs_in_firefox(browser, book, fail, terminal_screens, steps_of,
     check_page_rows("firefox, glyphs", shown[1][0], fail)
     browser.key("Home")
     check_columns("firefox, glyphs", browser.evaluate(MEASURE), fail)
+    # Letters beyond code page 437 typed as keys at the find prompt.
+    keys = ["F"] + list("МЯГКИХ") + ["Enter", "G"]
+    for key in keys:
+        browser.key(key)
+    shown = browser.screen()
+    expected = terminal_screens(
+        book_path, steps_of(["Enter", "Home"] + keys),
+        [shown + ("",)] * (len(keys) + 3), "", tempfile.mkdtemp(dir=scratch))
+    if shown != expected[-1][:2] or highlighted(shown) != 6:
+        fail("firefox, typing МЯГКИХ: the page shows\n%s\nnot\n%s" %
+             ("\n".join(shown[0]), "\n".join(expected[-1][0])))
 
 
 def with_table_damaged(container):
