@@ -218,14 +218,8 @@ bool LineHoldsFolded(uint32_t line, std::string_view wanted, HitPlace& hit) {
   }
 }
 
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-}
-
-// What a scan looks for: the text upper-cased, byte for byte, where every
-// byte of the book is what it shows and the text is ASCII that no other
-// character folds to (ß folds to ss), else folded.
+// What a scan looks for: in a book of code page 437 alone the text's bytes
+// upper-cased, in a book of glyphs the text folded.
 struct Wanted {
   bool Folded = false;
   std::string Text = {};
@@ -316,15 +310,37 @@ bool GlyphScanOf(std::string_view typed, TextScan* scan) {
   return k > 0;
 }
 
+// The code page 437 bytes of UTF-8 `typed`; a character the code page has
+// no letter for is a carriage return, which no line's text holds.
+std::string CodePageTextOf(std::string_view typed) {
+  std::string bytes;
+  for (std::size_t at = 0; at < typed.size();) {
+    char32_t code = 0;
+    uint8_t byte = 0;
+    if (!DecodeUtf8(typed, &at, &code)) {
+      ++at;
+      byte = CarriageReturn;
+    } else if (!UnicodeToCp437(code, &byte) || byte < 0x20) {
+      byte = CarriageReturn;
+    }
+    bytes += static_cast<char>(byte);
+  }
+  return bytes;
+}
+
 Wanted WhatToFind() {
   Wanted wanted;
-  wanted.Folded = BookHasGlyphTable || !IsAscii(Search.Text) ||
-                  Search.UpperText.find("SS") != std::string::npos;
-  if (!wanted.Folded) {
-    wanted.Text = Search.UpperText;
-    wanted.KeyCharacters = Search.UpperText;
+  // A book without a glyph table is one of code page 437 alone and finds as
+  // such books always have: a to z in either case, every other letter only
+  // itself.
+  if (!BookHasGlyphTable) {
+    wanted.Text = UpperCase(CodePageTextOf(Search.Text));
+    if (wanted.Text.find(CarriageReturn) == std::string::npos) {
+      wanted.KeyCharacters = wanted.Text;
+    }
     return wanted;
   }
+  wanted.Folded = true;
   wanted.Text = FoldedText(Search.Text);
   wanted.KeyCharacters = KeyCharactersOf(wanted.Text);
   // In a book without glyphs no plain line passes it: a text of such

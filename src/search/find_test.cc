@@ -374,8 +374,8 @@ TEST_F(FindTest, HitIsHighlightedWhereThePageShowsIt) {
 
 // Lines long enough that most characters are folded in whole words, with
 // the bytes next to the letters in every position of a word. The texts are
-// set as a Repeat would find them, since a few cannot be typed. Of ASCII,
-// only a to z fold; the code page's letters fold as Unicode folds them.
+// set as a Repeat would find them, since a few cannot be typed. In a book of
+// code page 437 alone only a to z fold; every other letter is only itself.
 TEST_F(FindTest, LettersFoldAndNothingElseDoes) {
   struct Case {
     const char* Name;
@@ -390,20 +390,22 @@ TEST_F(FindTest, LettersFoldAndNothingElseDoes) {
       {"MixedCase", Filler + "xYz AbC" + Filler, "XYZ ABC", true},
       {"BraceIsNotABracket", Filler + "{" + Filler, "[", false},
       {"BackquoteIsNotAt", Filler + "`" + Filler, "@", false},
-      {"AccentedCapitalFindsItsSmallLetter", Filler + "caf\x82s" + Filler,
-       "CAF\u00C9", true},
+      {"AccentedCapitalIsNotItsSmallLetter", Filler + "caf\x82s" + Filler,
+       "CAF\u00C9", false},
       {"AccentedLetterMatchesItself", Filler + "caf\x82s" + Filler, "caf\u00E9",
        true},
       {"AccentedLetterIsNotItsBaseLetter", Filler + "caf\x82s" + Filler, "CAFE",
        false},
-      {"GreekCapitalOfTheCodePage", Filler + "\xe5\xe5" + Filler, "\u03A3",
+      {"GreekCapitalIsNotItsSmallLetter", Filler + "\xe5\xe5" + Filler,
+       "\u03A3", false},
+      {"GreekSmallLetterMatchesItself", Filler + "\xe5\xe5" + Filler, "\u03C3",
        true},
-      {"SharpSIsDoubleS",
+      {"SharpSIsNotDoubleS",
        Filler +
            "Stra\xe1"
            "e" +
            Filler,
-       "STRASSE", true},
+       "STRASSE", false},
       {"HalfOfSharpSIsNotFound",
        Filler +
            "a\xe1"
@@ -412,6 +414,8 @@ TEST_F(FindTest, LettersFoldAndNothingElseDoes) {
        "as", false},
       {"LineDrawingIsNotALetter", Filler + "\xe1\xfa\xe1\xfa" + Filler,
        "\u2534", false},
+      {"UtfBytesOfALetterBeyondTheCodePageAreNotIt",
+       Filler + "\xd0\xbf" + Filler, "\u043F", false},
       {"HighByteMatchesItself", Filler + "\xe1\xfa\xe1\xfa" + Filler,
        "\u00DF\u00B7", true},
   };
