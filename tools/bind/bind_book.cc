@@ -164,16 +164,8 @@ void ForEachGlyphPart(const BookLine& line, uint8_t marker, Visit visit) {
   }
 }
 
-// The bytes that begin an escape in a book with a glyph table, in the order
-// of GlyphStore::EscapeByteGlyphs.
-constexpr std::array<uint8_t, 3> EscapeBytes = {
-    CharacterEscape, ShortGlyphReference, LongGlyphReference};
-
-// The index of `c` in EscapeBytes, or its size for any other byte.
 std::size_t EscapeByteIndex(char c) {
-  const auto at = std::find(EscapeBytes.begin(), EscapeBytes.end(),
-                            static_cast<uint8_t>(c));
-  return static_cast<std::size_t>(at - EscapeBytes.begin());
+  return quire::EscapeByteIndex(static_cast<uint8_t>(c));
 }
 
 // A line of a book with a glyph table. Its glyphs become references, and so
@@ -611,11 +603,30 @@ void InParallel(std::size_t count, Work work) {
 
 // Gives the bytes that begin an escape, wherever a line of a book with a
 // glyph table holds one as itself, the glyph of their code page character:
-// numbered after the manuscript's, in the order they are first met, in
-// `table`, so that a book binds the same whether its author wrote the
-// character or its byte.
+// numbered after the manuscript's, in the order they are first met (in the
+// lines, then in the header strings that hold glyphs), in `table`, so that
+// a book binds the same whether its author wrote the character or its byte.
 bool AddEscapeByteGlyphs(const Manuscript& manuscript, GlyphStore* glyphs,
                          std::vector<BookGlyph>* table, std::string* error) {
+  bool full = false;
+  const auto add = [&](std::size_t escape) {
+    if (glyphs->EscapeByteGlyphs[escape] != 0 || full) {
+      return;
+    }
+    if (table->size() >= MaxGlyphs) {
+      full = true;
+      return;
+    }
+    const char32_t code = Cp437ToUnicode(EscapeBytes[escape]);
+    std::string text;
+    AppendUtf8(code, text);
+    table->push_back(
+        {.Text = text,
+         .Folded = FoldedUtf8Of(std::u32string(1, code)),
+         .StandIn = std::string(1, static_cast<char>(EscapeBytes[escape])),
+         .Width = 1});
+    glyphs->EscapeByteGlyphs[escape] = static_cast<uint16_t>(table->size());
+  };
   for (const auto* lines : {&manuscript.Lines, &manuscript.PictureLines}) {
     for (const BookLine& line : *lines) {
       if (line.Kind != LineKind::Text) {
@@ -624,28 +635,19 @@ bool AddEscapeByteGlyphs(const Manuscript& manuscript, GlyphStore* glyphs,
       for (std::size_t i = RawPrefixLength(line.Chars); i < line.Chars.size();
            ++i) {
         const std::size_t escape = EscapeByteIndex(line.Chars[i]);
-        if (escape == EscapeBytes.size() ||
-            (i < line.Glyphs.size() && line.Glyphs[i] != NoGlyph) ||
-            glyphs->EscapeByteGlyphs[escape] != 0) {
-          continue;
+        if (escape < EscapeBytes.size() &&
+            (i >= line.Glyphs.size() || line.Glyphs[i] == NoGlyph)) {
+          add(escape);
         }
-        if (table->size() >= MaxGlyphs) {
-          *error = "the book holds more than the " + Grouped(MaxGlyphs) +
-                   " different characters beyond code page 437 a book holds";
-          return false;
-        }
-        const char32_t code = Cp437ToUnicode(EscapeBytes[escape]);
-        std::string text;
-        AppendUtf8(code, text);
-        table->push_back({.Text = text,
-                          .Folded = FoldedUtf8Of(std::u32string(1, code)),
-                          .StandIn = std::string(1, line.Chars[i]),
-                          .Width = 1});
-        glyphs->EscapeByteGlyphs[escape] = static_cast<uint16_t>(table->size());
       }
     }
   }
-  return true;
+  ForEachHeaderEscapeByte(manuscript, add);
+  if (full) {
+    *error = "the book holds more than the " + Grouped(MaxGlyphs) +
+             " different characters beyond code page 437 a book holds";
+  }
+  return !full;
 }
 
 }  // namespace
@@ -670,7 +672,7 @@ bool BindVolumes(const Manuscript& manuscript,
   }
   // The header holds its strings' stand-ins; their glyphs beside it.
   if (const std::vector<HeaderStringEntry> strings =
-          HeaderGlyphStrings(manuscript);
+          HeaderGlyphStrings(manuscript, glyphs.EscapeByteGlyphs);
       !strings.empty()) {
     blocks.push_back({.Tag = std::string(HeaderStringsTag),
                       .Bytes = EncodeHeaderStrings(strings)});

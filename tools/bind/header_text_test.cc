@@ -12,8 +12,11 @@
 #include "document/header_glyphs.h"
 #include "document/payload_trailer.h"
 #include "tools/bind/bind_book.h"
+#include "tools/bind/epub.h"
+#include "tools/bind/html.h"
 #include "tools/bind/manuscript.h"
 #include "tools/bind/markdown.h"
+#include "tools/bind/zip_maker.h"
 
 namespace quire {
 namespace {
@@ -196,6 +199,162 @@ TEST_F(HeaderTextTest, StringsWithoutGlyphsNeedNoBlock) {
   }
   EXPECT_EQ(without, withGlyphs);
   EXPECT_EQ(PayloadSize + TrailerSize, without.size());
+}
+
+// An EPUB of one page, `title` by `creator`.
+std::vector<std::pair<std::string, std::string>> EpubOf(
+    const std::string& title, const std::string& creator,
+    const std::string& page) {
+  return {
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml",
+       "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:"
+       "names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+       "full-path=\"content.opf\" media-type=\"application/"
+       "oebps-package+xml\"/></rootfiles></container>"},
+      {"content.opf",
+       "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/"
+       "opf\" version=\"3.0\"><metadata xmlns:dc=\"http://purl.org/dc/"
+       "elements/1.1/\"><dc:title>" +
+           title + "</dc:title><dc:creator>" + creator +
+           "</dc:creator></metadata><manifest><item id=\"p\" href=\"p.xhtml\" "
+           "media-type=\"application/xhtml+xml\"/></manifest><spine>"
+           "<itemref idref=\"p\"/></spine></package>"},
+      {"p.xhtml", page},
+  };
+}
+
+// The bytes that begin an escape in a glyph book (☻ ♫ ☼) in every kind of
+// header string, however the author wrote them: beside a glyph the header
+// strings block gives them as glyphs, and the book loads and shows them.
+TEST_F(HeaderTextTest, TheBytesThatBeginAnEscapeShowInEveryHeaderString) {
+  enum class Source { Manuscript, Markdown, Html, Epub };
+  struct Case {
+    const char* Name;
+    Source From;
+    std::string Text;  // '@' is the character, as `forms` write it.
+    std::vector<std::string> Forms;
+    Expected Shown;  // '@' is the character.
+  };
+  const std::string zhe = "\u0436";
+  const std::string quoted = "\u201Cb\u201D";
+  const std::vector<std::string> anyForm = {"\\x02", "\\x0E", "\\x0F"};
+  const Case cases[] = {
+      {"Settings",
+       Source::Manuscript,
+       "Banner: x @ " + zhe + "\nTitle: A @ " + quoted + "\nInfo: i @" + zhe +
+           "@\n\n# S @ " + zhe + "\ntext @\n",
+       {"\\x@", "@raw", "@char"},
+       {.Banner = "x @ " + zhe,
+        .TitleLines = {"A @ " + quoted},
+        .Sections = {"S @ " + zhe},
+        .InfoLines = {"i @" + zhe + "@"}}},
+      // Glyph 1 is a mark's first number: the byte is never taken for one.
+      {"BeforeTwoLetters",
+       Source::Manuscript,
+       "Title: @\u00C7\u00C7 " + zhe + "\n\n# @\u00C7\u00C7\ntext\n",
+       {"\\x@", "@char"},
+       {.Banner = "",
+        .TitleLines = {"@\u00C7\u00C7 " + zhe},
+        .Sections = {"@\u00C7\u00C7"},
+        .InfoLines = {}}},
+      {"Heading",
+       Source::Markdown,
+       "# A @ " + quoted + "\n\ntext\n\n## B @" + zhe + "\n\nmore\n",
+       {"@raw", "@char"},
+       {.Banner = "A @ " + quoted,
+        .TitleLines = {"A @ " + quoted},
+        .Sections = {"B @" + zhe},
+        .InfoLines = {"A @ " + quoted}}},
+      {"FrontMatter",
+       Source::Markdown,
+       "---\ntitle: A @ " + quoted + "\nauthor: B @ " + zhe + "\n---\n\ntext\n",
+       {"@raw", "@char"},
+       {.Banner = "A @ " + quoted,
+        .TitleLines = {"A @ " + quoted},
+        .Sections = {},
+        .InfoLines = {"A @ " + quoted, "B @ " + zhe}}},
+      {"WebPage",
+       Source::Html,
+       "<html><head><title>A @ " + quoted +
+           "</title><meta name=\"author\" content=\"B @ " + zhe +
+           "\"></head><body><h1>H @" + zhe + "</h1><p>t</p></body></html>",
+       {"@char"},
+       {.Banner = "A @ " + quoted,
+        .TitleLines = {"H @" + zhe, "A @ " + quoted},
+        .Sections = {},
+        .InfoLines = {"H @" + zhe, "B @ " + zhe}}},
+      // Without a table of contents the page's heading is a title line.
+      {"Epub",
+       Source::Epub,
+       "A @ " + quoted,
+       {"@char"},
+       {.Banner = "A @ " + quoted,
+        .TitleLines = {"H @" + zhe, "A @ " + quoted},
+        .Sections = {},
+        .InfoLines = {"A @ " + quoted, "B @" + zhe}}},
+  };
+  const std::string Page =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://"
+      "www.w3.org/1999/xhtml\"><head><title>t</title></head><body><h1>H @" +
+      zhe + "</h1><p>t</p></body></html>";
+  const char escapes[] = {'\x02', '\x0E', '\x0F'};
+  const char* const characters[] = {"\u263B", "\u266B", "\u263C"};
+  const auto put = [](std::string text, const std::string& what) {
+    for (std::size_t at = text.find('@'); at != std::string::npos;
+         at = text.find('@', at + what.size())) {
+      text.replace(at, 1, what);
+    }
+    return text;
+  };
+  for (const Case& c : cases) {
+    for (std::size_t e = 0; e < 3; ++e) {
+      for (const std::string& form : c.Forms) {
+        const std::string written = form == "\\x@" ? std::string(anyForm[e])
+                                    : form == "@raw"
+                                        ? std::string(1, escapes[e])
+                                        : std::string(characters[e]);
+        SCOPED_TRACE(std::string(c.Name) + " " + characters[e] + " " + form);
+        const std::string text = put(c.Text, written);
+        Manuscript m;
+        std::string error;
+        bool parsed = false;
+        switch (c.From) {
+          case Source::Manuscript:
+            parsed = ParseManuscript(
+                text, {.FileName = "b.txt", .Glyphs = true}, &m, &error);
+            break;
+          case Source::Markdown:
+            parsed = ParseMarkdown(text, {.FileName = "b.md", .Glyphs = true},
+                                   &m, &error);
+            break;
+          case Source::Html:
+            parsed = ParseHtml(text, {.FileName = "b.html", .Glyphs = true}, &m,
+                               &error);
+            break;
+          case Source::Epub:
+            parsed =
+                ParseEpub(MakeZip(EpubOf(text, put("B @" + zhe, written),
+                                         put(Page, written))),
+                          {.FileName = "b.epub", .Glyphs = true}, &m, &error);
+            break;
+        }
+        ASSERT_TRUE(parsed) << error;
+        std::vector<uint8_t> bytes;
+        BindAndLoad(m, &bytes);
+        ASSERT_FALSE(BookBlock(HeaderStringsTag).empty());
+        Expected shown = c.Shown;
+        shown.Banner = put(shown.Banner, characters[e]);
+        for (auto* strings :
+             {&shown.TitleLines, &shown.Sections, &shown.InfoLines}) {
+          for (std::string& s : *strings) {
+            s = put(s, characters[e]);
+          }
+        }
+        ExpectHeader(shown);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -764,7 +764,7 @@ std::string Layout::HeadingTitle() const {
     if (p.Glyph != 0) {
       AppendGlyphMark(p.Glyph, &title);
     } else {
-      title += static_cast<char>(p.Byte);
+      AppendHeaderByte(p.Byte, Report.GlyphsAllowed, &title);
     }
   }
   while (!title.empty() && title.back() == ' ') {

@@ -118,7 +118,7 @@ std::string Layout::Cp437Text(std::string_view utf8, const SourcePlace& where) {
     if (p.Glyph != 0) {
       AppendGlyphMark(p.Glyph, &text);
     } else {
-      text += static_cast<char>(p.Byte);
+      AppendHeaderByte(p.Byte, Report.GlyphsAllowed, &text);
     }
   }
   return text;
