@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "document/code_page_437.h"
+#include "tools/bind/header_text.h"
 #include "tools/bind/wrapping.h"
 
 namespace quire {
@@ -257,7 +258,7 @@ uint8_t ParseReport::ToCp437(char32_t code, int line, int column) {
             "character " + CharacterName(codes) +
                 " cannot be in a program tag or a coloured line, "
                 "which hold code page 437 only; it is shown as \"" +
-                standIn.substr(0, 1) + "\"");
+                HeaderTextUtf8(standIn.substr(0, 1), {}) + "\"");
     Unknown.push_back({.Code = code, .Message = SIZE_MAX});
     return static_cast<uint8_t>(standIn[0]);
   }
@@ -300,6 +301,19 @@ std::string StandInOf(const std::u32string& codes) {
 }
 
 }  // namespace
+
+std::string ParseReport::SourceUtf8(const SourceText& text, std::size_t from,
+                                    std::size_t to) const {
+  std::u32string codes;
+  for (std::size_t i = from; i < std::min(to, text.size()); ++i) {
+    if (IsClusterCode(text[i].Code)) {
+      codes += Clusters.CodesOf(text[i].Code);
+    } else {
+      codes += text[i].Code;
+    }
+  }
+  return Utf8Of(codes);
+}
 
 void ParseReport::AppendCell(char32_t code, int line, int column, Piece piece,
                              std::vector<Piece>* to) {

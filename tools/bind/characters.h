@@ -83,6 +83,11 @@ class ParseReport {
   void Compose(SourceText* text) { ComposeLine(text, &Clusters); }
   const ClusterTable& ClusterCodes() const { return Clusters; }
 
+  // Characters `from` to `to` of `text` in UTF-8, as messages name what
+  // the source holds (its controls are the message's to mask).
+  std::string SourceUtf8(const SourceText& text, std::size_t from = 0,
+                         std::size_t to = SIZE_MAX) const;
+
   // Typographic characters become their stand-ins, each kind counted; with
   // GlyphsAllowed only those no terminal shows (the invisible ones).
   void PutStandIns(SourceText* text, int line);

@@ -110,6 +110,16 @@ std::size_t HeaderBytesWithin(std::string_view text, std::size_t columns,
   return bytes;
 }
 
+bool HeaderSingleByte(std::string_view text, std::span<const BookGlyph> glyphs,
+                      uint8_t* byte) {
+  if (text.empty()) {
+    return false;
+  }
+  const HeaderCharacter c = CharacterAt(text, 0, glyphs);
+  *byte = c.Byte;
+  return c.Glyph == 0 && c.Length == text.size();
+}
+
 std::string HeaderStandIns(std::string_view text,
                            std::span<const BookGlyph> glyphs) {
   std::string out;

@@ -71,6 +71,10 @@ std::size_t HeaderColumns(std::string_view text,
 std::size_t HeaderBytesWithin(std::string_view text, std::size_t columns,
                               std::span<const BookGlyph> glyphs);
 
+// Whether `text` is one code page byte, `*byte` (a marked escape byte too).
+bool HeaderSingleByte(std::string_view text, std::span<const BookGlyph> glyphs,
+                      uint8_t* byte);
+
 // What the header stores: each glyph as the first byte of its stand-in and
 // a blank for a wide one's right half.
 std::string HeaderStandIns(std::string_view text,

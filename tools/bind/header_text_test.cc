@@ -357,5 +357,34 @@ TEST_F(HeaderTextTest, TheBytesThatBeginAnEscapeShowInEveryHeaderString) {
   }
 }
 
+// A page-break character that begins an escape is one character still: a
+// book of code page 437 takes it; a glyph book refuses it with the reason.
+TEST_F(HeaderTextTest, APageBreakThatBeginsAnEscapeIsOneCharacter) {
+  const ManuscriptSource source{.FileName = "book.txt", .Glyphs = true};
+  for (const char* marker : {"\\x0E", "\u266B"}) {
+    SCOPED_TRACE(marker);
+    for (const bool glyphBook : {false, true}) {
+      Manuscript m;
+      std::string error;
+      ASSERT_TRUE(ParseManuscript(std::string("Page break: ") + marker +
+                                      "\n\ntext" +
+                                      (glyphBook ? " \u0436\n" : "\n"),
+                                  source, &m, &error))
+          << error;
+      EXPECT_EQ(0x0E, m.Settings.PageBreakMarker);
+      std::vector<std::unique_ptr<BoundBook>> volumes;
+      std::vector<uint8_t> bytes;
+      EXPECT_EQ(!glyphBook, BindVolumes(m, &volumes, &bytes, &error));
+      if (glyphBook) {
+        EXPECT_NE(std::string::npos,
+                  error.find("the page-break character begins a glyph's"))
+            << error;
+      } else {
+        EXPECT_EQ("", error);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quire

@@ -362,9 +362,10 @@ bool Parser::AddColourLine(const SourceText& text) {
       } else if (ParseColour(colourName, &attr)) {
         coloured = true;
       } else {
-        return Fail(c.Column + 1, "\"" + colourName +
-                                      "\" is not a colour (write, say, "
-                                      "{yellow on blue} or {1E})");
+        return Fail(c.Column + 1,
+                    "\"" + Normalised(Messages.SourceUtf8(text, i + 1, close)) +
+                        "\" is not a colour (write, say, "
+                        "{yellow on blue} or {1E})");
       }
       if (normal && coloured) {
         return Fail(c.Column,
@@ -432,7 +433,7 @@ bool Parser::AddDirective(const SourceText& text) {
   while (end < text.size() && text[end].Code != ' ' && text[end].Code != '\t') {
     ++end;
   }
-  const std::string name = Lower(AsciiOf(text, 1, end));
+  const std::string name = Lower(Messages.SourceUtf8(text, 1, end));
   std::string argument;
   if (!ParseValue(text, end, &argument)) {
     return false;

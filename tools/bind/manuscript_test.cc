@@ -9,6 +9,7 @@
 
 #include "document/line_decoding.h"
 #include "tests/support/line_bytes.h"
+#include "tools/bind/markdown.h"
 
 namespace quire {
 namespace {
@@ -376,6 +377,53 @@ TEST(ParseManuscript, RefusesWithPlaceAndRemedy) {
     EXPECT_NE(std::string::npos, error.find(c.Error)) << error;
   }
   Files.clear();
+}
+
+// What a message quotes of the book is UTF-8, whatever the book stores it
+// as: code page 437 letters, glyphs, the bytes that begin an escape.
+TEST(ParseManuscript, MessagesQuoteTheTextInUtf8) {
+  struct Case {
+    const char* Name;
+    bool Markdown;
+    bool Glyphs;
+    std::string Text;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"ColourSetting", false, false, "Custom bar: jaune \u00E9 \u00F1\n\nx",
+       "book.txt:1:13: \"jaune \u00E9 \u00F1\" is not a colour"},
+      {"ColourSettingOfAGlyphBook", false, true,
+       "Custom bar: \u0436 \u00E9 \\x02\n\nx",
+       "\"\u0436 \u00E9 \u263B\" is not a colour"},
+      {"ColourInALine", false, true, "{rouge \u00E9}x",
+       "book.txt:1:2: \"rouge \u00E9\" is not a colour"},
+      {"UnknownSetting", false, true, "Banner: x\nT\u00EFtle: y\n\nx",
+       "book.txt:2:1: unknown setting \"t\u00EFtle\""},
+      {"UnknownDirective", false, false, "@includ\u00E9 x",
+       "book.txt:1:1: unknown directive @includ\u00E9 "},
+      // A cluster that does not compose stands in as its code page letter.
+      {"StandInOfAColouredLine", false, true, "{white on red}\u00F1\u0303\n",
+       "which hold code page 437 only; it is shown as \"\u00F1\""},
+      {"FrontMatterName", true, true,
+       "---\ntitle: x\nt\u00EFtle \u00E9: y\n---\n\ntext\n",
+       "book.md:3:1: warning: \"t\u00EFtle \u00E9\" is not a setting"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const ManuscriptSource source{
+        .FileName = c.Markdown ? "book.md" : "book.txt", .Glyphs = c.Glyphs};
+    Manuscript m;
+    std::string messages;
+    if (c.Markdown) {
+      ParseMarkdown(c.Text, source, &m, &messages);
+    } else {
+      ParseManuscript(c.Text, source, &m, &messages);
+    }
+    for (const std::string& warning : m.Warnings) {
+      messages += "\n" + warning;
+    }
+    EXPECT_NE(std::string::npos, messages.find(c.Message)) << messages;
+  }
 }
 
 TEST(ParseManuscript, ReportsEveryErrorOfARun) {

@@ -122,11 +122,7 @@ SettingLine ReadSetting(const SourceText& text, int line, ParseReport* report,
   if (colon == text.size()) {
     return SettingLine::NoColon;
   }
-  std::string ascii;
-  for (std::size_t i = 0; i < colon; ++i) {
-    ascii += text[i].Code < 0x80 ? static_cast<char>(text[i].Code) : '?';
-  }
-  *name = Normalised(ascii);
+  *name = Normalised(report->SourceUtf8(text, 0, colon));
   const std::string value = SettingValue(text, colon + 1, line, report);
   std::size_t valueStart = colon + 1;
   while (valueStart < text.size() && text[valueStart].Code == ' ') {
@@ -167,7 +163,7 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
   for (int i = 0; i < 5; ++i) {
     if (name == CustomNames[i]) {
       if (!ParseColour(value, &s.CustomScheme[i])) {
-        return Bad("\"" + value +
+        return Bad("\"" + HeaderTextUtf8(value, glyphs) +
                    "\" is not a colour (write, say, "
                    "\"yellow on blue\" or \"1E\")");
       }
@@ -240,10 +236,9 @@ SettingProblem ApplySetting(std::string_view name, const std::string& value,
   } else if (name == "page break") {
     if (plain == "none" || value.empty()) {
       s.PageBreakMarker = 0;
-    } else if (value.size() != 1) {
+    } else if (uint8_t marker = 0; !HeaderSingleByte(value, glyphs, &marker)) {
       return Bad("the page break is one character (or \\xHH), or \"none\"");
     } else {
-      const auto marker = static_cast<uint8_t>(value[0]);
       if (marker == Tab || marker == CarriageReturn || marker == ' ' ||
           marker == EscByte || IsStyleCode(marker)) {
         return Bad(
