@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "document/code_page_437.h"
 #include "document/document_header.h"
 #include "document/header_glyphs.h"
 #include "document/little_endian.h"
@@ -19,36 +18,55 @@ void AppendString(std::string_view text, std::vector<uint8_t>& out) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-bool ReadString(std::span<const uint8_t> block, std::size_t* p,
-                std::size_t limit, std::string* text) {
-  if (*p >= block.size() || block[*p] > limit ||
-      block.size() - *p - 1 < block[*p]) {
-    return false;
+// The length of the UTF-8 character at `p` that a terminal may be sent as
+// it is (no control would act on it), or 0. Inline here: the table's check
+// runs over every glyph of a book before its first screen.
+std::size_t ShowableCharacterAt(const uint8_t* p, std::size_t left) {
+  const uint8_t b0 = p[0];
+  if (b0 < 0x80) {
+    return b0 >= 0x20 && b0 != 0x7F ? 1 : 0;
   }
-  const std::size_t length = block[*p];
-  text->assign(reinterpret_cast<const char*>(block.data() + *p + 1), length);
-  *p += 1 + length;
-  return true;
+  std::size_t extra = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    extra = 1, value = b0 & 0x1F, least = 0xA0;  // C1 controls are below.
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2, value = b0 & 0x0F, least = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3, value = b0 & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (extra >= left) {
+    return 0;
+  }
+  for (std::size_t i = 1; i <= extra; ++i) {
+    if ((p[i] & 0xC0) != 0x80) {
+      return 0;
+    }
+    value = (value << 6) | (p[i] & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF ||
+      (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  return extra + 1;
 }
 
-// UTF-8 a terminal may be sent as it is: no control would act on it.
-bool ShowableUtf8(std::string_view text) {
-  if (text.empty()) {
+bool ShowableUtf8(const uint8_t* text, std::size_t length) {
+  if (length == 0) {
     return false;
   }
-  for (std::size_t p = 0; p < text.size();) {
-    char32_t code = 0;
-    if (!DecodeUtf8(text, &p, &code) || code < 0x20 ||
-        (code >= 0x7F && code < 0xA0)) {
+  for (std::size_t p = 0; p < length;) {
+    const std::size_t step = ShowableCharacterAt(text + p, length - p);
+    if (step == 0) {
       return false;
     }
+    p += step;
   }
   return true;
 }
-
-// A width, three lengths, a character of text and of its folded form and
-// a stand-in.
-constexpr std::size_t MinGlyphBytes = 7;
 
 bool IsReferenceByte(uint8_t byte) {
   return byte >= 0x20 && byte < 0x7F;
@@ -73,48 +91,80 @@ std::vector<uint8_t> EncodeGlyphTable(std::span<const BookGlyph> glyphs) {
   return out;
 }
 
+namespace {
+
+// Checks the whole block in one pass over its bytes, before anything is
+// built of it, so that a damaged table costs nothing and a sound one is
+// copied once.
+const char* CheckGlyphTable(std::span<const uint8_t> block,
+                            std::size_t* count) {
+  if (block.size() < 2) {
+    return "the glyph table has no count";
+  }
+  *count = ReadLe16(block.data());
+  if (*count > MaxGlyphs) {
+    return "the glyph table holds more glyphs than a book may";
+  }
+  const uint8_t* bytes = block.data();
+  const std::size_t size = block.size();
+  std::size_t p = 2;
+  for (std::size_t n = 0; n < *count; ++n) {
+    if (p >= size) {
+      return "the glyph table ends before its last glyph";
+    }
+    if (bytes[p] != 1 && bytes[p] != 2) {
+      return "a glyph is neither one nor two columns wide";
+    }
+    ++p;
+    bool showable = true;
+    // Its text and folded form, then its stand-in: code page 437 bytes,
+    // only not empty.
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t limit = k < 2 ? MaxGlyphText : MaxStandIn;
+      if (p >= size || bytes[p] > limit || size - p - 1 < bytes[p]) {
+        return "the glyph table ends inside a glyph";
+      }
+      const std::size_t length = bytes[p];
+      showable = showable &&
+                 (k < 2 ? ShowableUtf8(bytes + p + 1, length) : length != 0);
+      p += 1 + length;
+    }
+    if (!showable) {
+      return "a glyph is not a character to show";
+    }
+  }
+  if (p != size) {
+    return "the glyph table has bytes after its last glyph";
+  }
+  return nullptr;
+}
+
+void ReadString(std::span<const uint8_t> block, std::size_t* p,
+                std::string& text) {
+  const std::size_t length = block[*p];
+  text.assign(reinterpret_cast<const char*>(block.data() + *p + 1), length);
+  *p += 1 + length;
+}
+
+}  // namespace
+
 // The reader reads this once; its messages say what is wrong without
 // numbers, so that every book carries little code for them.
 bool DecodeGlyphTable(std::span<const uint8_t> block,
                       std::vector<BookGlyph>* glyphs, std::string* error) {
   glyphs->clear();
-  const char* problem = nullptr;
   std::size_t count = 0;
-  std::size_t p = 2;
-  if (block.size() < 2) {
-    problem = "the glyph table has no count";
-  } else if (count = ReadLe16(block.data()); count > MaxGlyphs) {
-    problem = "the glyph table holds more glyphs than a book may";
-  } else {
-    // Moving thousands of entries at each growth cost more than reading
-    // them; a damaged count is held to what the bytes could hold.
-    glyphs->reserve(std::min(count, (block.size() - 2) / MinGlyphBytes));
-  }
-  for (std::size_t n = 1; problem == nullptr && n <= count; ++n) {
-    if (p >= block.size()) {
-      problem = "the glyph table ends before its last glyph";
-      break;
-    }
-    BookGlyph& glyph = glyphs->emplace_back();  // Read in place.
-    glyph.Width = block[p++];
-    if (glyph.Width != 1 && glyph.Width != 2) {
-      problem = "a glyph is neither one nor two columns wide";
-    } else if (!ReadString(block, &p, MaxGlyphText, &glyph.Text) ||
-               !ReadString(block, &p, MaxGlyphText, &glyph.Folded) ||
-               !ReadString(block, &p, MaxStandIn, &glyph.StandIn)) {
-      problem = "the glyph table ends inside a glyph";
-    } else if (!ShowableUtf8(glyph.Text) || !ShowableUtf8(glyph.Folded) ||
-               glyph.StandIn.empty()) {
-      problem = "a glyph is not a character to show";
-    }
-  }
-  if (problem == nullptr && p != block.size()) {
-    problem = "the glyph table has bytes after its last glyph";
-  }
-  if (problem != nullptr) {
-    glyphs->clear();
+  if (const char* problem = CheckGlyphTable(block, &count)) {
     *error = problem;
     return false;
+  }
+  glyphs->resize(count);
+  std::size_t p = 2;
+  for (BookGlyph& glyph : *glyphs) {  // Read in place.
+    glyph.Width = block[p++];
+    ReadString(block, &p, glyph.Text);
+    ReadString(block, &p, glyph.Folded);
+    ReadString(block, &p, glyph.StandIn);
   }
   return true;
 }

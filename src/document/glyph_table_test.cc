@@ -21,6 +21,9 @@ TEST(GlyphTable, ComesBackAsItWasWritten) {
        .Folded = "\U0001F469\u200D\U0001F4BB",
        .StandIn = "?",
        .Width = 2},
+      // The first code points past the controls and the last of all.
+      {.Text = "\u00A0", .Folded = "~", .StandIn = " ", .Width = 1},
+      {.Text = "\U0010FFFD", .Folded = "\U0010FFFD", .StandIn = "?"},
   };
   std::vector<BookGlyph> read;
   std::string error;
@@ -43,6 +46,10 @@ TEST(GlyphTable, RefusesABlockItDidNotWrite) {
       std::vector<BookGlyph>{{.Text = "\x1b", .Folded = "x", .StandIn = "?"}});
   std::vector<uint8_t> notUtf8 = EncodeGlyphTable(
       std::vector<BookGlyph>{{.Text = "\xff", .Folded = "x", .StandIn = "?"}});
+  const auto withText = [](const char* text, const char* folded) {
+    return EncodeGlyphTable(std::vector<BookGlyph>{
+        {.Text = text, .Folded = folded, .StandIn = "?"}});
+  };
   std::vector<uint8_t> cut(one.begin(), one.end() - 1);
   std::vector<uint8_t> extra = one;
   extra.push_back(0);
@@ -55,6 +62,19 @@ TEST(GlyphTable, RefusesABlockItDidNotWrite) {
       {"ThreeColumns", wide3, "neither one nor two columns wide"},
       {"Control", control, "not a character to show"},
       {"NotUtf8", notUtf8, "not a character to show"},
+      {"Delete", withText("a\x7f", "a"), "not a character to show"},
+      {"C1Control", withText("\xc2\x85", "x"), "not a character to show"},
+      {"Overlong", withText("\xc0\xaf", "x"), "not a character to show"},
+      {"Surrogate", withText("\xed\xa0\x80", "x"), "not a character to show"},
+      {"PastUnicode", withText("\xf4\x90\x80\x80", "x"),
+       "not a character to show"},
+      {"CutCharacter", withText("\xe4\xb8", "x"), "not a character to show"},
+      {"ControlInFolded", withText("x", "x\n"), "not a character to show"},
+      {"NoFolded", withText("x", ""), "not a character to show"},
+      {"NoStandIn",
+       EncodeGlyphTable(
+           std::vector<BookGlyph>{{.Text = "x", .Folded = "x", .StandIn = ""}}),
+       "not a character to show"},
       {"Cut", cut, "ends inside a glyph"},
       {"BytesLeftOver", extra, "bytes after its last glyph"},
   };
