@@ -18,7 +18,8 @@ FAMILY="👨${ZWJ}👩${ZWJ}👧"
 ZH="abcde$(repeat '中文：汉字與標點，' 4)中文：汉字與標點。"
 
 # The table: each line as written, as the book keeps it (NFC), as the
-# printer gets it (printf format: code page 437, "?" where it has no form,
+# printer gets it (printf format: code page 437, an ASCII spelling such as
+# "oe" or "?" where it has no form,
 # a wide character as two columns), and where the screen shows its pieces
 # ("COLUMN:TEXT"; the whole line from column 1 when none are given). A
 # line wider than a Markdown paragraph's 76 columns is marked "wide".
@@ -38,8 +39,10 @@ line "our $FAMILY home" "our $FAMILY home" "our ?  home" "1:our |5:$FAMILY|7: ho
 line "日本語の文章、かな。" "日本語の文章、かな。" "$(repeat '? ' 10)"
 line "नमस्ते दुनिया" "नमस्ते दुनिया" "???? ?? ? "
 line "cafe${ACUTE} q${ACUTE}!" "café q${ACUTE}!" 'caf\x82 q!'
-line "œuvre, façade, naïve" "œuvre, façade, naïve" '?uvre, fa\x87ade, na\x8bve'
-line "$ZH" "$ZH" "abcde$(repeat '? ' 45)" "1:${ZH:0:42}|80:»" wide
+line "œuvre, façade, naïve" "œuvre, façade, naïve" 'oeuvre, fa\x87ade, na\x8bve'
+# Full-width colons and commas print as their ASCII forms.
+line "$ZH" "$ZH" "abcde$(repeat '? ? : ? ? ? ? ? , ' 4)? ? : ? ? ? ? ? ? " \
+  "1:${ZH:0:42}|80:»" wide
 line "${X78}日" "${X78}日" "${X78}? " "" wide
 line "${X79}本" "${X79}本" "${X79}? " "1:${X79}|80:»" wide
 line "${Y253}末" "${Y253}末" "${Y253}? " "1:$(repeat y 79)|80:»" wide
@@ -239,14 +242,15 @@ expect_rows 2 "${PIECES[@]}"
 e2e_keys q
 e2e_expect_exit 0
 
-# Without a UTF-8 locale: code page letters as their ASCII look-alikes,
-# everything else "?", a wide character as "?" and a blank.
+# Without a UTF-8 locale: code page letters as their ASCII look-alikes, a
+# letter spelt in ASCII as the first of its letters, everything else "?", a
+# wide character as "?" and a blank.
 e2e_start_shell LANG=C LC_ALL=C
 e2e_launch "./book"
 e2e_wait_row 2 "????? ??? ?????"
 expect_rows 3 "1:????a ????? ?u" "1:????, ?????" "1:I ?  tea" "1:our ?  home" \
-  "1:$(repeat '? ' 10)" "1:???? ?? ?" "1:cafe q!" "1:?uvre, facade, naive" \
-  "1:abcde$(repeat '? ' 37)>"
+  "1:$(repeat '? ' 10)" "1:???? ?? ?" "1:cafe q!" "1:ouvre, facade, naive" \
+  "1:abcde$(repeat '? ? : ? ? ? ? ? , ' 4)? >"
 e2e_keys q
 e2e_expect_exit 0
 # Banner, title lines, section titles and information lines in their own

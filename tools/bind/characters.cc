@@ -287,7 +287,10 @@ std::string StandInOf(const std::u32string& codes) {
     return std::string(standIn.Text);
   }
   if (codes.size() == 1) {
-    const std::string base = BaseLetterOf(codes[0]);
+    std::string base = BaseLetterOf(codes[0]);
+    if (base.empty()) {
+      base = AsciiSpellingOf(codes[0], MaxStandIn);
+    }
     if (!base.empty()) {
       return base;
     }

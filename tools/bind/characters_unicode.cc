@@ -174,6 +174,60 @@ std::string BaseLetterOf(char32_t code) {
   return std::string(1, static_cast<char>(byte));
 }
 
+namespace {
+
+// Letters with no decomposition whose spelling in plain letters every
+// reader of the language knows.
+struct Spelling {
+  char32_t Code;
+  const char* Letters;
+};
+constexpr Spelling Spellings[] = {
+    {0x0152, "OE"}, {0x0153, "oe"}, {0x00D8, "O"},  {0x00F8, "o"},
+    {0x0141, "L"},  {0x0142, "l"},  {0x0110, "D"},  {0x0111, "d"},
+    {0x0126, "H"},  {0x0127, "h"},  {0x0131, "i"},  {0x0166, "T"},
+    {0x0167, "t"},  {0x00DE, "Th"}, {0x00FE, "th"}, {0x00D0, "D"},
+    {0x00F0, "d"},  {0x014A, "N"},  {0x014B, "n"},  {0x1E9E, "SS"},
+};
+
+bool IsMark(utf8proc_int32_t code) {
+  const utf8proc_category_t category = utf8proc_category(code);
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
+         category == UTF8PROC_CATEGORY_ME;
+}
+
+}  // namespace
+
+std::string AsciiSpellingOf(char32_t code, std::size_t limit) {
+  for (const Spelling& s : Spellings) {
+    if (s.Code == code) {
+      return s.Letters;
+    }
+  }
+  utf8proc_int32_t decomposed[18] = {};
+  int last = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(
+      static_cast<utf8proc_int32_t>(code), decomposed, 18,
+      static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT),
+      &last);
+  if (n < 1 || n > 18 || (n == 1 && decomposed[0] == static_cast<int>(code))) {
+    return {};
+  }
+  std::string letters;
+  for (utf8proc_ssize_t i = 0; i < n; ++i) {
+    if (IsMark(decomposed[i])) {
+      continue;
+    }
+    uint8_t byte = 0;
+    if (!UnicodeToCp437(static_cast<char32_t>(decomposed[i]), &byte) ||
+        byte < 0x20 || byte == 0x7F) {
+      return {};
+    }
+    letters += static_cast<char>(byte);
+  }
+  return letters.size() <= limit ? letters : std::string();
+}
+
 std::string CharacterName(const std::u32string& codes) {
   std::string name;
   if (!codes.empty() &&

@@ -68,6 +68,12 @@ std::string CharacterName(const std::u32string& codes);
 // off (its canonical decomposition's first character), or "" for none.
 std::string BaseLetterOf(char32_t code);
 
+// What a printer shows for a letter the code page lacks even under its
+// marks: the letters of its compatibility form (ﬁ "fi", ĳ "ij") or of the
+// usual ASCII spelling of a letter Unicode does not decompose (œ "oe", ø
+// "o", ł "l", þ "th"), at most `limit` bytes; "" for none.
+std::string AsciiSpellingOf(char32_t code, std::size_t limit);
+
 }  // namespace quire
 
 #endif  // QUIRE_TOOLS_BIND_CHARACTERS_UNICODE_H_

@@ -112,5 +112,37 @@ TEST(CharacterName, ShowsTheCharacterAndItsCodePoints) {
   EXPECT_EQ("U+0085", CharacterName(U"\u0085"));
 }
 
+// What a printer gets for a letter the code page lacks: its plain letters
+// where Unicode or the language gives them, nothing where neither does.
+TEST(AsciiSpellingOf, ALetterThePrinterCanSpell) {
+  struct Case {
+    char32_t Code;
+    std::size_t Limit;
+    std::string Letters;
+  };
+  const Case cases[] = {
+      {U'\u0153', 4, "oe"},  // œ, no decomposition.
+      {U'\u0152', 4, "OE"},  // Œ
+      {U'\u00F8', 4, "o"},   // ø
+      {U'\u0142', 4, "l"},   // ł
+      {U'\u00FE', 4, "th"},  // þ
+      {U'\uFB01', 4, "fi"},  // ﬁ, by its compatibility form.
+      {U'\u0133', 4, "ij"},  // ĳ
+      {U'\u01C6', 4, "dz"},  // ǆ: d and ž, the caron dropped.
+      {U'\uFF21', 4, "A"},   // Full-width A.
+      {U'\u2074', 4, "4"},   // Superscript four.
+      {U'\u33A1', 4, "m2"},  // ㎡: m and a superscript two.
+      {U'\uFDFA', 4, ""},    // A ligature of Arabic words.
+      {U'\u2153', 4, ""},    // ⅓: the fraction slash has no form.
+      {U'\u0436', 4, ""},    // ж: no letters of its own in ASCII.
+      {U'\u4E2D', 4, ""},    // 中
+      {U'\u2026', 2, ""},    // … is "...", over the limit.
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.Code));
+    EXPECT_EQ(c.Letters, AsciiSpellingOf(c.Code, c.Limit));
+  }
+}
+
 }  // namespace
 }  // namespace quire
