@@ -943,6 +943,12 @@ bool MarkdownReader::Parse(std::string* error) {
       LineStarts.push_back(i + 1);
     }
   }
+  // A line of the source is about a line of the book (code, tables, short
+  // paragraphs; a table or a code block adds a few of its own). Room
+  // reserved for a quarter more, never touched unless used, spares most
+  // books the growth that holds every line twice while they move.
+  Out->Lines.reserve(Out->Lines.size() + LineStarts.size() +
+                     LineStarts.size() / 4);
   // Bytes that are not UTF-8, and NUL bytes, are reported before anything
   // else: Markdown has no way to write character 0.
   for (std::size_t line = 0; line < LineStarts.size(); ++line) {
