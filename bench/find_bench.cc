@@ -101,22 +101,14 @@ std::string Compress(std::string_view line) {
   return stored;
 }
 
-// Puts a book straight into the loaded blocks: the text store as full as the
-// lines allow. Returns the bytes stored.
-std::size_t InstallBook(bool compressed) {
-  Header = {};
-  TextStore = {};
-  FragmentTable = {};
-  Header.Compressed = compressed ? 1 : 0;
-  for (std::size_t f = 0; f < std::size(FragmentTexts); ++f) {
-    std::string_view text = FragmentTexts[f];
-    FragmentTable[f].Length = static_cast<uint8_t>(text.size());
-    std::memcpy(FragmentTable[f].Chars, text.data(), text.size());
-  }
+// Fills the text store with the benchmark's lines, each stored as `encode`
+// gives it, as full as the lines allow. Returns the bytes stored.
+template <typename Encode>
+std::size_t StoreLines(Encode encode) {
   std::size_t used = 0;
   uint16_t count = 0;
   for (const std::string& text : TextLines(TextStoreSize * 2)) {
-    std::string stored = compressed ? Compress(text) : text;
+    const std::string stored = encode(text);
     if (used + stored.size() + 1 > TextStoreSize || count == MaxLines) {
       break;
     }
@@ -129,6 +121,23 @@ std::size_t InstallBook(bool compressed) {
   Header.LineCount.Set(count);
   LineCount = count;
   return used;
+}
+
+// Puts a book straight into the loaded blocks: the text store as full as the
+// lines allow. Returns the bytes stored.
+std::size_t InstallBook(bool compressed) {
+  Header = {};
+  TextStore = {};
+  FragmentTable = {};
+  Header.Compressed = compressed ? 1 : 0;
+  for (std::size_t f = 0; f < std::size(FragmentTexts); ++f) {
+    std::string_view text = FragmentTexts[f];
+    FragmentTable[f].Length = static_cast<uint8_t>(text.size());
+    std::memcpy(FragmentTable[f].Chars, text.data(), text.size());
+  }
+  return StoreLines([compressed](const std::string& text) {
+    return compressed ? Compress(text) : text;
+  });
 }
 
 void PrepareViewer() {
@@ -224,9 +233,7 @@ std::size_t InstallCyrillicBook() {
                           .Width = 1});
   }
   BookHasGlyphTable = true;
-  std::size_t used = 0;
-  uint16_t count = 0;
-  for (const std::string& text : TextLines(TextStoreSize * 2)) {
+  return StoreLines([](const std::string& text) {
     std::string stored;
     for (char c : text) {
       if (c >= 'a' && c <= 'z') {
@@ -235,18 +242,8 @@ std::size_t InstallCyrillicBook() {
         stored += c;
       }
     }
-    if (used + stored.size() + 1 > TextStoreSize || count == MaxLines) {
-      break;
-    }
-    Header.LineOffsets[count].Set(static_cast<uint16_t>(used));
-    std::memcpy(&TextStore[used], stored.data(), stored.size());
-    used += stored.size();
-    TextStore[used++] = CarriageReturn;
-    ++count;
-  }
-  Header.LineCount.Set(count);
-  LineCount = count;
-  return used;
+    return stored;
+  });
 }
 
 // A Russian book searched for a word it does not hold, typed in capitals:
